@@ -1,0 +1,192 @@
+#include "control/Kardo.h"
+
+#include "store/RecordTable.h"
+
+#include <algorithm>
+
+namespace kardovia {
+
+namespace {
+std::u16string decimal(Integer value)
+{
+    const std::string digits = std::to_string(value);
+    return {digits.begin(), digits.end()};
+}
+
+// The lower clamp first, then the upper one: with no records the result is 0.
+Integer clampPosition(long long position)
+{
+    return clampToInteger(std::min<long long>(std::max<long long>(position, 1), sharedTable().nRecords));
+}
+} // namespace
+
+Kardo::Kardo(Site& site) : site_(site) {}
+
+Integer Kardo::CurrentPosition() const
+{
+    return state_.CurrentPosition;
+}
+
+void Kardo::setCurrentPosition(Integer New_CurrentPosition)
+{
+    state_.CurrentPosition = clampPosition(New_CurrentPosition);
+    site_.propertyChanged(u"CurrentPosition");
+}
+
+Integer Kardo::Count() const
+{
+    return sharedTable().nRecords;
+}
+
+Integer Kardo::CountFields() const
+{
+    return sharedTable().nFields;
+}
+
+Variant Kardo::Fields(Integer Index) const
+{
+    return sharedTable().read(Index, state_.CurrentPosition);
+}
+
+std::u16string Kardo::Caption() const
+{
+    return labelText_;
+}
+
+void Kardo::setCaption(const std::u16string& New_Caption)
+{
+    setLabelText(New_Caption);
+    site_.propertyChanged(u"Caption");
+}
+
+void Kardo::NewDB(const Integer& nField)
+{
+    if (nField == 0) {
+        (void)site_.messageBox(u"База данных не создана", MessageStyle::Information, u"Ошибка!");
+        return;
+    }
+    RecordTable& table = sharedTable();
+    table.allocate(nField, 1); // a negative count fails here, before anything has changed
+    table.nFields = nField;
+    table.nRecords = 0;
+    state_.DBOpen = false;
+    state_.DBNew = true;
+}
+
+void Kardo::MoveFirst()
+{
+    if (state_.DBOpen) {
+        moveDirect(1);
+    }
+}
+
+void Kardo::MoveLast()
+{
+    if (state_.DBOpen) {
+        moveDirect(sharedTable().nRecords);
+    }
+}
+
+// Wide arithmetic, clamped: MoveNext at 32767 stays there instead of overflowing.
+void Kardo::MoveNext()
+{
+    if (state_.DBOpen) {
+        moveDirect(clampToInteger(std::min<long long>(state_.CurrentPosition + 1LL, sharedTable().nRecords)));
+    }
+}
+
+void Kardo::MovePrev()
+{
+    if (state_.DBOpen) {
+        moveDirect(clampToInteger(std::max<long long>(state_.CurrentPosition - 1LL, 1)));
+    }
+}
+
+void Kardo::MoveTo(Integer& Numer)
+{
+    if (!state_.DBOpen) {
+        return;
+    }
+    Numer = clampPosition(Numer);
+    moveDirect(Numer);
+    setJumpText(decimal(Numer));
+}
+
+Kardo::Cookie Kardo::connectChangePosition(ChangePositionHandler handler)
+{
+    const Cookie cookie = nextCookie_++;
+    sinks_.emplace_back(cookie, std::move(handler));
+    return cookie;
+}
+
+void Kardo::disconnectChangePosition(Cookie cookie)
+{
+    std::erase_if(sinks_, [cookie](const auto& sink) { return sink.first == cookie; });
+}
+
+void Kardo::restoreProperties(Integer position, std::u16string caption)
+{
+    state_.CurrentPosition = position;
+    setLabelText(std::move(caption));
+}
+
+void Kardo::setJumpText(std::u16string text)
+{
+    if (text == jumpText_) {
+        return;
+    }
+    jumpText_ = std::move(text);
+    if (observer_ != nullptr) {
+        observer_->jumpTextChanged(jumpText_);
+    }
+}
+
+void Kardo::finishAddDialog()
+{
+    state_.CurrentPosition = sharedTable().nRecords;
+    raiseChangePosition();
+    RefreshRecordLabel();
+    state_.DBOpen = true;
+    state_.DBNew = false;
+}
+
+void Kardo::finishEditDialog()
+{
+    raiseChangePosition();
+    RefreshRecordLabel();
+}
+
+void Kardo::moveDirect(Integer position)
+{
+    state_.CurrentPosition = position;
+    raiseChangePosition();
+    RefreshRecordLabel();
+}
+
+void Kardo::raiseChangePosition()
+{
+    // A copy: a sink may connect or disconnect sinks while it runs.
+    const auto sinks = sinks_;
+    for (const auto& sink : sinks) {
+        sink.second();
+    }
+}
+
+void Kardo::RefreshRecordLabel()
+{
+    const std::u16string caption = Caption();
+    if (caption.size() >= RecordPrefix.size() &&
+        std::u16string_view(caption).substr(0, RecordPrefix.size()) == RecordPrefix) {
+        setLabelText(std::u16string(RecordPrefix) + decimal(state_.CurrentPosition));
+    }
+}
+
+void Kardo::setLabelText(std::u16string text)
+{
+    labelText_ = std::move(text);
+    if (observer_ != nullptr) {
+        observer_->labelTextChanged(labelText_);
+    }
+}
+
+} // namespace kardovia

@@ -1,0 +1,93 @@
+#include "control/Kardo.h"
+
+#include "store/RecordTable.h"
+
+#include <vector>
+
+namespace kardovia {
+
+namespace {
+inline constexpr std::u16string_view kErrorTitle = u"Ошибка!";
+
+// Every value becomes text before anything changes, so a value without a text form
+// leaves no half-written record behind.
+std::vector<std::u16string> textsOf(std::span<const Variant> values)
+{
+    std::vector<std::u16string> texts;
+    texts.reserve(values.size());
+    for (const Variant& value : values) {
+        texts.push_back(toText(value));
+    }
+    return texts;
+}
+} // namespace
+
+void Kardo::AddEntries(std::span<const Variant> aFields)
+{
+    if (!state_.DBNew && !state_.DBOpen) {
+        return;
+    }
+    RecordTable& table = sharedTable();
+    if (aFields.size() != static_cast<std::size_t>(table.nFields)) {
+        (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не добавлена!", MessageStyle::Exclamation, kErrorTitle);
+        return;
+    }
+    std::vector<std::u16string> texts = textsOf(aFields);
+    const Integer records = checkedAdd(table.nRecords, 1);
+    table.resizeRecords(records);
+    table.nRecords = records;
+    for (int field = 1; field <= table.nFields; ++field) {
+        table.write(field, records, std::move(texts[field - 1]));
+    }
+    raiseChangePosition();
+    RefreshRecordLabel();
+    state_.DBOpen = true;
+    state_.DBNew = false;
+}
+
+void Kardo::EditEntries(std::span<const Variant> aFields)
+{
+    if (!state_.DBOpen) {
+        return;
+    }
+    RecordTable& table = sharedTable();
+    if (aFields.size() != static_cast<std::size_t>(table.nFields)) {
+        (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не редактирована!", MessageStyle::Exclamation,
+                               kErrorTitle);
+        return;
+    }
+    std::vector<std::u16string> texts = textsOf(aFields);
+    const Integer record = state_.CurrentPosition;
+    (void)table.read(1, record); // a position that names no record fails before any cell is written
+    for (int field = 1; field <= table.nFields; ++field) {
+        table.write(field, record, std::move(texts[field - 1]));
+    }
+    raiseChangePosition();
+    RefreshRecordLabel();
+}
+
+void Kardo::DeleteEntries()
+{
+    if (!state_.DBOpen) {
+        return;
+    }
+    if (site_.messageBox(u"Вы хотите удалить текущую запись?", MessageStyle::QuestionYesNoDefaultNo, u"Удаление") !=
+        MessageResult::Yes) {
+        return;
+    }
+    RecordTable& table = sharedTable();
+    const Integer record = state_.CurrentPosition;
+    // The position must name a record, and the last record cannot go: the table holds no
+    // zero-record shape. Either failure leaves everything as it was.
+    if (record < 1 || record > table.nRecords || table.nRecords < 2) {
+        throw Error(ErrorNumber::SubscriptOutOfRange);
+    }
+    table.eraseRecord(record);
+    table.nRecords = static_cast<Integer>(table.nRecords - 1);
+    table.resizeRecords(table.nRecords);
+    state_.CurrentPosition = 1;
+    raiseChangePosition();
+    RefreshRecordLabel();
+}
+
+} // namespace kardovia

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "control/Kardo.h"
+#include "store/RecordTable.h"
+#include "support/Printers.h"
+#include "support/RecordingSite.h"
+#include "support/TableFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kardovia::testing {
+
+// Runs action and checks that it raised the error with the given number.
+template <class Action> void expectError(int number, Action&& action)
+{
+    try {
+        action();
+        ADD_FAILURE() << "expected error " << number << ", nothing was raised";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.number(), number) << toUtf8(error.description());
+    }
+}
+
+inline std::u16string u16(int value)
+{
+    const std::string digits = std::to_string(value);
+    return {digits.begin(), digits.end()};
+}
+
+// A control on a fresh thread table, with a recording site and a count of ChangePosition.
+class ControlTest : public FreshTableTest {
+  protected:
+    void SetUp() override
+    {
+        FreshTableTest::SetUp();
+        kardo.connectChangePosition([this] { ++events; });
+    }
+
+    // An open table of `fields` fields whose cell (f, r) holds "f.r".
+    void openTable(Integer fields, int records)
+    {
+        kardo.NewDB(fields);
+        for (int r = 1; r <= records; ++r) {
+            std::vector<Variant> values;
+            for (int f = 1; f <= fields; ++f) {
+                values.emplace_back(u16(f) + u"." + u16(r));
+            }
+            kardo.AddEntries(values);
+        }
+        events = 0;
+        site.notifications.clear();
+    }
+
+    RecordingSite site;
+    Kardo kardo{site};
+    int events = 0;
+};
+
+} // namespace kardovia::testing

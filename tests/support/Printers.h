@@ -1,0 +1,18 @@
+#pragma once
+
+#include "control/Variant.h"
+#include "store/Text.h"
+
+#include <ostream>
+
+namespace kardovia {
+// GoogleTest shows a Variant by its type and its text.
+inline void PrintTo(const Variant& value, std::ostream* os)
+{
+    *os << "Variant(type " << static_cast<int>(value.type());
+    if (value.type() == Variant::Type::Text) {
+        *os << ", \"" << toUtf8(value.get<std::u16string>()) << '"';
+    }
+    *os << ')';
+}
+} // namespace kardovia
