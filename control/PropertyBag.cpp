@@ -1,4 +1,4 @@
-#include "host/PropertyBag.h"
+#include "control/PropertyBag.h"
 
 namespace kardovia {
 

@@ -1,4 +1,4 @@
-#include "host/Persistence.h"
+#include "control/Persistence.h"
 
 namespace kardovia {
 

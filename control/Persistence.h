@@ -1,7 +1,7 @@
 #pragma once
 
 #include "control/Kardo.h"
-#include "host/PropertyBag.h"
+#include "control/PropertyBag.h"
 
 namespace kardovia {
 
