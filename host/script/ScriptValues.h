@@ -1,0 +1,25 @@
+#pragma once
+
+#include "control/Variant.h"
+
+#include <QJSValue>
+#include <QString>
+
+#include <string>
+
+class QJSEngine;
+
+namespace kardovia::script {
+
+class ScriptHost;
+
+[[nodiscard]] QString toQString(std::u16string_view text);
+[[nodiscard]] std::u16string toU16(const QString& text);
+
+// Values between the script and dispatch. A JavaScript number is a Long when it is whole and
+// fits, a Double otherwise; a control's token becomes the control's dispatch object, any
+// other object is wrapped so that member puts reach its properties.
+[[nodiscard]] Variant toVariant(ScriptHost& host, const QJSValue& value);
+[[nodiscard]] QJSValue toScript(QJSEngine& engine, const Variant& value);
+
+} // namespace kardovia::script
