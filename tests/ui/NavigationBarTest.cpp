@@ -378,24 +378,29 @@ class NavigationBarTest : public QObject {
 
     void shouldLetEditingKeysWork_data()
     {
-        QTest::addColumn<int>("key");
+        QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<QString>("result"); // from "15" with the cursor at its end
 
-        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << "1";
-        QTest::newRow("Delete after Home") << int(Qt::Key_Home) << "5";
-        QTest::newRow("Delete after Left") << int(Qt::Key_Left) << "1";
+        QTest::newRow("Backspace") << QList<int>{Qt::Key_Backspace} << "1";
+        QTest::newRow("Delete after Home") << QList<int>{Qt::Key_Home, Qt::Key_Delete} << "5";
+        QTest::newRow("Delete after Left") << QList<int>{Qt::Key_Left, Qt::Key_Delete} << "1";
+        QTest::newRow("End, then a digit") << QList<int>{Qt::Key_Home, Qt::Key_End, Qt::Key_3} << "153";
     }
 
     void shouldLetEditingKeysWork()
     {
-        QFETCH(int, key);
+        QFETCH(QList<int>, keys);
         QFETCH(QString, result);
         pasteInto(box(), QStringLiteral("15"));
         QSignalSpy beeped(&kardo_->site(), &QtSite::beeped);
 
-        QTest::keyClick(&box(), Qt::Key(key));
-        if (key != Qt::Key_Backspace) {
-            QTest::keyClick(&box(), Qt::Key_Delete);
+        // With the texts a window system gives these keys: Backspace 8 and Delete 127.
+        for (const int key : keys) {
+            const QString text = key == Qt::Key_Backspace ? QStringLiteral("\b")
+                                 : key == Qt::Key_Delete  ? QString(QChar(0x7f))
+                                 : key == Qt::Key_3       ? QStringLiteral("3")
+                                                          : QString();
+            QTest::sendKeyEvent(QTest::Click, &box(), Qt::Key(key), text, Qt::NoModifier);
         }
 
         QCOMPARE(box().text(), result);
