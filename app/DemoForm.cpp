@@ -47,7 +47,9 @@ DemoForm::DemoForm(QSettings& settings, QWidget* parent) : QMainWindow(parent), 
     grid_->setObjectName(QStringLiteral("grid"));
     grid_->horizontalHeader()->hide(); // row 0 and column 0 serve as the grid's fixed captions
     grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setWordWrap(false);
     log_ = new QPlainTextEdit(central);
     log_->setObjectName(QStringLiteral("eventLog"));
     log_->setReadOnly(true);
@@ -63,7 +65,7 @@ DemoForm::DemoForm(QSettings& settings, QWidget* parent) : QMainWindow(parent), 
     connect(first_, &KardoWidget::ChangePosition, this, [this] { logPosition(*first_, QStringLiteral("Навигатор 1")); });
     connect(second_, &KardoWidget::ChangePosition, this, [this] { logPosition(*second_, QStringLiteral("Навигатор 2")); });
     connect(exportButton, &QPushButton::clicked, this, &DemoForm::exportToGrid);
-    resize(820, 560);
+    resize(960, 600);
 }
 
 void DemoForm::buildMenu()
@@ -126,6 +128,7 @@ void DemoForm::exportToGrid()
         writeFieldCaptions();
         TableWidgetGridTarget target(*grid_);
         first_->OperationWithFlexGrid(&target);
+        grid_->resizeColumnsToContents();
     });
 }
 
