@@ -4,7 +4,7 @@
 #include "store/RecordTable.h"
 #include "ui/ClickGuard.h"
 #include "ui/EntryDialog.h"
-#include "ui/QtSite.h"
+#include "ui/QtText.h"
 #include "ui/Twips.h"
 
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "ui/EntryDialog.h"
 #include "ui/JumpBox.h"
 #include "ui/JumpNumber.h"
-#include "ui/QtSite.h"
+#include "ui/QtText.h"
 #include "ui/Twips.h"
 #include "ui/UiFonts.h"
 

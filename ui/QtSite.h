@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/Ports.h"
+#include "ui/QtText.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,15 +39,5 @@ class QtSite : public QObject, public Site {
     QPointer<QWidget> owner_;
     MessageBoxFunction messageBox_;
 };
-
-[[nodiscard]] inline QString toQString(std::u16string_view text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-[[nodiscard]] inline std::u16string toU16(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
 
 } // namespace kardovia

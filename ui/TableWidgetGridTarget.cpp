@@ -1,7 +1,7 @@
 #include "ui/TableWidgetGridTarget.h"
 
 #include "store/Error.h"
-#include "ui/QtSite.h"
+#include "ui/QtText.h"
 
 namespace kardovia {
 

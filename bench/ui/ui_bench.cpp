@@ -127,6 +127,25 @@ void BM_AdapterWithExportWrites(benchmark::State& state)
 }
 BENCHMARK(BM_AdapterWithExportWrites)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The export's other cost: its cursor walk over the same table, one CurrentPosition put per
+// cell with the container notification, on a control that sits on a form.
+void BM_CursorWalkOfExport(benchmark::State& state)
+{
+    fillSharedTable();
+    KardoWidget control;
+    for (auto _ : state) {
+        for (int f = 1; f <= kFields; ++f) {
+            for (int r = 1; r <= kRecords; ++r) {
+                benchmark::DoNotOptimize(control.Fields(Integer(f)));
+                control.setCurrentPosition(Integer(control.CurrentPosition() + 1));
+            }
+            control.setCurrentPosition(1);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords * kFields);
+}
+BENCHMARK(BM_CursorWalkOfExport)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Opening the add dialog on a 100-field table and closing it with Отмена at once.
 void BM_OpenDialogFor100Fields(benchmark::State& state)
 {
