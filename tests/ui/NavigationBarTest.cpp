@@ -693,13 +693,10 @@ class NavigationBarTest : public QObject {
             }
             return 0;
         };
-        QtSite bareSite(nullptr);
-        Kardo bare(bareSite);
         const std::u16string missing = u"no such folder/no such file.txt";
-        QCOMPARE(errorOf([&] { surface.OpenDB(missing); }), errorOf([&] { bare.OpenDB(missing); }));
-        QCOMPARE(errorOf([&] { surface.SaveDB(missing, false); }), errorOf([&] { bare.SaveDB(missing, false); }));
-        QCOMPARE(errorOf([&] { surface.OperationWithFlexGrid(nullptr); }),
-                 errorOf([&] { bare.OperationWithFlexGrid(nullptr); }));
+        QCOMPARE(errorOf([&] { surface.OpenDB(missing); }), int(ErrorNumber::PathNotFound));
+        QCOMPARE(errorOf([&] { surface.SaveDB(missing, false); }), int(ErrorNumber::PathNotFound));
+        QCOMPARE(errorOf([&] { surface.OperationWithFlexGrid(nullptr); }), int(ErrorNumber::ObjectRequired));
         QCOMPARE(errorOf([&] { (void)surface.Fields(9); }), int(ErrorNumber::SubscriptOutOfRange));
     }
 
