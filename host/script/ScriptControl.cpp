@@ -32,7 +32,7 @@ const MemberInfo* methodWithId(DispId id)
     return nullptr;
 }
 
-// A Sink for __Kardo that calls a script function.
+// A sink on __Kardo that calls a script function.
 class HandlerSink : public AutomationObject {
   public:
     HandlerSink(ScriptHost& host, QJSValue handler) : host_(host), handler_(std::move(handler)) {}
