@@ -39,13 +39,12 @@ InvokeResult JsObject::invoke(DispId id, InvokeKind kind, std::span<Variant> arg
         return InvokeResult::failure(Error(ErrorNumber::MemberNotFound));
     }
     const QString& name = names_[static_cast<std::size_t>(id)];
-    QJSEngine& engine = host_.engine();
     switch (kind) {
     case InvokeKind::Put: {
         if (args.empty()) {
             return InvokeResult::failure(kWrongArgumentCount, std::u16string(kWrongArgumentCountText));
         }
-        const QJSValue thrown = host_.assign(object_, name, toScript(engine, args.back()));
+        const QJSValue thrown = host_.assign(object_, name, toScript(args.back()));
         if (!thrown.isUndefined()) {
             host_.keepException(thrown);
             return failureOf(thrown);

@@ -32,7 +32,7 @@ const MemberInfo* methodWithId(DispId id)
     return nullptr;
 }
 
-// A Sink for __Kardo that calls a script function.
+// A sink on __Kardo that calls a script function.
 class HandlerSink : public AutomationObject {
   public:
     HandlerSink(ScriptHost& host, QJSValue handler) : host_(host), handler_(std::move(handler)) {}
@@ -119,12 +119,12 @@ QJSValue ScriptControl::invokeId(int dispid, const QString& kind, const QJSValue
         if (const MemberInfo* member = methodWithId(dispid)) {
             for (std::size_t i = 0; i < member->params.size() && i < values.size(); ++i) {
                 if (member->params[i].writtenBack) {
-                    return toScript(host_.engine(), values[i]);
+                    return toScript(values[i]);
                 }
             }
         }
     }
-    return toScript(host_.engine(), result.value);
+    return toScript(result.value);
 }
 
 QJSValue ScriptControl::dispidOf(const QString& name)

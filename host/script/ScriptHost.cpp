@@ -255,7 +255,7 @@ QJSValue ScriptHost::save(const QJSValue& control)
     saveProperties(target->kardo(), bag);
     QJSValue object = engine_.newObject();
     for (const auto& [name, value] : bag.values()) {
-        object.setProperty(toQString(name), toScript(engine_, value));
+        object.setProperty(toQString(name), toScript(value));
     }
     return object;
 }

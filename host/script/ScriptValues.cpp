@@ -50,7 +50,7 @@ Variant toVariant(ScriptHost& host, const QJSValue& value)
     return Variant(std::shared_ptr<AutomationObject>(std::make_shared<JsObject>(host, value)));
 }
 
-QJSValue toScript(QJSEngine& engine, const Variant& value)
+QJSValue toScript(const Variant& value)
 {
     switch (value.type()) {
     case Variant::Type::Empty: return QJSValue(QJSValue::UndefinedValue);
@@ -65,7 +65,6 @@ QJSValue toScript(QJSEngine& engine, const Variant& value)
     if (const auto* object = dynamic_cast<const JsObject*>(value.get<std::shared_ptr<AutomationObject>>().get())) {
         return object->value();
     }
-    (void)engine;
     return QJSValue(QJSValue::NullValue);
 }
 

@@ -7,8 +7,6 @@
 
 #include <string>
 
-class QJSEngine;
-
 namespace kardovia::script {
 
 class ScriptHost;
@@ -20,6 +18,7 @@ class ScriptHost;
 // fits, a Double otherwise; a control's token becomes the control's dispatch object, any
 // other object is wrapped so that member puts reach its properties.
 [[nodiscard]] Variant toVariant(ScriptHost& host, const QJSValue& value);
-[[nodiscard]] QJSValue toScript(QJSEngine& engine, const Variant& value);
+// An object made from a script's own object gives that object back; any other is null.
+[[nodiscard]] QJSValue toScript(const Variant& value);
 
 } // namespace kardovia::script

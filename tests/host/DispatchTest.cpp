@@ -56,6 +56,20 @@ TEST_F(Dispatch, namesResolveWithoutRegardToCaseToThePublishedIds)
     }
 }
 
+TEST_F(Dispatch, everyPublishedMemberIsBoundByItsIdAndKind)
+{
+    // Null arguments stop at their coercion, so no operation with side effects runs.
+    for (const MemberInfo& member : kardoInterface().members) {
+        std::vector<Variant> args(member.params.size(), Variant::null());
+        const InvokeKind kind = member.kind == MemberKind::PropertyGet   ? InvokeKind::Get
+                                : member.kind == MemberKind::PropertyPut ? InvokeKind::Put
+                                                                         : InvokeKind::Method;
+        const InvokeResult result = dispatch->invoke(member.dispid, kind, args);
+        EXPECT_NE(result.errorNumber, 438) << toUtf8(member.name);
+        EXPECT_NE(result.errorNumber, kWrongArgumentCount) << toUtf8(member.name);
+    }
+}
+
 TEST_F(Dispatch, byNameAndByIdReachTheSameOperationAsTheInterface)
 {
     openTable(2, 3);
