@@ -62,8 +62,10 @@ DemoForm::DemoForm(QSettings& settings, QWidget* parent) : QMainWindow(parent), 
 
     restoreControl(*first_, kFirstGroup, {});
     restoreControl(*second_, kSecondGroup, QStringLiteral("Контакты"));
-    connect(first_, &KardoWidget::ChangePosition, this, [this] { logPosition(*first_, QStringLiteral("Навигатор 1")); });
-    connect(second_, &KardoWidget::ChangePosition, this, [this] { logPosition(*second_, QStringLiteral("Навигатор 2")); });
+    connect(first_, &KardoWidget::ChangePosition, this,
+            [this] { logPosition(*first_, QStringLiteral("Навигатор 1")); });
+    connect(second_, &KardoWidget::ChangePosition, this,
+            [this] { logPosition(*second_, QStringLiteral("Навигатор 2")); });
     connect(exportButton, &QPushButton::clicked, this, &DemoForm::exportToGrid);
     resize(960, 600);
 }
@@ -176,7 +178,8 @@ void DemoForm::logPosition(const KardoWidget& control, const QString& name)
     } catch (const Error&) {
         // The position may name no record (an empty table, or one left beyond a smaller table).
     }
-    log_->appendPlainText(QStringLiteral("%1: ChangePosition, запись %2: %3").arg(name).arg(control.CurrentPosition()).arg(field));
+    log_->appendPlainText(
+        QStringLiteral("%1: ChangePosition, запись %2: %3").arg(name).arg(control.CurrentPosition()).arg(field));
 }
 
 // Row 0 holds the field captions; the export leaves it as the form wrote it.

@@ -63,15 +63,15 @@ class DemoFormTest : public QObject {
 
         const QStringList typed{QStringLiteral("Новиков Олег, мл."), QStringLiteral("+7 900 000-00-01"),
                                 QStringLiteral("ООО \"Новый день\"")};
-        const bool opened = driveModal([&] { QTest::mouseClick(&child<QPushButton>(first, "cmdAdd"), Qt::LeftButton); },
-                                       [&](QWidget& dialog) {
-                                           for (int k = 0; k < typed.size(); ++k) {
-                                               const QByteArray name = "txtField_" + QByteArray::number(k);
-                                               child<QLineEdit>(dialog, name.constData()).setText(typed[k]);
-                                           }
-                                           QTest::mouseClick(&child<QPushButton>(dialog, "cmdOKCancel_0"),
-                                                             Qt::LeftButton);
-                                       });
+        const bool opened =
+            driveModal([&] { QTest::mouseClick(&child<QPushButton>(first, "cmdAdd"), Qt::LeftButton); },
+                       [&](QWidget& dialog) {
+                           for (int k = 0; k < typed.size(); ++k) {
+                               const QByteArray name = "txtField_" + QByteArray::number(k);
+                               child<QLineEdit>(dialog, name.constData()).setText(typed[k]);
+                           }
+                           QTest::mouseClick(&child<QPushButton>(dialog, "cmdOKCancel_0"), Qt::LeftButton);
+                       });
         QVERIFY(opened);
         QCOMPARE(first.Count(), 26);
         QCOMPARE(first.CurrentPosition(), 26);

@@ -235,6 +235,32 @@ TEST_F(Dispatch, entryListsTakeAnyNumberOfValues)
     EXPECT_EQ(kardo.Count(), 1);
 }
 
+TEST_F(Dispatch, saveAndOpenByNameReachTheFile)
+{
+    openTable(2, 2);
+    const std::string file = ::testing::TempDir() + "dispatch-table.txt";
+    const std::u16string path = fromUtf8(file);
+    std::vector<Variant> saveArgs{Variant(path), Variant(std::int32_t(-1))}; // Msg as a script passes True
+    EXPECT_TRUE(call(u"savedb", InvokeKind::Method, saveArgs).ok());
+    ASSERT_EQ(site.messages.size(), 1u);
+    EXPECT_EQ(site.messages[0].text, u"База данных сохранена в текстовом файле:\r\n" + path);
+    EXPECT_EQ(saveArgs[0], Variant(path)) << "the path is only read";
+
+    sharedTable() = RecordTable{};
+    RecordingSite otherSite;
+    Kardo other(otherSite);
+    KardoDispatch otherDispatch(other);
+    std::vector<Variant> openArgs{Variant(path)};
+    EXPECT_TRUE(otherDispatch.invoke(KardoDispId::OpenDB, InvokeKind::Method, openArgs).ok());
+    EXPECT_EQ(other.Count(), 2);
+    EXPECT_TRUE(other.state().DBOpen);
+    EXPECT_EQ(sharedTable().read(2, 2), u"2.2");
+
+    std::vector<Variant> missing{Variant(path + u".missing")};
+    expectFailure(otherDispatch.invoke(KardoDispId::OpenDB, InvokeKind::Method, missing), 53, "a missing file");
+    EXPECT_EQ(other.Count(), 2);
+}
+
 TEST_F(Dispatch, exportWritesIntoAnyAutomationObjectByName)
 {
     openTable(1, 1);
