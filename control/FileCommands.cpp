@@ -1,16 +1,32 @@
 #include "control/Kardo.h"
+#include "store/TableFile.h"
 
 namespace kardovia {
 
-// Opening and saving arrive with the table file reader and writer.
-void Kardo::OpenDB(const std::u16string& /*Path*/)
+// The file is read whole into a table of its own; the shared table is replaced only once the
+// read has succeeded, so a bad file costs the user nothing.
+void Kardo::OpenDB(const std::u16string& Path)
 {
-    throw Error(int(ErrorNumber::InvalidProcedureCall), u"OpenDB is not built yet");
+    RecordTable loaded = readTableFile(Path);
+    sharedTable() = std::move(loaded);
+    raiseChangePosition();
+    state_.DBOpen = true;
+    state_.DBNew = false;
 }
 
-void Kardo::SaveDB(const std::u16string& /*Path*/, const bool& /*Msg*/)
+void Kardo::SaveDB(const std::u16string& Path, const bool& Msg)
 {
-    throw Error(int(ErrorNumber::InvalidProcedureCall), u"SaveDB is not built yet");
+    if (!state_.DBOpen) {
+        if (Msg) {
+            (void)site_.messageBox(u"База данных не открыта!", MessageStyle::Information, u"Ошибка сохранения БД");
+        }
+        return;
+    }
+    writeTableFile(Path, sharedTable());
+    if (Msg) {
+        (void)site_.messageBox(u"База данных сохранена в текстовом файле:\r\n" + Path, MessageStyle::Information,
+                               u"Сохранение базы");
+    }
 }
 
 } // namespace kardovia

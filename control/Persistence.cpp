@@ -1,5 +1,7 @@
 #include "control/Persistence.h"
 
+#include <cmath>
+
 namespace kardovia {
 
 namespace {
@@ -10,8 +12,16 @@ Integer asInteger(const Variant& value)
     switch (value.type()) {
     case Variant::Type::Integer: return value.get<Integer>();
     case Variant::Type::Long: return checkedInteger(value.get<std::int32_t>());
+    case Variant::Type::Double: {
+        const double rounded = std::nearbyint(value.get<double>()); // half to even
+        if (!(rounded >= kIntegerMin && rounded <= kIntegerMax)) {
+            throw Error(ErrorNumber::Overflow);
+        }
+        return static_cast<Integer>(rounded);
+    }
     case Variant::Type::Boolean: return value.get<bool>() ? Integer(-1) : Integer(0);
     case Variant::Type::Empty: return 0;
+    case Variant::Type::Null: throw Error(ErrorNumber::InvalidUseOfNull);
     default: break;
     }
     throw Error(ErrorNumber::TypeMismatch);

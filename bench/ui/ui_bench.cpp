@@ -1,0 +1,178 @@
+// Exporting a full table into a QTableWidget through the grid adapter against filling the
+// widget directly, and opening the entry dialog on a wide table.
+#include "store/RecordTable.h"
+#include "ui/EntryDialog.h"
+#include "ui/KardoWidget.h"
+#include "ui/QtSite.h"
+#include "ui/TableWidgetGridTarget.h"
+
+#include <QApplication>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace kardovia;
+
+constexpr int kFields = 10;
+constexpr int kRecords = 32766; // the most the export serves
+
+std::u16string decimal(int value)
+{
+    const std::string digits = std::to_string(value);
+    return {digits.begin(), digits.end()};
+}
+
+// The shared table filled with kFields x kRecords cells "Поле f, запись r".
+void fillSharedTable()
+{
+    RecordTable& table = sharedTable();
+    if (table.nRecords == kRecords && table.nFields == kFields) {
+        return;
+    }
+    table.allocate(kFields, kRecords);
+    table.nFields = kFields;
+    table.nRecords = kRecords;
+    for (int r = 1; r <= kRecords; ++r) {
+        for (int f = 1; f <= kFields; ++f) {
+            table.write(f, r, u"Поле " + decimal(f) + u", запись " + decimal(r));
+        }
+    }
+}
+
+// Each pass writes into a fresh widget, as a host's first export does. A fill that fails
+// ends the benchmark with the error's text.
+template <class Fill> void runFill(benchmark::State& state, Fill&& fill)
+{
+    fillSharedTable();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grid = std::make_unique<QTableWidget>();
+        state.ResumeTiming();
+        try {
+            fill(*grid);
+        } catch (const Error& error) {
+            state.SkipWithError(error.what());
+            break;
+        }
+        state.PauseTiming();
+        benchmark::DoNotOptimize(grid->item(kRecords, kFields));
+        grid.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords * kFields);
+}
+
+// The reference: the same cells and marker put straight into the widget with setItem.
+void BM_FillTableWidgetDirectly(benchmark::State& state)
+{
+    runFill(state, [](QTableWidget& grid) {
+        const RecordTable& table = sharedTable();
+        grid.setColumnCount(kFields + 1);
+        grid.setRowCount(kRecords + 1);
+        for (int r = 0; r <= kRecords; ++r) {
+            grid.setItem(r, 0, new QTableWidgetItem(QString()));
+        }
+        for (int f = 1; f <= kFields; ++f) {
+            for (int r = 1; r <= kRecords; ++r) {
+                grid.setItem(r, f, new QTableWidgetItem(toQString(table.read(f, r))));
+            }
+        }
+        grid.item(1, 0)->setText(QStringLiteral("»"));
+    });
+}
+BENCHMARK(BM_FillTableWidgetDirectly)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The export itself through the adapter, from a control on a form.
+void BM_ExportThroughAdapter(benchmark::State& state)
+{
+    KardoWidget control;
+    runFill(state, [&](QTableWidget& grid) {
+        TableWidgetGridTarget target(grid);
+        control.OperationWithFlexGrid(&target);
+    });
+}
+BENCHMARK(BM_ExportThroughAdapter)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The adapter alone, given the export's writes in the export's order (three writes per cell,
+// column by column), without the control's cursor walk.
+void BM_AdapterWithExportWrites(benchmark::State& state)
+{
+    runFill(state, [](QTableWidget& grid) {
+        const RecordTable& table = sharedTable();
+        TableWidgetGridTarget target(grid);
+        target.setCols(kFields + 1);
+        target.setRows(kRecords + 1);
+        for (int r = 0; r <= kRecords; ++r) {
+            target.setCol(0);
+            target.setRow(Integer(r));
+            target.setText(u"");
+        }
+        for (int f = 1; f <= kFields; ++f) {
+            for (int r = 1; r <= kRecords; ++r) {
+                target.setCol(Integer(f));
+                target.setRow(Integer(r));
+                target.setText(table.read(f, r));
+            }
+        }
+        target.setRow(1);
+        target.setCol(0);
+        target.setText(u"»");
+    });
+}
+BENCHMARK(BM_AdapterWithExportWrites)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The export's other cost: its cursor walk over the same table, one CurrentPosition put per
+// cell with the container notification, on a control that sits on a form.
+void BM_CursorWalkOfExport(benchmark::State& state)
+{
+    fillSharedTable();
+    KardoWidget control;
+    for (auto _ : state) {
+        for (int f = 1; f <= kFields; ++f) {
+            for (int r = 1; r <= kRecords; ++r) {
+                benchmark::DoNotOptimize(control.Fields(Integer(f)));
+                control.setCurrentPosition(Integer(control.CurrentPosition() + 1));
+            }
+            control.setCurrentPosition(1);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords * kFields);
+}
+BENCHMARK(BM_CursorWalkOfExport)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Opening the add dialog on a 100-field table and closing it with Отмена at once.
+void BM_OpenDialogFor100Fields(benchmark::State& state)
+{
+    KardoWidget control;
+    control.NewDB(100);
+    for (auto _ : state) {
+        QTimer::singleShot(0, [] {
+            if (QWidget* window = QApplication::activeModalWidget()) {
+                window->close();
+            }
+        });
+        openForAdd(control.control());
+    }
+    sharedTable() = RecordTable{};
+}
+BENCHMARK(BM_OpenDialogFor100Fields)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

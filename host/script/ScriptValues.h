@@ -1,0 +1,24 @@
+#pragma once
+
+#include "control/Variant.h"
+
+#include <QJSValue>
+#include <QString>
+
+#include <string>
+
+namespace kardovia::script {
+
+class ScriptHost;
+
+[[nodiscard]] QString toQString(std::u16string_view text);
+[[nodiscard]] std::u16string toU16(const QString& text);
+
+// Values between the script and dispatch. A JavaScript number is a Long when it is whole and
+// fits, a Double otherwise; a control's token becomes the control's dispatch object, any
+// other object is wrapped so that member puts reach its properties.
+[[nodiscard]] Variant toVariant(ScriptHost& host, const QJSValue& value);
+// An object made from a script's own object gives that object back; any other is null.
+[[nodiscard]] QJSValue toScript(const Variant& value);
+
+} // namespace kardovia::script

@@ -1,0 +1,276 @@
+#include "store/TableFile.h"
+
+#include "platform/DurableFile.h"
+#include "store/CodePage1251.h"
+#include "store/Text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kardovia {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool isItemEnd(char c)
+{
+    return c == ',' || c == '\r' || c == '\n';
+}
+
+[[noreturn]] void refuseCell(int field, int record)
+{
+    const std::string text =
+        "Field " + std::to_string(field) + " of record " + std::to_string(record) + " cannot be stored in a table file";
+    throw Error(int(ErrorNumber::InvalidProcedureCall), fromUtf8(text));
+}
+
+void appendCount(std::string& out, Integer count)
+{
+    out += std::to_string(count);
+    out += kLineEnd;
+}
+
+// Appends one cell between quotes; false when the reader could not read it back.
+bool appendCell(std::string& out, const std::u16string& text)
+{
+    out += '"';
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char* bytes = out.data() + start;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const int byte = encode1251(c);
+        if (byte < 0) {
+            return false;
+        }
+        if (c == u'"' && i + 1 < text.size() && (text[i + 1] == u',' || text[i + 1] == u'\r' || text[i + 1] == u'\n')) {
+            return false;
+        }
+        bytes[i] = static_cast<char>(byte);
+    }
+    out += '"';
+    out += kLineEnd;
+    return true;
+}
+
+const std::array<char16_t, 256>& decodeTable()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            t[b] = decode1251(static_cast<unsigned char>(b));
+        }
+        return t;
+    }();
+    return table;
+}
+
+std::u16string decode(std::string_view bytes)
+{
+    const auto& table = decodeTable();
+    std::u16string text(bytes.size(), u'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        text[i] = table[static_cast<unsigned char>(bytes[i])];
+    }
+    return text;
+}
+
+// A count: an optional sign and decimal digits, nothing else.
+Integer parseCount(std::string_view text)
+{
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        ++i;
+    }
+    if (i == text.size()) {
+        throw Error(ErrorNumber::TypeMismatch);
+    }
+    long long value = 0;
+    bool tooLarge = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            throw Error(ErrorNumber::TypeMismatch);
+        }
+        value = value * 10 + (text[i] - '0');
+        tooLarge = tooLarge || value > 100000;
+        value = std::min(value, 100000LL);
+    }
+    if (tooLarge) {
+        throw Error(ErrorNumber::Overflow);
+    }
+    return checkedInteger(negative ? -value : value);
+}
+
+// Takes the items of a file one after another. Every item takes at least one byte, which is
+// what lets the counts be checked against the bytes left.
+class ItemReader {
+  public:
+    explicit ItemReader(std::string_view bytes) : bytes_(bytes) {}
+
+    [[nodiscard]] std::size_t bytesLeft() const noexcept { return bytes_.size() - pos_; }
+
+    // An item read as it stands, without the spaces at either end.
+    std::string_view nextUnquoted()
+    {
+        startItem();
+        const std::size_t start = pos_;
+        while (pos_ < bytes_.size() && !isItemEnd(bytes_[pos_])) {
+            ++pos_;
+        }
+        std::string_view text = bytes_.substr(start, pos_ - start);
+        while (!text.empty() && text.back() == ' ') {
+            text.remove_suffix(1);
+        }
+        endItem();
+        return text;
+    }
+
+    // A text item: quoted, or unquoted as above.
+    std::string_view nextText()
+    {
+        startItem();
+        if (pos_ == bytes_.size() || bytes_[pos_] != '"') {
+            return nextUnquoted();
+        }
+        const std::size_t open = pos_;
+        std::string_view text;
+        if (const std::size_t close = closingQuoteFrom(open + 1); close != std::string_view::npos) {
+            text = bytes_.substr(open + 1, close - open - 1);
+            pos_ = close + 1;
+        } else {
+            // No quote closes the item before a separator: the next quote ends the text and
+            // the rest of the item is skipped.
+            const std::size_t quote = bytes_.find('"', open + 1);
+            const std::size_t end = quote == std::string_view::npos ? bytes_.size() : quote;
+            text = bytes_.substr(open + 1, end - open - 1);
+            pos_ = end;
+            while (pos_ < bytes_.size() && !isItemEnd(bytes_[pos_])) {
+                ++pos_;
+            }
+        }
+        endItem();
+        return text;
+    }
+
+  private:
+    void startItem()
+    {
+        if (pos_ == bytes_.size()) {
+            throw Error(ErrorNumber::InputPastEndOfFile);
+        }
+        while (pos_ < bytes_.size() && bytes_[pos_] == ' ') {
+            ++pos_;
+        }
+    }
+
+    void endItem()
+    {
+        if (pos_ < bytes_.size() && bytes_[pos_] == ',') {
+            ++pos_;
+        } else if (pos_ < bytes_.size() && bytes_[pos_] == '\r') {
+            ++pos_;
+            if (pos_ < bytes_.size() && bytes_[pos_] == '\n') {
+                ++pos_;
+            }
+        } else if (pos_ < bytes_.size() && bytes_[pos_] == '\n') {
+            ++pos_;
+        }
+    }
+
+    // The first double quote at or after `from` that a separator or the end of the file
+    // follows. Searches only move forward, so the answer is kept: the whole file is scanned
+    // at most once however many items fall back to the other rule.
+    std::size_t closingQuoteFrom(std::size_t from)
+    {
+        if (closeKnown_ && (close_ == std::string_view::npos || close_ >= from)) {
+            return close_;
+        }
+        closeKnown_ = true;
+        for (std::size_t q = bytes_.find('"', from); q != std::string_view::npos; q = bytes_.find('"', q + 1)) {
+            if (q + 1 == bytes_.size() || isItemEnd(bytes_[q + 1])) {
+                return close_ = q;
+            }
+        }
+        return close_ = std::string_view::npos;
+    }
+
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+    bool closeKnown_ = false;
+    std::size_t close_ = 0;
+};
+
+} // namespace
+
+std::string formatTableFile(const RecordTable& table)
+{
+    std::size_t size = 16;
+    for (int r = 1; r <= table.nRecords; ++r) {
+        for (int f = 1; f <= table.nFields; ++f) {
+            size += table.read(f, r).size() + 4;
+        }
+    }
+    std::string out;
+    out.reserve(size);
+    appendCount(out, table.nFields);
+    appendCount(out, table.nRecords);
+    for (int r = 1; r <= table.nRecords; ++r) {
+        for (int f = 1; f <= table.nFields; ++f) {
+            if (!appendCell(out, table.read(f, r))) {
+                refuseCell(f, r);
+            }
+        }
+    }
+    return out;
+}
+
+RecordTable parseTableFile(std::string_view bytes)
+{
+    ItemReader reader(bytes);
+    const Integer fields = parseCount(reader.nextUnquoted());
+    if (fields < 1) {
+        throw Error(ErrorNumber::SubscriptOutOfRange);
+    }
+    const Integer records = parseCount(reader.nextUnquoted());
+    if (records < 0) {
+        throw Error(ErrorNumber::SubscriptOutOfRange);
+    }
+    const std::size_t cells = static_cast<std::size_t>(fields) * static_cast<std::size_t>(records);
+    if (cells > reader.bytesLeft()) {
+        throw Error(ErrorNumber::InputPastEndOfFile);
+    }
+
+    RecordTable table;
+    // An empty table keeps one record of cells allocated, as a new table does.
+    table.allocate(fields, std::max<int>(records, 1));
+    table.nFields = fields;
+    table.nRecords = records;
+    for (int r = 1; r <= records; ++r) {
+        for (int f = 1; f <= fields; ++f) {
+            table.write(f, r, decode(reader.nextText()));
+        }
+    }
+    // The row buffer ends holding the last record read, as it does after a load.
+    table.aRow.resize(static_cast<std::size_t>(fields));
+    if (records > 0) {
+        for (int f = 1; f <= fields; ++f) {
+            table.aRow[f - 1] = table.read(f, records);
+        }
+    }
+    return table;
+}
+
+void writeTableFile(std::u16string_view path, const RecordTable& table)
+{
+    const std::string bytes = formatTableFile(table); // refuses before any file is touched
+    platform::replaceFile(toUtf8(path), bytes);
+}
+
+RecordTable readTableFile(std::u16string_view path)
+{
+    return parseTableFile(platform::readFile(toUtf8(path)));
+}
+
+} // namespace kardovia

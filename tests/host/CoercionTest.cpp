@@ -1,0 +1,104 @@
+#include "host/Coercion.h"
+#include "support/ControlFixture.h"
+
+namespace kardovia::testing {
+namespace {
+
+struct IntegerCase {
+    const char* name;
+    Variant value;
+    int expected; // the Integer when error is 0
+    int error = 0;
+};
+
+TEST(Coercion, toIntegerAsAutomationDoesIt)
+{
+    const IntegerCase cases[] = {
+        {"integer", Variant(Integer(7)), 7},
+        {"long in range", Variant(std::int32_t(-32768)), -32768},
+        {"long too big", Variant(std::int32_t(40000)), 0, 6},
+        {"long too small", Variant(std::int32_t(-32769)), 0, 6},
+        {"double rounds half to even down", Variant(2.5), 2},
+        {"double rounds half to even up", Variant(3.5), 4},
+        {"negative half", Variant(-2.5), -2},
+        {"double near the limit", Variant(32767.4), 32767},
+        {"double rounding past the limit", Variant(32767.5), 0, 6},
+        {"text digits", Variant(u"3"), 3},
+        {"text with blanks and sign", Variant(u" +12 "), 12},
+        {"text negative", Variant(u"-7"), -7},
+        {"text fraction", Variant(u"4.5"), 4},
+        {"text exponent", Variant(u"1e2"), 100},
+        {"text too big", Variant(u"40000"), 0, 6},
+        {"text not a number", Variant(u"abc"), 0, 13},
+        {"text with trailing letters", Variant(u"3x"), 0, 13},
+        {"empty text", Variant(u""), 0, 13},
+        {"cyrillic digits lookalike", Variant(u"З"), 0, 13},
+        {"true", Variant(true), -1},
+        {"false", Variant(false), 0},
+        {"empty", Variant(), 0},
+        {"null", Variant::null(), 0, 94},
+        {"object", Variant(std::shared_ptr<AutomationObject>()), 0, 13},
+    };
+    for (const IntegerCase& c : cases) {
+        if (c.error != 0) {
+            SCOPED_TRACE(c.name);
+            expectError(c.error, [&] { (void)coerceToInteger(c.value); });
+        } else {
+            try {
+                EXPECT_EQ(coerceToInteger(c.value), c.expected) << c.name;
+            } catch (const Error& error) {
+                ADD_FAILURE() << c.name << ": " << error.what();
+            }
+        }
+    }
+}
+
+TEST(Coercion, toBoolean)
+{
+    struct Case {
+        const char* name;
+        Variant value;
+        int expected; // 1 True, 0 False, otherwise minus the error number
+    };
+    const Case cases[] = {
+        {"true", Variant(true), 1},
+        {"zero", Variant(Integer(0)), 0},
+        {"minus one", Variant(Integer(-1)), 1},
+        {"long", Variant(std::int32_t(5)), 1},
+        {"double", Variant(0.0), 0},
+        {"text True", Variant(u"tRuE"), 1},
+        {"text False", Variant(u"False"), 0},
+        {"numeric text", Variant(u"0"), 0},
+        {"other text", Variant(u"yes"), -13},
+        {"empty", Variant(), 0},
+        {"null", Variant::null(), -94},
+    };
+    for (const Case& c : cases) {
+        if (c.expected < 0) {
+            SCOPED_TRACE(c.name);
+            expectError(-c.expected, [&] { (void)coerceToBoolean(c.value); });
+        } else {
+            EXPECT_EQ(coerceToBoolean(c.value), c.expected == 1) << c.name;
+        }
+    }
+}
+
+TEST(Coercion, toObjectTakesNoObjectForEmptyAndNullAndRefusesOtherValues)
+{
+    EXPECT_EQ(coerceToObject(Variant()), nullptr);
+    EXPECT_EQ(coerceToObject(Variant::null()), nullptr);
+    EXPECT_EQ(coerceToObject(Variant(std::shared_ptr<AutomationObject>())), nullptr);
+    expectError(13, [] { (void)coerceToObject(Variant(u"grid")); });
+    expectError(13, [] { (void)coerceToObject(Variant(Integer(1))); });
+}
+
+TEST(Coercion, toTextIsTheOrdinaryConversion)
+{
+    EXPECT_EQ(coerceToText(Variant(Integer(-3))), u"-3");
+    EXPECT_EQ(coerceToText(Variant(true)), u"True");
+    EXPECT_EQ(coerceToText(Variant(2.5)), u"2.5");
+    expectError(94, [] { (void)coerceToText(Variant::null()); });
+}
+
+} // namespace
+} // namespace kardovia::testing

@@ -1,0 +1,3 @@
+print("before");
+host.exit(3);
+print("after");

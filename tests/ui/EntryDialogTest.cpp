@@ -1,0 +1,507 @@
+#include "WidgetTestSupport.h"
+
+#include "ui/EntryDialog.h"
+#include "ui/EntryDialogWindow.h"
+#include "ui/Twips.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+
+#include <memory>
+#include <thread>
+
+using namespace kardovia;
+using namespace kardovia::testing;
+
+namespace {
+
+// What a test saw of the dialog while it was open.
+struct Seen {
+    QString title;
+    QString focus;
+    QStringList labels;
+    QStringList texts;
+    QList<QRect> labelPlaces;
+    QList<QRect> textPlaces;
+    int outerHeight = 0;
+};
+
+Seen look(QWidget& window)
+{
+    Seen seen;
+    seen.title = window.windowTitle();
+    seen.focus = window.focusWidget() != nullptr ? window.focusWidget()->objectName() : QString();
+    for (int k = 0;; ++k) {
+        auto* label = window.findChild<QLabel*>(QStringLiteral("lblField_%1").arg(k));
+        auto* box = window.findChild<QLineEdit*>(QStringLiteral("txtField_%1").arg(k));
+        if (label == nullptr || box == nullptr) {
+            break;
+        }
+        seen.labels << (label->isVisible() ? label->text() : QStringLiteral("<hidden>"));
+        seen.texts << (box->isVisible() ? box->text() : QStringLiteral("<hidden>"));
+        seen.labelPlaces << label->geometry();
+        seen.textPlaces << box->geometry();
+    }
+    seen.outerHeight = window.frameGeometry().height();
+    return seen;
+}
+
+QPushButton& okButton(QWidget& window)
+{
+    return child<QPushButton>(window, "cmdOKCancel_0");
+}
+
+QPushButton& cancelButton(QWidget& window)
+{
+    return child<QPushButton>(window, "cmdOKCancel_1");
+}
+
+QLineEdit& textBox(QWidget& window, int k)
+{
+    return child<QLineEdit>(window, QStringLiteral("txtField_%1").arg(k).toLatin1().constData());
+}
+
+// Ways of closing the dialog: the two buttons by mouse, and their keys.
+enum class Closing { OkClick, OkEnter, CancelClick, CancelEscape };
+
+void close(QWidget& window, Closing closing)
+{
+    switch (closing) {
+    case Closing::OkClick: QTest::mouseClick(&okButton(window), Qt::LeftButton); break;
+    case Closing::OkEnter: QTest::keyClick(&textBox(window, 0), Qt::Key_Return); break;
+    case Closing::CancelClick: QTest::mouseClick(&cancelButton(window), Qt::LeftButton); break;
+    case Closing::CancelEscape: QTest::keyClick(&textBox(window, 0), Qt::Key_Escape); break;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Closing)
+
+class EntryDialogTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QWidget> form_;
+    KardoWidget* kardo_ = nullptr;
+    KardoWidget* other_ = nullptr;
+    MessageLog log_;
+    MessageLog otherLog_;
+
+    QPushButton& button(KardoWidget& control, const char* name) { return child<QPushButton>(control, name); }
+
+    // Clicks a bar button and runs `inside` on the dialog it opens; fails when none opens.
+    void clickAndDrive(KardoWidget& control, const char* name, const std::function<void(QWidget&)>& inside)
+    {
+        const bool opened = driveModal([&] { QTest::mouseClick(&button(control, name), Qt::LeftButton); }, inside);
+        QVERIFY2(opened, name);
+    }
+
+  private Q_SLOTS:
+    void init()
+    {
+        sharedTable() = RecordTable{};
+        entryDialog().AddEdit = 0;
+        entryDialog().CurPos = 0;
+        log_ = MessageLog{};
+        otherLog_ = MessageLog{};
+        form_ = std::make_unique<QWidget>();
+        form_->resize(420, 80);
+        kardo_ = new KardoWidget(form_.get());
+        other_ = new KardoWidget(form_.get());
+        other_->move(0, 40);
+        log_.attach(kardo_->site());
+        otherLog_.attach(other_->site());
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    void cleanup()
+    {
+        form_.reset();
+        sharedTable() = RecordTable{};
+    }
+
+    void shouldOpenDesignedWindow_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("tabPosition"); // -1: takes no focus
+
+        QTest::newRow("cmdOKCancel_0") << "cmdOKCancel_0" << QRect(4500, 60, 1215, 315) << "ОК" << 0;
+        QTest::newRow("cmdOKCancel_1") << "cmdOKCancel_1" << QRect(4500, 420, 1215, 315) << "Отмена" << 1;
+        QTest::newRow("lblField_0") << "lblField_0" << QRect(60, 60, 795, 315) << "Поле 1" << -1;
+        QTest::newRow("txtField_0") << "txtField_0" << QRect(1020, 60, 3255, 315) << "" << 2;
+    }
+
+    void shouldOpenDesignedWindow()
+    {
+        QFETCH(QString, element);
+        QFETCH(QRect, twips);
+        QFETCH(QString, caption);
+        QFETCH(int, tabPosition);
+        kardo_->NewDB(1);
+
+        clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) {
+            QCOMPARE(window.objectName(), QStringLiteral("frmAdd"));
+            QWidget& shown = child<QWidget>(window, element.toLatin1().constData());
+            QCOMPARE(shown.geometry(), twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+            QVERIFY(shown.isVisible());
+            if (auto* pushButton = qobject_cast<QPushButton*>(&shown)) {
+                QCOMPARE(pushButton->text(), caption);
+            } else if (auto* label = qobject_cast<QLabel*>(&shown)) {
+                QCOMPARE(label->text(), caption);
+            } else {
+                QCOMPARE(qobject_cast<QLineEdit*>(&shown)->text(), caption);
+            }
+            if (tabPosition < 0) {
+                QCOMPARE(shown.focusPolicy(), Qt::NoFocus);
+                return;
+            }
+            QStringList walk;
+            for (int i = 0; i < 3; ++i) {
+                walk << window.focusWidget()->objectName();
+                QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+            }
+            QCOMPARE(walk.indexOf(element), tabPosition);
+        });
+    }
+
+    void shouldOpenCentredWithoutControlBoxWithOkFocusedAndDefault()
+    {
+        kardo_->NewDB(2);
+        clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) {
+            auto* dialog = qobject_cast<QDialog*>(&window);
+            QVERIFY(dialog != nullptr);
+            QVERIFY(dialog->isModal());
+            QCOMPARE(dialog->parentWidget(), nullptr);
+            const Qt::WindowFlags flags = window.windowFlags();
+            QVERIFY(flags & Qt::WindowTitleHint);
+            QVERIFY(!(flags & Qt::WindowSystemMenuHint));
+            QVERIFY(!(flags & Qt::WindowCloseButtonHint));
+            QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+            QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+            QCOMPARE(window.width(), EntryDialogWindow::kDesignedClientSize.width());
+            const QPoint screenCentre = window.screen()->availableGeometry().center();
+            QVERIFY((window.frameGeometry().center() - screenCentre).manhattanLength() <= 1);
+            QCOMPARE(window.focusWidget(), &okButton(window));
+            QVERIFY(okButton(window).isDefault());
+            QVERIFY(!cancelButton(window).isDefault());
+        });
+    }
+
+    void shouldBuildOneRowPerField_data()
+    {
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<int>("outerHeightTwips");
+        QTest::newRow("1 field") << 1 << 855;
+        QTest::newRow("4 fields") << 4 << 1890;
+    }
+
+    void shouldBuildOneRowPerField()
+    {
+        QFETCH(int, fields);
+        QFETCH(int, outerHeightTwips);
+        QCOMPARE(entryWindowOuterHeight(fields), outerHeightTwips);
+        kardo_->NewDB(Integer(fields));
+
+        Seen seen;
+        clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) { seen = look(window); });
+
+        QCOMPARE(seen.labels.size(), fields);
+        for (int k = 0; k < fields; ++k) {
+            QCOMPARE(seen.labels[k], QStringLiteral("Поле %1").arg(k + 1));
+            QCOMPARE(seen.texts[k], QString());
+            QCOMPARE(seen.labelPlaces[k], twipsRect(60, 60 + 345 * k, 795, 315));
+            QCOMPARE(seen.textPlaces[k], twipsRect(1020, 60 + 345 * k, 3255, 315));
+        }
+        QCOMPARE(seen.outerHeight, pixels(outerHeightTwips));
+        QCOMPARE(seen.labelPlaces.last().bottom() + 1 + pixels(480), pixels(outerHeightTwips));
+    }
+
+    void shouldFollowFieldOrderWithTab()
+    {
+        kardo_->NewDB(3);
+        QStringList walk;
+        clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) {
+            for (int i = 0; i < 6; ++i) {
+                walk << window.focusWidget()->objectName();
+                QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+            }
+        });
+        QCOMPARE(walk, QStringList({"cmdOKCancel_0", "cmdOKCancel_1", "txtField_0", "txtField_1", "txtField_2",
+                                    "cmdOKCancel_0"}));
+    }
+
+    void shouldAddRecord_data()
+    {
+        QTest::addColumn<Closing>("closing");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("ОК clicked") << Closing::OkClick << true;
+        QTest::newRow("Enter") << Closing::OkEnter << true;
+        QTest::newRow("Отмена clicked") << Closing::CancelClick << false;
+        QTest::newRow("Esc") << Closing::CancelEscape << false;
+    }
+
+    void shouldAddRecord()
+    {
+        QFETCH(Closing, closing);
+        QFETCH(bool, written);
+        openTable(*kardo_, 3, 2);
+        QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
+        Seen seen;
+
+        clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) {
+            seen = look(window);
+            for (int k = 0; k < 3; ++k) {
+                QTest::keyClicks(&textBox(window, k), QStringLiteral(" text %1 ").arg(k + 1));
+            }
+            textBox(window, 1).clear();
+            close(window, closing);
+        });
+
+        QCOMPARE(seen.title, QStringLiteral("Добавить запись"));
+        QCOMPARE(seen.focus, QStringLiteral("cmdOKCancel_0"));
+        QCOMPARE(entryDialog().AddEdit, Integer(-1));
+        QCOMPARE(kardo_->Count(), written ? 3 : 2);
+        QCOMPARE(kardo_->CurrentPosition(), kardo_->Count());
+        QCOMPARE(events.count(), 1);
+        QVERIFY(kardo_->control().state().DBOpen);
+        QCOMPARE(child<QLabel>(*kardo_, "lblNum").text(), QStringLiteral("Запись № %1").arg(kardo_->Count()));
+        if (written) {
+            // Stored exactly as typed: blanks kept, an empty box an empty text.
+            QCOMPARE(cellOf(1, 3), QStringLiteral(" text 1 "));
+            QCOMPARE(cellOf(2, 3), QString());
+            QCOMPARE(cellOf(3, 3), QStringLiteral(" text 3 "));
+        }
+        QCOMPARE(cellOf(3, 2), cellName(3, 2));
+        QCOMPARE(entryDialog().openWindow(), nullptr);
+        QVERIFY(log_.messages.empty());
+    }
+
+    void shouldCountEmptyTableAsOpenAfterCancelledAdd()
+    {
+        kardo_->NewDB(2);
+        QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
+        clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) { close(window, Closing::CancelClick); });
+        QCOMPARE(kardo_->Count(), 0);
+        QCOMPARE(kardo_->CurrentPosition(), 0);
+        QCOMPARE(events.count(), 1);
+        QVERIFY(kardo_->control().state().DBOpen);
+        QVERIFY(!kardo_->control().state().DBNew);
+    }
+
+    void shouldEditCurrentRecord_data()
+    {
+        QTest::addColumn<Closing>("closing");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("ОК clicked") << Closing::OkClick << true;
+        QTest::newRow("Enter") << Closing::OkEnter << true;
+        QTest::newRow("Отмена clicked") << Closing::CancelClick << false;
+        QTest::newRow("Esc") << Closing::CancelEscape << false;
+    }
+
+    void shouldEditCurrentRecord()
+    {
+        QFETCH(Closing, closing);
+        QFETCH(bool, written);
+        openTable(*kardo_, 4, 3);
+        kardo_->MoveNext();
+        QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
+        Seen seen;
+
+        clickAndDrive(*kardo_, "cmdEdit", [&](QWidget& window) {
+            seen = look(window);
+            textBox(window, 1).setText(QStringLiteral("changed"));
+            close(window, closing);
+        });
+
+        QCOMPARE(seen.title, QStringLiteral("Редактировать запись"));
+        QCOMPARE(seen.focus, QStringLiteral("cmdOKCancel_0"));
+        QCOMPARE(seen.texts, QStringList({cellName(1, 2), cellName(2, 2), cellName(3, 2), cellName(4, 2)}));
+        QCOMPARE(entryDialog().AddEdit, Integer(0));
+        QCOMPARE(entryDialog().CurPos, Integer(2));
+        QCOMPARE(cellOf(2, 2), written ? QStringLiteral("changed") : cellName(2, 2));
+        for (int f : {1, 3, 4}) {
+            QCOMPARE(cellOf(f, 2), cellName(f, 2));
+        }
+        QCOMPARE(kardo_->Count(), 3);
+        QCOMPARE(kardo_->CurrentPosition(), 2);
+        QCOMPARE(events.count(), 1);
+    }
+
+    void shouldRefuseOpeningSilentlyWithoutTable_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<bool>("afterNewDb");
+        QTest::newRow("add, nothing created") << "cmdAdd" << false;
+        QTest::newRow("edit, nothing created") << "cmdEdit" << false;
+        QTest::newRow("edit, created empty") << "cmdEdit" << true;
+    }
+
+    void shouldRefuseOpeningSilentlyWithoutTable()
+    {
+        QFETCH(QString, element);
+        QFETCH(bool, afterNewDb);
+        if (afterNewDb) {
+            kardo_->NewDB(2);
+        }
+        QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
+        const bool opened =
+            driveModal([&] { QTest::mouseClick(&button(*kardo_, element.toLatin1().constData()), Qt::LeftButton); },
+                       [](QWidget&) {});
+        QVERIFY(!opened);
+        QCOMPARE(events.count(), 0);
+        QVERIFY(log_.messages.empty());
+        QCOMPARE(kardo_->control().state().DBNew, afterNewDb);
+    }
+
+    void shouldKeepModeAndRecordBetweenOpenings()
+    {
+        openTable(*kardo_, 2, 3);
+        kardo_->MoveLast();
+        EntryDialog* const object = &entryDialog();
+        clickAndDrive(*kardo_, "cmdEdit", [&](QWidget& window) { close(window, Closing::CancelClick); });
+        QCOMPARE(entryDialog().CurPos, Integer(3));
+
+        clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) { close(window, Closing::CancelClick); });
+
+        QCOMPARE(&entryDialog(), object);
+        QCOMPARE(entryDialog().AddEdit, Integer(-1));
+        QCOMPARE(entryDialog().CurPos, Integer(3)); // only the edit opening writes it
+    }
+
+    void shouldBuildFreshWindowAtEveryOpening()
+    {
+        openTable(*kardo_, 4, 1);
+        QPointer<QWidget> first;
+        clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) {
+            first = &window;
+            close(window, Closing::CancelClick);
+        });
+        QVERIFY(first.isNull());
+        QCOMPARE(entryDialog().openWindow(), nullptr);
+
+        openTable(*kardo_, 2, 1); // a smaller table now
+        Seen seen;
+        clickAndDrive(*kardo_, "cmdEdit", [&](QWidget& window) { seen = look(window); });
+        QCOMPARE(seen.labels, QStringList({"Поле 1", "Поле 2"}));
+        QCOMPARE(seen.outerHeight, pixels(entryWindowOuterHeight(2)));
+    }
+
+    void shouldShareTableAndDialogBetweenControlsOnOneForm()
+    {
+        openTable(*kardo_, 2, 3);
+        other_->MoveNext(); // DBOpen is False there: nothing moves
+        QVERIFY(!other_->control().state().DBOpen);
+        QCOMPARE(other_->Count(), 3);
+
+        kardo_->MoveLast();
+        clickAndDrive(*kardo_, "cmdEdit", [&](QWidget& window) {
+            textBox(window, 0).setText(QStringLiteral("shared"));
+            close(window, Closing::OkClick);
+        });
+        other_->setCurrentPosition(3);
+        QCOMPARE(other_->Fields(1), Variant(u"shared"));
+
+        // The second control opens the same dialog object, and its add reaches the first one's table.
+        QSignalSpy firstEvents(kardo_, &KardoWidget::ChangePosition);
+        QSignalSpy otherEvents(other_, &KardoWidget::ChangePosition);
+        other_->NewDB(2);
+        clickAndDrive(*other_, "cmdAdd", [&](QWidget& window) {
+            textBox(window, 1).setText(QStringLiteral("from other"));
+            close(window, Closing::OkClick);
+        });
+        QCOMPARE(entryDialog().CurPos, Integer(3)); // left by the first control's edit
+        QCOMPARE(kardo_->Count(), 1);
+        QCOMPARE(kardo_->CountFields(), 2);
+        kardo_->setCurrentPosition(1);
+        QCOMPARE(kardo_->Fields(2), Variant(u"from other"));
+        QCOMPARE(otherEvents.count(), 1);
+        QCOMPARE(firstEvents.count(), 0);
+    }
+
+    void shouldGiveEveryThreadItsOwnDialogObject()
+    {
+        EntryDialog* elsewhere = nullptr;
+        std::thread([&] { elsewhere = &entryDialog(); }).join();
+        QVERIFY(elsewhere != nullptr);
+        QVERIFY(elsewhere != &entryDialog());
+    }
+
+    void shouldReportEditWhereThePositionNamesNoRecord_data()
+    {
+        QTest::addColumn<bool>("cancelledAddOnEmptyTable");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("position 0") << true << "Нет записи № 0!\r\nЗапись не редактирована!";
+        QTest::newRow("position beyond the table") << false << "Нет записи № 9!\r\nЗапись не редактирована!";
+    }
+
+    void shouldReportEditWhereThePositionNamesNoRecord()
+    {
+        QFETCH(bool, cancelledAddOnEmptyTable);
+        QFETCH(QString, message);
+        if (cancelledAddOnEmptyTable) {
+            kardo_->NewDB(2);
+            clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) { close(window, Closing::CancelClick); });
+        } else {
+            openTable(*kardo_, 2, 3);
+            kardo_->control().restoreProperties(9, u"Запись № 9");
+        }
+        const Integer position = kardo_->CurrentPosition();
+        QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
+
+        const bool opened =
+            driveModal([&] { QTest::mouseClick(&button(*kardo_, "cmdEdit"), Qt::LeftButton); }, [](QWidget&) {});
+
+        QVERIFY(!opened);
+        QCOMPARE(log_.messages.size(), std::size_t(1));
+        QCOMPARE(log_.messages[0].text, message);
+        QCOMPARE(log_.messages[0].style, int(MessageStyle::Exclamation));
+        QCOMPARE(log_.messages[0].title, QStringLiteral("Ошибка!"));
+        QCOMPARE(events.count(), 0);
+        QCOMPARE(kardo_->CurrentPosition(), position);
+        QCOMPARE(entryDialog().openWindow(), nullptr);
+    }
+
+    void shouldReportAddToFullTable()
+    {
+        kardo_->NewDB(1);
+        RecordTable& table = sharedTable();
+        table.resizeRecords(kIntegerMax);
+        table.nRecords = kIntegerMax;
+        table.write(1, kIntegerMax, u"last");
+
+        clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) {
+            textBox(window, 0).setText(QStringLiteral("one too many"));
+            close(window, Closing::OkClick);
+            QCOMPARE(log_.messages.size(), std::size_t(1)); // shown while the dialog is still open
+        });
+
+        QCOMPARE(log_.messages.size(), std::size_t(1));
+        QCOMPARE(log_.messages[0].text, QStringLiteral("В таблице уже 32767 записей!\r\nЗапись не добавлена!"));
+        QCOMPARE(log_.messages[0].style, int(MessageStyle::Exclamation));
+        QCOMPARE(log_.messages[0].title, QStringLiteral("Ошибка!"));
+        QCOMPARE(table.nRecords, kIntegerMax);
+        QCOMPARE(table.recordExtent(), int(kIntegerMax));
+        QCOMPARE(cellOf(1, kIntegerMax), QStringLiteral("last"));
+    }
+
+    void shouldWriteScreenshotOfDialogWithFourFields()
+    {
+        openTable(*kardo_, 4, 2);
+        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/entry-dialog.png");
+        bool saved = false;
+        clickAndDrive(*kardo_, "cmdEdit", [&](QWidget& window) {
+            textBox(window, 3).setText(QStringLiteral("Длинный текст четвёртого поля"));
+            saved = window.grab().save(path);
+        });
+        QVERIFY(saved);
+    }
+};
+
+QTEST_MAIN(EntryDialogTest)
+#include "EntryDialogTest.moc"

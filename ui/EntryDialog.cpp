@@ -1,0 +1,139 @@
+#include "ui/EntryDialog.h"
+
+#include "control/Kardo.h"
+#include "store/RecordTable.h"
+#include "ui/ClickGuard.h"
+#include "ui/EntryDialogWindow.h"
+#include "ui/QtText.h"
+#include "ui/Twips.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <string>
+
+namespace kardovia {
+
+namespace {
+
+constexpr int kRowGap = 30; // twips between a row and the one above it
+
+// Whatever ends an opening, the next one starts from a fresh window.
+class WindowScope {
+  public:
+    explicit WindowScope(EntryDialog& dialog) : dialog_(dialog) {}
+    ~WindowScope() { dialog_.closeWindow(); }
+    WindowScope(const WindowScope&) = delete;
+    WindowScope& operator=(const WindowScope&) = delete;
+
+  private:
+    EntryDialog& dialog_;
+};
+
+QString cellText(int field, int record)
+{
+    return toQString(sharedTable().read(field, record));
+}
+
+// Moves `element` below `above`: same Left, at above's Top + Height + 30 twips.
+void placeBelow(QWidget& element, const QWidget& above)
+{
+    element.move(above.x(), above.y() + above.height() + pixels(kRowGap));
+}
+
+std::u16string decimal(int value)
+{
+    const std::string digits = std::to_string(value);
+    return {digits.begin(), digits.end()};
+}
+
+} // namespace
+
+EntryDialog::EntryDialog() = default;
+EntryDialog::~EntryDialog() = default;
+
+EntryDialogWindow& EntryDialog::window(Site& site)
+{
+    if (!window_) {
+        window_ = std::make_unique<EntryDialogWindow>(*this, site);
+    }
+    return *window_;
+}
+
+void EntryDialog::showModal()
+{
+    if (window_) {
+        window_->exec();
+        window_.reset(); // the click that closed it has been handled by now
+    }
+}
+
+void EntryDialog::closeWindow() noexcept
+{
+    window_.reset();
+}
+
+EntryDialog& entryDialog()
+{
+    thread_local EntryDialog dialog;
+    return dialog;
+}
+
+void buildFieldRows(EntryDialogWindow& window, const Kardo* editing)
+{
+    const Integer fields = sharedTable().nFields;
+    for (int k = 1; k < fields; ++k) {
+        QLabel* label = window.addLabel();
+        placeBelow(*label, *window.label(k - 1));
+        label->setText(QStringLiteral("Поле %1").arg(k + 1));
+        label->setVisible(true);
+
+        QLineEdit* box = window.addTextBox();
+        placeBelow(*box, *window.textBox(k - 1));
+        if (editing != nullptr) {
+            box->setText(cellText(k + 1, editing->CurrentPosition()));
+        }
+        box->setVisible(true);
+    }
+    window.setOuterHeight(pixels(entryWindowOuterHeight(window.rowCount())));
+}
+
+void openForAdd(Kardo& control)
+{
+    if (!control.state().DBNew && !control.state().DBOpen) {
+        return;
+    }
+    EntryDialog& dialog = entryDialog();
+    const WindowScope scope(dialog);
+    EntryDialogWindow& window = dialog.window(control.site());
+    buildFieldRows(window, nullptr);
+    dialog.AddEdit = -1;
+    window.setWindowTitle(QStringLiteral("Добавить запись"));
+    dialog.showModal();
+    control.finishAddDialog();
+}
+
+void openForEdit(Kardo& control)
+{
+    if (!control.state().DBOpen) {
+        return;
+    }
+    const Integer position = control.CurrentPosition();
+    if (position < 1 || position > sharedTable().nRecords) {
+        (void)control.site().messageBox(u"Нет записи № " + decimal(position) + u"!\r\nЗапись не редактирована!",
+                                        MessageStyle::Exclamation, kErrorTitle);
+        return;
+    }
+    EntryDialog& dialog = entryDialog();
+    const WindowScope scope(dialog);
+    EntryDialogWindow& window = dialog.window(control.site());
+    window.textBox(0)->setText(cellText(1, position));
+    buildFieldRows(window, &control);
+    dialog.AddEdit = 0;
+    dialog.CurPos = position;
+    window.setWindowTitle(QStringLiteral("Редактировать запись"));
+    dialog.showModal();
+    control.finishEditDialog();
+}
+
+} // namespace kardovia

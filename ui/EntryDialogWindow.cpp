@@ -1,0 +1,143 @@
+#include "ui/EntryDialogWindow.h"
+
+#include "control/Ports.h"
+#include "store/RecordTable.h"
+#include "ui/ClickGuard.h"
+#include "ui/EntryDialog.h"
+#include "ui/QtText.h"
+#include "ui/Twips.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace kardovia {
+
+namespace {
+
+constexpr Integer kAppend = -1;
+constexpr Integer kOverwrite = 0;
+
+QPushButton* makeButton(const QString& caption, int index, int top, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QStringLiteral("cmdOKCancel_%1").arg(index));
+    button->setGeometry(twipsRect(4500, top, 1215, 315));
+    return button;
+}
+
+} // namespace
+
+EntryDialogWindow::EntryDialogWindow(EntryDialog& dialog, Site& site) : dialog_(dialog), site_(site)
+{
+    setObjectName(QStringLiteral("frmAdd"));
+    setWindowTitle(QStringLiteral("Добавление записи"));
+    // No control box: a title, but no system menu and no minimise, maximise or close button.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    resize(kDesignedClientSize);
+
+    // Made in their tab order: ОК, Отмена, then the first field's row.
+    ok_ = makeButton(QStringLiteral("ОК"), 0, 60, this);
+    QPushButton* cancel = makeButton(QStringLiteral("Отмена"), 1, 420, this);
+    ok_->setDefault(true);
+
+    auto* label = new QLabel(QStringLiteral("Поле 1"), this);
+    label->setObjectName(QStringLiteral("lblField_0"));
+    label->setGeometry(twipsRect(60, 60, 795, 315));
+    labels_.push_back(label);
+
+    auto* box = new QLineEdit(this);
+    box->setObjectName(QStringLiteral("txtField_0"));
+    box->setGeometry(twipsRect(1020, 60, 3255, 315));
+    textBoxes_.push_back(box);
+
+    setTabOrder(ok_, cancel);
+    setTabOrder(cancel, box);
+
+    connect(ok_, &QPushButton::clicked, this, [this] { buttonClicked(0); });
+    connect(cancel, &QPushButton::clicked, this, [this] { buttonClicked(1); });
+}
+
+QLabel* EntryDialogWindow::addLabel()
+{
+    const QLabel* first = labels_.front();
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("lblField_%1").arg(labels_.size()));
+    label->resize(first->size());
+    label->setAlignment(first->alignment());
+    label->hide();
+    labels_.push_back(label);
+    return label;
+}
+
+QLineEdit* EntryDialogWindow::addTextBox()
+{
+    const QLineEdit* first = textBoxes_.front();
+    auto* box = new QLineEdit(this); // a new child joins the end of the tab order
+    box->setObjectName(QStringLiteral("txtField_%1").arg(textBoxes_.size()));
+    box->resize(first->size());
+    box->setAlignment(first->alignment());
+    box->hide();
+    textBoxes_.push_back(box);
+    return box;
+}
+
+void EntryDialogWindow::setOuterHeight(int height)
+{
+    outerHeight_ = height;
+    applyOuterHeight();
+}
+
+void EntryDialogWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The frame is known once the window exists; the height and the centring allow for it.
+    applyOuterHeight();
+    if (const QScreen* shown = screen(); shown != nullptr) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(shown->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    ok_->setFocus(Qt::OtherFocusReason);
+}
+
+void EntryDialogWindow::buttonClicked(int index)
+{
+    if (index == 0) {
+        runClick(site_, [this] { commitTexts(); });
+    }
+    done(index == 0 ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void EntryDialogWindow::commitTexts()
+{
+    RecordTable& table = sharedTable();
+    if (dialog_.AddEdit == kAppend) {
+        if (table.nRecords == kIntegerMax) {
+            (void)site_.messageBox(u"В таблице уже 32767 записей!\r\nЗапись не добавлена!", MessageStyle::Exclamation,
+                                   kErrorTitle);
+            return;
+        }
+        const Integer records = checkedAdd(table.nRecords, 1);
+        table.resizeRecords(records); // grown first, so a failure leaves the count as it was
+        table.nRecords = records;
+        for (int j = 0; j < rowCount(); ++j) {
+            table.write(j + 1, records, toU16(textBox(j)->text()));
+        }
+    } else if (dialog_.AddEdit == kOverwrite) {
+        for (int j = 0; j < rowCount(); ++j) {
+            table.write(j + 1, dialog_.CurPos, toU16(textBox(j)->text()));
+        }
+    }
+}
+
+void EntryDialogWindow::applyOuterHeight()
+{
+    if (outerHeight_ > 0) {
+        const int frame = frameGeometry().height() - geometry().height();
+        resize(width(), outerHeight_ - frame);
+    }
+}
+
+} // namespace kardovia

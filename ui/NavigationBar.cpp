@@ -1,0 +1,171 @@
+#include "ui/NavigationBar.h"
+
+#include "control/Kardo.h"
+#include "store/RecordTable.h"
+#include "ui/ClickGuard.h"
+#include "ui/EntryDialog.h"
+#include "ui/JumpBox.h"
+#include "ui/JumpNumber.h"
+#include "ui/QtText.h"
+#include "ui/Twips.h"
+#include "ui/UiFonts.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kardovia {
+
+namespace {
+
+struct ButtonDesign {
+    const char* name;
+    const char16_t* caption;
+    const char16_t* tooltip;
+    int left; // twips; every button stands at top 0 and is 375 x 375
+};
+
+constexpr int kButtonSize = 375;
+
+constexpr ButtonDesign kMoveButtons[] = {
+    {"cmdMove_0", u"<<", u"К первой записи", 60},    {"cmdMove_1", u"<", u"К предыдущей записи", 420},
+    {"cmdMove_2", u">", u"К следующей записи", 960}, {"cmdMove_3", u">>", u"К последней записи", 1320},
+    {"cmdMove_4", u"=>", u"К записи № ...", 3480},
+};
+constexpr ButtonDesign kRecordButtons[] = {
+    {"cmdAdd", u"+", u"Добавить запись", 4560},
+    {"cmdEdit", u"\u2022", u"Редактировать запись", 4980},
+    {"cmdDelete", u"\u2014", u"Удалить запись", 5400},
+};
+
+QPushButton* makeButton(const ButtonDesign& design, QWidget* parent)
+{
+    auto* button = new QPushButton(QString::fromUtf16(design.caption), parent);
+    button->setObjectName(QString::fromLatin1(design.name));
+    button->setToolTip(QString::fromUtf16(design.tooltip));
+    button->setGeometry(twipsRect(design.left, 0, kButtonSize, kButtonSize));
+    return button;
+}
+
+} // namespace
+
+NavigationBar::NavigationBar(Kardo& control, QWidget* parent)
+    : QWidget(parent), control_(control), moveButtons_(new QButtonGroup(this))
+{
+    setObjectName(QStringLiteral("navigationBar"));
+    moveButtons_->setExclusive(false);
+    // The elements are made in their focus order: the four moves, the label (which takes no
+    // focus), the jump button and box, then the record buttons.
+    for (int index = 0; index < 4; ++index) {
+        moveButtons_->addButton(makeButton(kMoveButtons[index], this), index);
+    }
+
+    label_ = new QLabel(QString::fromUtf16(DefaultCaption.data(), DefaultCaption.size()), this);
+    label_->setObjectName(QStringLiteral("lblNum"));
+    label_->setGeometry(twipsRect(1800, 0, 1515, 375));
+    label_->setFont(designedTextFont());
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label_->setLineWidth(1);
+    label_->setAutoFillBackground(true);
+    QPalette white = label_->palette();
+    white.setColor(QPalette::Window, QColor(255, 255, 255));
+    label_->setPalette(white);
+
+    moveButtons_->addButton(makeButton(kMoveButtons[4], this), 4);
+
+    jumpBox_ = new JumpBox(this);
+    jumpBox_->setObjectName(QStringLiteral("txtMoveTo"));
+    jumpBox_->setGeometry(twipsRect(3900, 0, 495, 345));
+    jumpBox_->setFont(designedTextFont());
+    jumpBox_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    jumpBox_->setText(QStringLiteral("1"));
+
+    QPushButton* add = makeButton(kRecordButtons[0], this);
+    QPushButton* edit = makeButton(kRecordButtons[1], this);
+    QPushButton* remove = makeButton(kRecordButtons[2], this);
+
+    QWidget* previous = moveButtons_->button(0);
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{moveButtons_->button(1), moveButtons_->button(2), moveButtons_->button(3),
+                                         moveButtons_->button(4), jumpBox_, add, edit, remove}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+
+    connect(moveButtons_, &QButtonGroup::idClicked, this, &NavigationBar::moveClicked);
+    connect(add, &QPushButton::clicked, this, &NavigationBar::addClicked);
+    connect(edit, &QPushButton::clicked, this, &NavigationBar::editClicked);
+    connect(remove, &QPushButton::clicked, this, &NavigationBar::deleteClicked);
+    connect(jumpBox_, &QLineEdit::textEdited, this, [this](const QString& text) { control_.setJumpText(toU16(text)); });
+    connect(jumpBox_, &JumpBox::characterRejected, this, [this] { control_.site().beep(); });
+
+    resize(kDesignedSize);
+}
+
+void NavigationBar::showLabelText(const QString& text)
+{
+    label_->setText(text);
+}
+
+void NavigationBar::showJumpText(const QString& text)
+{
+    // The box already shows what the user typed; writing it again would move the cursor.
+    if (jumpBox_->text() != text) {
+        jumpBox_->setText(text);
+    }
+}
+
+int NavigationBar::moveButtonHeight() const
+{
+    return moveButtons_->button(0)->height();
+}
+
+void NavigationBar::moveClicked(int index)
+{
+    runClick(control_.site(), [this, index] {
+        switch (index) {
+        case 0: control_.MoveFirst(); break;
+        case 1: control_.MovePrev(); break;
+        case 2: control_.MoveNext(); break;
+        case 3: control_.MoveLast(); break;
+        case 4: jump(); break;
+        default: break;
+        }
+    });
+}
+
+void NavigationBar::jump()
+{
+    // MoveTo writes the clamped position back into its argument; a temporary takes it.
+    Integer number = jumpNumber(control_.jumpText());
+    control_.MoveTo(number);
+}
+
+void NavigationBar::addClicked()
+{
+    runClick(control_.site(), [this] { openForAdd(control_); });
+}
+
+void NavigationBar::editClicked()
+{
+    runClick(control_.site(), [this] { openForEdit(control_); });
+}
+
+void NavigationBar::deleteClicked()
+{
+    runClick(control_.site(), [this] {
+        if (!control_.state().DBOpen) {
+            return;
+        }
+        // The table keeps at least one record, so there is nothing to ask about.
+        if (sharedTable().nRecords == 1) {
+            (void)control_.site().messageBox(u"Нельзя удалить единственную запись!", MessageStyle::Exclamation,
+                                             kErrorTitle);
+            return;
+        }
+        control_.DeleteEntries();
+    });
+}
+
+} // namespace kardovia

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+
+namespace kardovia {
+
+class JumpBox;
+class Kardo;
+
+// The control's one row of ten elements at their designed places: four move buttons, the
+// record-number label, the jump button and box, and the add, edit and delete buttons. It
+// holds no data; every click becomes a call of the control's own operations, and an error
+// that a click raises is shown to the user rather than handed on.
+class NavigationBar : public QWidget {
+    Q_OBJECT
+
+  public:
+    // The bar's designed size in logical pixels (5850 x 405 twips).
+    static constexpr QSize kDesignedSize{390, 27};
+
+    NavigationBar(Kardo& control, QWidget* parent);
+
+    void showLabelText(const QString& text);
+    void showJumpText(const QString& text);
+
+    // The height of cmdMove_0, which the control's height follows.
+    [[nodiscard]] int moveButtonHeight() const;
+
+  private:
+    // The one click handler of the cmdMove array: 0 first, 1 previous, 2 next, 3 last, 4 jump.
+    void moveClicked(int index);
+    void jump();
+    void addClicked();
+    void editClicked();
+    void deleteClicked();
+
+    Kardo& control_;
+    QButtonGroup* moveButtons_;
+    QLabel* label_;
+    JumpBox* jumpBox_;
+};
+
+} // namespace kardovia

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "control/Ports.h"
+#include "ui/QtText.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace kardovia {
+
+// The site a control has on a Qt form: the message box, the beep and the property-change
+// notification, each also announced as a signal.
+class QtSite : public QObject, public Site {
+    Q_OBJECT
+
+  public:
+    // Shows a message box and returns the button pressed; a test can put its own in place.
+    using MessageBoxFunction =
+        std::function<int(QWidget* parent, const QString& text, int style, const QString& title)>;
+
+    // owner: the widget whose window parents the message boxes.
+    explicit QtSite(QWidget* owner);
+
+    void propertyChanged(std::u16string_view name) override;
+    [[nodiscard]] int messageBox(std::u16string_view text, int style, std::u16string_view title) override;
+    void beep() override;
+
+    void setMessageBoxFunction(MessageBoxFunction function);
+
+  Q_SIGNALS:
+    void propertyChangeNotified(const QString& name);
+    void beeped();
+
+  private:
+    QPointer<QWidget> owner_;
+    MessageBoxFunction messageBox_;
+};
+
+} // namespace kardovia
