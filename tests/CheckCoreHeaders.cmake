@@ -1,8 +1,10 @@
-# Fails when a file of a standard-library-only layer includes a Qt or platform header.
+# Fails when a file of a standard-library-only layer (store, control, export, host but its script host) includes a Qt or platform header.
 set(pattern "#[ \t]*include[ \t]*[<\"](Q[A-Za-z]+|qt[a-z]*/|windows\\.h|oleauto\\.h|ole2\\.h|unistd\\.h|fcntl\\.h|sys/)")
 set(offenders "")
-foreach(layer store control export)
+foreach(layer store control export host)
   file(GLOB_RECURSE files "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.cpp")
+  # The script host is the one part of host/ that runs on Qt.
+  list(FILTER files EXCLUDE REGEX "/host/script/")
   foreach(file IN LISTS files)
     file(STRINGS "${file}" hits REGEX "${pattern}")
     if(hits)
