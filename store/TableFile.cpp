@@ -15,16 +15,16 @@ bool isItemEnd(char c)
     return c == ',' || c == '\r' || c == '\n';
 }
 
+bool isItemEnd(char16_t c)
+{
+    return c == u',' || c == u'\r' || c == u'\n';
+}
+
 [[noreturn]] void refuseCell(int field, int record)
 {
     const std::string text =
         "Field " + std::to_string(field) + " of record " + std::to_string(record) + " cannot be stored in a table file";
     throw Error(int(ErrorNumber::InvalidProcedureCall), fromUtf8(text));
-}
-
-bool isItemEnd(char16_t c)
-{
-    return c == u',' || c == u'\r' || c == u'\n';
 }
 
 // Writes one cell between quotes and its line end at out; nullptr when the reader could not

@@ -84,6 +84,12 @@ struct BadFile {
     int error;
 };
 
+// Cases show by name in test listings.
+void PrintTo(const BadFile& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FailedOpen : public FileCommands, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(FailedOpen, changesNothingAndRaisesNoEvent)
