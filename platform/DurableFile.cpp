@@ -142,7 +142,8 @@ std::string readFile(const std::string& path)
     }
     std::string bytes;
     std::size_t filled = 0;
-    bytes.resize(S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 4096);
+    // One byte more than the file, so that the read which finds the end needs no growth.
+    bytes.resize(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
     for (;;) {
         if (filled == bytes.size()) {
             bytes.resize(bytes.size() * 2);

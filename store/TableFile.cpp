@@ -5,17 +5,19 @@
 #include "store/Text.h"
 
 #include <algorithm>
-#include <array>
 
 namespace kardovia {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-
 bool isItemEnd(char c)
 {
     return c == ',' || c == '\r' || c == '\n';
+}
+
+bool isItemEnd(char16_t c)
+{
+    return c == u',' || c == u'\r' || c == u'\n';
 }
 
 [[noreturn]] void refuseCell(int field, int record)
@@ -25,53 +27,34 @@ bool isItemEnd(char c)
     throw Error(int(ErrorNumber::InvalidProcedureCall), fromUtf8(text));
 }
 
-void appendCount(std::string& out, Integer count)
+// Writes one cell between quotes and its line end at out; nullptr when the reader could not
+// read the cell back.
+char* writeCell(char* out, const std::u16string& text)
 {
-    out += std::to_string(count);
-    out += kLineEnd;
-}
-
-// Appends one cell between quotes; false when the reader could not read it back.
-bool appendCell(std::string& out, const std::u16string& text)
-{
-    out += '"';
-    const std::size_t start = out.size();
-    out.resize(start + text.size());
-    char* bytes = out.data() + start;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t n = text.size();
+    *out++ = '"';
+    for (std::size_t i = 0; i < n; ++i) {
         const char16_t c = text[i];
         const int byte = encode1251(c);
-        if (byte < 0) {
-            return false;
+        if (byte < 0 || (c == u'"' && i + 1 < n && isItemEnd(text[i + 1]))) {
+            return nullptr;
         }
-        if (c == u'"' && i + 1 < text.size() && (text[i + 1] == u',' || text[i + 1] == u'\r' || text[i + 1] == u'\n')) {
-            return false;
-        }
-        bytes[i] = static_cast<char>(byte);
+        out[i] = static_cast<char>(byte);
     }
-    out += '"';
-    out += kLineEnd;
-    return true;
-}
-
-const std::array<char16_t, 256>& decodeTable()
-{
-    static const std::array<char16_t, 256> table = [] {
-        std::array<char16_t, 256> t{};
-        for (int b = 0; b < 256; ++b) {
-            t[b] = decode1251(static_cast<unsigned char>(b));
-        }
-        return t;
-    }();
-    return table;
+    out += n;
+    *out++ = '"';
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
 }
 
 std::u16string decode(std::string_view bytes)
 {
-    const auto& table = decodeTable();
     std::u16string text(bytes.size(), u'\0');
+    char16_t* out = text.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        text[i] = table[static_cast<unsigned char>(bytes[i])];
+        out[i] = decode1251(in[i]);
     }
     return text;
 }
@@ -206,19 +189,19 @@ class ItemReader {
 
 std::string formatTableFile(const RecordTable& table)
 {
-    std::size_t size = 16;
+    const std::string counts = std::to_string(table.nFields) + "\r\n" + std::to_string(table.nRecords) + "\r\n";
+    std::size_t size = counts.size();
     for (int r = 1; r <= table.nRecords; ++r) {
         for (int f = 1; f <= table.nFields; ++f) {
-            size += table.read(f, r).size() + 4;
+            size += table.read(f, r).size() + 4; // two quotes, CR, LF
         }
     }
-    std::string out;
-    out.reserve(size);
-    appendCount(out, table.nFields);
-    appendCount(out, table.nRecords);
+    std::string out(size, '\0');
+    char* next = std::copy(counts.begin(), counts.end(), out.data());
     for (int r = 1; r <= table.nRecords; ++r) {
         for (int f = 1; f <= table.nFields; ++f) {
-            if (!appendCell(out, table.read(f, r))) {
+            next = writeCell(next, table.read(f, r));
+            if (next == nullptr) {
                 refuseCell(f, r);
             }
         }

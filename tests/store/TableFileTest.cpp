@@ -33,6 +33,12 @@ struct Unstorable {
     std::u16string text;
 };
 
+// Cases show by name in test listings.
+void PrintTo(const Unstorable& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TableFileRefusal : public ::testing::TestWithParam<Unstorable> {};
 
 TEST_P(TableFileRefusal, namesTheFieldAndRecordOfACellTheReaderCouldNotReadBack)
@@ -71,6 +77,12 @@ struct RoundTrip {
     Integer records;
     Texts texts;
 };
+
+// Cases show by name in test listings.
+void PrintTo(const RoundTrip& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TableFileRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -115,6 +127,12 @@ struct Tolerated {
     Integer records;
     Texts texts;
 };
+
+// Cases show by name in test listings.
+void PrintTo(const Tolerated& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TableFileReader : public ::testing::TestWithParam<Tolerated> {};
 
@@ -161,6 +179,12 @@ struct Broken {
     std::string bytes;
     int error;
 };
+
+// Cases show by name in test listings.
+void PrintTo(const Broken& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TableFileBroken : public ::testing::TestWithParam<Broken> {};
 

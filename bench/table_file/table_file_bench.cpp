@@ -1,0 +1,276 @@
+// Loading and saving a full table file, next to the floors they are measured against: reading
+// the same bytes and decoding them without parsing, and writing the same number of bytes.
+//
+// The file is written to $KARDOVIA_TABLE_FILE (a temporary path when unset) and left there, so
+// that bench/table_file_compare.py can time other readers on the very same file.
+#include "platform/DurableFile.h"
+#include "store/CodePage1251.h"
+#include "store/TableFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <malloc.h>
+#include <new>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+// Live and peak heap bytes, for the memory held while a file loads; counted only while
+// `counting` is set, so that the timed runs pay nothing for it.
+bool counting = false;
+long long liveBytes = 0;
+long long peakBytes = 0;
+
+void* countedAllocation(std::size_t size)
+{
+    void* pointer = std::malloc(size == 0 ? 1 : size);
+    if (pointer == nullptr) {
+        throw std::bad_alloc();
+    }
+    if (counting) {
+        liveBytes += static_cast<long long>(malloc_usable_size(pointer));
+        peakBytes = std::max(peakBytes, liveBytes);
+    }
+    return pointer;
+}
+
+void countedRelease(void* pointer) noexcept
+{
+    if (pointer != nullptr) {
+        if (counting) {
+            liveBytes -= static_cast<long long>(malloc_usable_size(pointer));
+        }
+        std::free(pointer);
+    }
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size)
+{
+    return countedAllocation(size);
+}
+void operator delete(void* pointer) noexcept
+{
+    countedRelease(pointer);
+}
+void operator delete[](void* pointer) noexcept
+{
+    countedRelease(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept
+{
+    countedRelease(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept
+{
+    countedRelease(pointer);
+}
+
+namespace {
+
+using namespace kardovia;
+
+constexpr Integer kRecords = 32766;
+constexpr Integer kFields = 10;
+
+// Cells of 5 to 40 characters: Cyrillic and Latin letters, digits, spaces, commas and double
+// quotes, never a quote directly before a comma (the file could not hold that).
+RecordTable makeTable()
+{
+    std::u16string alphabet;
+    for (char16_t c = u'А'; c <= u'я'; ++c) {
+        alphabet += c;
+    }
+    for (char16_t c = u'a'; c <= u'z'; ++c) {
+        alphabet += c;
+    }
+    alphabet += u"ABCDEFGHIJ0123456789     ,,\"\"ёЁ№";
+    std::mt19937 random(1251);
+    std::uniform_int_distribution<int> length(5, 40);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+
+    RecordTable table;
+    table.allocate(kFields, kRecords);
+    table.nFields = kFields;
+    table.nRecords = kRecords;
+    for (int r = 1; r <= kRecords; ++r) {
+        for (int f = 1; f <= kFields; ++f) {
+            std::u16string text(static_cast<std::size_t>(length(random)), u' ');
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                text[i] = alphabet[pick(random)];
+                if (i > 0 && text[i] == u',' && text[i - 1] == u'"') {
+                    text[i] = u' ';
+                }
+            }
+            table.write(f, r, std::move(text));
+        }
+    }
+    return table;
+}
+
+const RecordTable& benchTable()
+{
+    static const RecordTable table = makeTable();
+    return table;
+}
+
+const std::string& filePath()
+{
+    static const std::string path = [] {
+        const char* given = std::getenv("KARDOVIA_TABLE_FILE");
+        return given != nullptr ? std::string(given)
+                                : (std::filesystem::temp_directory_path() / "kardovia-bench-table.txt").string();
+    }();
+    return path;
+}
+
+// Writes the bench file once; every benchmark reads or writes beside it.
+const std::string& fileBytes()
+{
+    static const std::string bytes = [] {
+        std::string formatted = formatTableFile(benchTable());
+        platform::replaceFile(filePath(), formatted);
+        return formatted;
+    }();
+    return bytes;
+}
+
+void BM_LoadTable(benchmark::State& state)
+{
+    const auto fileSize = static_cast<long long>(fileBytes().size());
+    const std::u16string path(filePath().begin(), filePath().end());
+    for (auto _ : state) {
+        RecordTable table = readTableFile(path);
+        benchmark::DoNotOptimize(table.nRecords);
+        // Discarding the table belongs to no load, and so does the allocator's coalescing of
+        // its freed cells, which it defers to the next large request; a large block taken and
+        // given back here settles it. With fresh_heap the memory also goes back to the system,
+        // so that the next load starts on pages it must fault in.
+        state.PauseTiming();
+        table = RecordTable{};
+        std::free(std::malloc(fileBytes().size()));
+        if (state.range(0) != 0) {
+            malloc_trim(0);
+        }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * fileSize);
+}
+BENCHMARK(BM_LoadTable)->ArgName("fresh_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Peak heap while loading, against the bound: the final table plus twice the file.
+void BM_LoadPeakMemory(benchmark::State& state)
+{
+    const auto fileSize = static_cast<long long>(fileBytes().size());
+    const std::u16string path(filePath().begin(), filePath().end());
+    long long peak = 0;
+    long long kept = 0;
+    for (auto _ : state) {
+        liveBytes = 0;
+        peakBytes = 0;
+        counting = true;
+        RecordTable table = readTableFile(path);
+        peak = peakBytes;
+        kept = liveBytes;
+        counting = false;
+        benchmark::DoNotOptimize(table.nRecords);
+    }
+    state.counters["file_MB"] = double(fileSize) / 1e6;
+    state.counters["table_MB"] = double(kept) / 1e6;
+    state.counters["peak_MB"] = double(peak) / 1e6;
+    state.counters["bound_MB"] = double(kept + 2 * fileSize) / 1e6;
+    state.counters["peak_over_bound"] = double(peak) / double(kept + 2 * fileSize);
+}
+BENCHMARK(BM_LoadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor of loading: the file's bytes read and decoded to UTF-16, no items, no cells.
+void BM_LoadFloor(benchmark::State& state)
+{
+    (void)fileBytes();
+    for (auto _ : state) {
+        if (state.range(0) != 0) {
+            state.PauseTiming();
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
+        const std::string bytes = platform::readFile(filePath());
+        std::u16string text(bytes.size(), u'\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) { // the same table lookup the reader uses
+            text[i] = decode1251(static_cast<unsigned char>(bytes[i]));
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(fileBytes().size()));
+}
+BENCHMARK(BM_LoadFloor)->ArgName("fresh_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the table's shape costs by itself: a copy of the table, one string per cell, no file.
+void BM_CopyTable(benchmark::State& state)
+{
+    for (auto _ : state) {
+        RecordTable copy = benchTable();
+        benchmark::DoNotOptimize(copy.nRecords);
+        state.PauseTiming();
+        copy = RecordTable{};
+        std::free(std::malloc(fileBytes().size()));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CopyTable)->Unit(benchmark::kMillisecond);
+
+std::string savePath()
+{
+    return filePath() + ".saved";
+}
+
+void BM_SaveTable(benchmark::State& state)
+{
+    (void)fileBytes();
+    const std::string path = savePath();
+    const std::u16string path16(path.begin(), path.end());
+    for (auto _ : state) {
+        writeTableFile(path16, benchTable());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(fileBytes().size()));
+}
+BENCHMARK(BM_SaveTable)->Unit(benchmark::kMillisecond);
+
+// The floor of saving: the same number of bytes written to a file and flushed to the disk.
+void BM_SaveFloor(benchmark::State& state)
+{
+    const std::string bytes(fileBytes().size(), 'x');
+    const std::string path = savePath() + ".floor";
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fflush(file);
+        if (state.range(0) != 0) {
+            ::fsync(fileno(file));
+        }
+        std::fclose(file);
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(bytes.size()));
+}
+BENCHMARK(BM_SaveFloor)->ArgName("flushed")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Only the formatting and the checks, no file.
+void BM_FormatTable(benchmark::State& state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(formatTableFile(benchTable()).size());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(fileBytes().size()));
+}
+BENCHMARK(BM_FormatTable)->Unit(benchmark::kMillisecond);
+
+} // namespace
