@@ -119,9 +119,12 @@ void DemoForm::openTable(const QString& path)
     });
 }
 
+// Saved through a control that has the table open: a table filled through the second bar
+// opens only that control. With neither open, the first one says so.
 void DemoForm::saveTable(const QString& path)
 {
-    guarded([&] { first_->SaveDB(toU16(path), true); });
+    KardoWidget& saver = !first_->control().state().DBOpen && second_->control().state().DBOpen ? *second_ : *first_;
+    guarded([&] { saver.SaveDB(toU16(path), true); });
 }
 
 void DemoForm::exportToGrid()

@@ -26,6 +26,8 @@ class Variant {
     Variant(bool value) : value_(value) {}
     Variant(std::u16string value) : value_(std::move(value)) {}
     Variant(const char16_t* value) : value_(std::u16string(value)) {}
+    // A narrow literal would otherwise become a Boolean; texts are UTF-16 (u"...").
+    Variant(const char* value) = delete;
     Variant(std::shared_ptr<AutomationObject> object) : value_(std::move(object)) {}
 
     [[nodiscard]] static Variant null() { return Variant(NullValue{}); }

@@ -1,7 +1,7 @@
 #include "host/KardoDispatch.h"
 
 #include "host/AutomationGrid.h"
-#include "host/Coercion.h"
+#include "control/Coercion.h"
 #include "host/TypeDescription.h"
 
 #include <array>

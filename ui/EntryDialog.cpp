@@ -60,12 +60,14 @@ EntryDialogWindow& EntryDialog::window(Site& site)
     return *window_;
 }
 
-void EntryDialog::showModal()
+int EntryDialog::showModal()
 {
-    if (window_) {
-        window_->exec();
-        window_.reset(); // the click that closed it has been handled by now
+    if (!window_) {
+        return QDialog::Rejected;
     }
+    const int result = window_->exec();
+    window_.reset(); // the click that closed it has been handled by now
+    return result;
 }
 
 void EntryDialog::closeWindow() noexcept
@@ -109,7 +111,10 @@ void openForAdd(Kardo& control)
     buildFieldRows(window, nullptr);
     dialog.AddEdit = -1;
     window.setWindowTitle(QStringLiteral("Добавить запись"));
-    dialog.showModal();
+    // ОК that could not store the record changes nothing; Отмена still counts as an opening.
+    if (dialog.showModal() == EntryDialogWindow::Refused) {
+        return;
+    }
     control.finishAddDialog();
 }
 
@@ -132,7 +137,9 @@ void openForEdit(Kardo& control)
     dialog.AddEdit = 0;
     dialog.CurPos = position;
     window.setWindowTitle(QStringLiteral("Редактировать запись"));
-    dialog.showModal();
+    if (dialog.showModal() == EntryDialogWindow::Refused) {
+        return;
+    }
     control.finishEditDialog();
 }
 

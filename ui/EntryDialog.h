@@ -29,8 +29,9 @@ class EntryDialog {
     [[nodiscard]] EntryDialogWindow& window(Site& site);
     // The open window, or null between openings.
     [[nodiscard]] EntryDialogWindow* openWindow() const noexcept { return window_.get(); }
-    // Shows the window modally with no owner and destroys it once it has closed.
-    void showModal();
+    // Shows the window modally with no owner and destroys it once it has closed; returns how it
+    // closed (EntryDialogWindow::Refused when ОК could not store the record).
+    int showModal();
     // Destroys the window with every row added to it.
     void closeWindow() noexcept;
 

@@ -9,8 +9,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+
 #include <QPushButton>
 #include <QScreen>
+#include <limits>
 
 namespace kardovia {
 
@@ -49,6 +51,7 @@ EntryDialogWindow::EntryDialogWindow(EntryDialog& dialog, Site& site) : dialog_(
 
     auto* box = new QLineEdit(this);
     box->setObjectName(QStringLiteral("txtField_0"));
+    box->setMaxLength(std::numeric_limits<int>::max()); // a cell may be longer than a line edit's default
     box->setGeometry(twipsRect(1020, 60, 3255, 315));
     textBoxes_.push_back(box);
 
@@ -78,6 +81,7 @@ QLineEdit* EntryDialogWindow::addTextBox()
     box->setObjectName(QStringLiteral("txtField_%1").arg(textBoxes_.size()));
     box->resize(first->size());
     box->setAlignment(first->alignment());
+    box->setMaxLength(first->maxLength());
     box->hide();
     textBoxes_.push_back(box);
     return box;
@@ -104,20 +108,23 @@ void EntryDialogWindow::showEvent(QShowEvent* event)
 
 void EntryDialogWindow::buttonClicked(int index)
 {
-    if (index == 0) {
-        runClick(site_, [this] { commitTexts(); });
+    if (index != 0) {
+        done(QDialog::Rejected);
+        return;
     }
-    done(index == 0 ? QDialog::Accepted : QDialog::Rejected);
+    bool committed = false;
+    runClick(site_, [&] { committed = commitTexts(); });
+    done(committed ? QDialog::Accepted : Refused);
 }
 
-void EntryDialogWindow::commitTexts()
+bool EntryDialogWindow::commitTexts()
 {
     RecordTable& table = sharedTable();
     if (dialog_.AddEdit == kAppend) {
         if (table.nRecords == kIntegerMax) {
             (void)site_.messageBox(u"В таблице уже 32767 записей!\r\nЗапись не добавлена!", MessageStyle::Exclamation,
                                    kErrorTitle);
-            return;
+            return false;
         }
         const Integer records = checkedAdd(table.nRecords, 1);
         table.resizeRecords(records); // grown first, so a failure leaves the count as it was
@@ -130,6 +137,7 @@ void EntryDialogWindow::commitTexts()
             table.write(j + 1, dialog_.CurPos, toU16(textBox(j)->text()));
         }
     }
+    return true;
 }
 
 void EntryDialogWindow::applyOuterHeight()

@@ -22,6 +22,8 @@ class EntryDialogWindow : public QDialog {
   public:
     // The designed client area (5820 x 900 twips) in logical pixels.
     static constexpr QSize kDesignedClientSize{388, 60};
+    // How a window closes when ОК could not store the record (besides Accepted and Rejected).
+    static constexpr int Refused = 2;
 
     // dialog: the thread's dialog object, whose mode and target record the ОК click reads.
     // site: the opening control's site, which shows what goes wrong inside a click.
@@ -46,7 +48,8 @@ class EntryDialogWindow : public QDialog {
   private:
     // The one click handler of the cmdOKCancel array: 0 ОК, 1 Отмена.
     void buttonClicked(int index);
-    void commitTexts();
+    // Writes the typed texts into the table; false when it refused or failed and wrote nothing.
+    [[nodiscard]] bool commitTexts();
     void applyOuterHeight();
 
     EntryDialog& dialog_;

@@ -92,7 +92,8 @@ int ScriptHost::run(const QString& path, const QString& source)
         report(failure_, {});
         return 1;
     }
-    if (result.isError() || !trace.isEmpty()) {
+    // The script's last value may well be an Error it caught; only a thrown one ends it badly.
+    if (!trace.isEmpty()) {
         report(result, trace);
         return 1;
     }

@@ -96,6 +96,26 @@ class DemoFormTest : public QObject {
         QCOMPARE(log.messages.back().text, QStringLiteral("База данных сохранена в текстовом файле:\r\n") + saved);
     }
 
+    void shouldSaveATableFilledThroughTheSecondBar()
+    {
+        QSettings settings(dir_.filePath(QStringLiteral("form.ini")), QSettings::IniFormat);
+        DemoForm form(settings);
+        MessageLog log;
+        attachLog(form, log);
+        form.newTable(1);
+        const bool opened =
+            driveModal([&] { QTest::mouseClick(&child<QPushButton>(form.secondControl(), "cmdAdd"), Qt::LeftButton); },
+                       [&](QWidget& dialog) {
+                           child<QLineEdit>(dialog, "txtField_0").setText(QStringLiteral("один"));
+                           QTest::mouseClick(&child<QPushButton>(dialog, "cmdOKCancel_0"), Qt::LeftButton);
+                       });
+        QVERIFY(opened);
+        const QString saved = dir_.filePath(QStringLiteral("second.txt"));
+        form.saveTable(saved);
+        QCOMPARE(bytesOf(saved), QByteArray("1\r\n1\r\n\"") + QByteArray("\xEE\xE4\xE8\xED") + "\"\r\n");
+        QCOMPARE(log.messages.back().title, QStringLiteral("Сохранение базы"));
+    }
+
     void shouldShowAFailedOpenAndKeepTheTable()
     {
         QSettings settings(dir_.filePath(QStringLiteral("form.ini")), QSettings::IniFormat);

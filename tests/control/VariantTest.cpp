@@ -33,6 +33,10 @@ TEST(Variant, nullAndObjectsHaveNoTextForm)
     expectError(13, [] { (void)toText(Variant(std::shared_ptr<AutomationObject>())); });
 }
 
+// A narrow literal must not slip in as a Boolean through the implicit conversion to bool.
+static_assert(!std::is_constructible_v<Variant, const char*>);
+static_assert(std::is_constructible_v<Variant, const char16_t*>);
+
 TEST(Variant, comparesByTypeAndValue)
 {
     EXPECT_EQ(Variant(Integer(1)), Variant(Integer(1)));

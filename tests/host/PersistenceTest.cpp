@@ -107,6 +107,15 @@ TEST_F(Persistence, saveThenLoadRoundTrips)
     EXPECT_EQ(loaded.Caption(), u"Запись № 7");
 }
 
+// A form store that keeps no types hands back texts; they load as automation coerces them.
+TEST_F(Persistence, aPositionStoredAsTextLoadsAsItsNumber)
+{
+    MemoryPropertyBag bag;
+    bag.set(u"CurrentPosition", Variant(u"9"));
+    loadProperties(kardo, bag);
+    EXPECT_EQ(kardo.CurrentPosition(), 9);
+}
+
 TEST_F(Persistence, storedValuesOfTheWrongTypeFailToLoad)
 {
     struct Case {

@@ -470,6 +470,7 @@ class EntryDialogTest : public QObject {
     void shouldReportAddToFullTable()
     {
         kardo_->NewDB(1);
+        QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
         RecordTable& table = sharedTable();
         table.resizeRecords(kIntegerMax);
         table.nRecords = kIntegerMax;
@@ -488,6 +489,24 @@ class EntryDialogTest : public QObject {
         QCOMPARE(table.nRecords, kIntegerMax);
         QCOMPARE(table.recordExtent(), int(kIntegerMax));
         QCOMPARE(cellOf(1, kIntegerMax), QStringLiteral("last"));
+        // A refused ОК changes nothing at all: no move, no event, the flags as they were.
+        QCOMPARE(kardo_->CurrentPosition(), 1);
+        QCOMPARE(events.count(), 0);
+        QVERIFY(kardo_->control().state().DBNew);
+        QVERIFY(!kardo_->control().state().DBOpen);
+    }
+
+    void shouldKeepCellsLongerThanALineEditsDefaultLimit()
+    {
+        openTable(*kardo_, 2, 1);
+        const std::u16string longText(40000, u'ж');
+        sharedTable().write(1, 1, longText);
+        clickAndDrive(*kardo_, "cmdEdit", [&](QWidget& window) {
+            textBox(window, 1).setText(QStringLiteral("changed"));
+            close(window, Closing::OkClick);
+        });
+        QCOMPARE(sharedTable().read(1, 1).size(), longText.size());
+        QCOMPARE(cellOf(2, 1), QStringLiteral("changed"));
     }
 
     void shouldWriteScreenshotOfDialogWithFourFields()

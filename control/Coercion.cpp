@@ -1,4 +1,4 @@
-#include "host/Coercion.h"
+#include "control/Coercion.h"
 
 #include <charconv>
 #include <cmath>
@@ -38,8 +38,15 @@ double numberOf(const std::u16string& text)
     }
     double number = 0;
     const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || !std::isfinite(number)) {
+    if (digits.empty() || ptr != digits.data() + digits.size() ||
+        (ec != std::errc() && ec != std::errc::result_out_of_range)) {
         mismatch();
+    }
+    if (ec == std::errc::result_out_of_range) {
+        throw Error(ErrorNumber::Overflow); // a number, but beyond any range
+    }
+    if (!std::isfinite(number)) {
+        mismatch(); // "inf" and "nan" are words, not numbers
     }
     return number;
 }

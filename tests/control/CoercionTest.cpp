@@ -1,4 +1,4 @@
-#include "host/Coercion.h"
+#include "control/Coercion.h"
 #include "support/ControlFixture.h"
 
 namespace kardovia::testing {
@@ -29,6 +29,8 @@ TEST(Coercion, toIntegerAsAutomationDoesIt)
         {"text fraction", Variant(u"4.5"), 4},
         {"text exponent", Variant(u"1e2"), 100},
         {"text too big", Variant(u"40000"), 0, 6},
+        {"text beyond any double", Variant(u"1e400"), 0, 6},
+        {"text infinity is a word", Variant(u"inf"), 0, 13},
         {"text not a number", Variant(u"abc"), 0, 13},
         {"text with trailing letters", Variant(u"3x"), 0, 13},
         {"empty text", Variant(u""), 0, 13},
