@@ -18,6 +18,22 @@ InvokeResult putByName(AutomationObject& object, std::u16string_view name, Varia
     return object.invoke(*id, InvokeKind::Put, std::span<Variant>(&value, 1));
 }
 
+void resolveDefaultMember(Variant& value)
+{
+    if (value.type() != Variant::Type::Object) {
+        return;
+    }
+    const std::shared_ptr<AutomationObject> object = value.get<std::shared_ptr<AutomationObject>>();
+    if (!object) {
+        return; // no object: the coercion that follows says what is wrong
+    }
+    InvokeResult result = object->invoke(0, InvokeKind::Get, {});
+    if (!result.ok()) {
+        throw Error(result.errorNumber, std::move(result.errorDescription));
+    }
+    value = std::move(result.value);
+}
+
 InvokeResult failureOfCurrentException() noexcept
 {
     try {

@@ -53,6 +53,10 @@ class AutomationObject {
 // lacks, and the object's own error for a value it refuses.
 InvokeResult putByName(AutomationObject& object, std::u16string_view name, Variant value) noexcept;
 
+// An object given where a value is expected stands for its default member (id 0): replaces
+// `value` by what that member's get returns, raising its error. Other values stay as they are.
+void resolveDefaultMember(Variant& value);
+
 // The exception being handled as a result: an Error keeps its number, anything else becomes
 // the generic application error. Called only inside a catch block.
 [[nodiscard]] InvokeResult failureOfCurrentException() noexcept;

@@ -1,9 +1,10 @@
 #include "host/KardoDispatch.h"
 
-#include "host/AutomationGrid.h"
 #include "control/Coercion.h"
+#include "host/AutomationGrid.h"
 #include "host/TypeDescription.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -194,6 +195,17 @@ MemberKind memberKindOf(InvokeKind kind) noexcept
     return MemberKind::Method;
 }
 
+// Every argument but an object parameter's is a value: an object there means its default member.
+void resolveValueArguments(const MemberInfo& member, std::span<Variant> args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const ParamInfo& param = member.params[std::min(i, member.params.size() - 1)];
+        if (param.type != ValueType::Object) {
+            resolveDefaultMember(args[i]);
+        }
+    }
+}
+
 bool arityFits(const MemberInfo& member, std::size_t count) noexcept
 {
     const std::size_t declared = member.params.size();
@@ -224,6 +236,7 @@ InvokeResult KardoDispatch::invoke(DispId id, InvokeKind kind, std::span<Variant
         if (!arityFits(*slot->member, args.size())) {
             return InvokeResult::failure(kWrongArgumentCount, std::u16string(kWrongArgumentCountText));
         }
+        resolveValueArguments(*slot->member, args);
         return InvokeResult::success(slot->run(control_, args));
     } catch (...) {
         return failureOfCurrentException();

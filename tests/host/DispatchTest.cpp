@@ -316,6 +316,26 @@ TEST_F(Dispatch, exportWithoutAnObjectFailsAfterTheFirstPut)
     EXPECT_TRUE(site.notifications.empty());
 }
 
+// Where a value is expected, a control stands for its default member, the caption.
+TEST_F(Dispatch, anObjectGivenAsAValueIsItsDefaultMember)
+{
+    RecordingSite otherSite;
+    Kardo other(otherSite);
+    other.setCaption(u"Клиенты");
+    const Variant otherObject(std::static_pointer_cast<AutomationObject>(std::make_shared<KardoDispatch>(other)));
+
+    kardo.NewDB(2);
+    EXPECT_TRUE(call(u"AddEntries", InvokeKind::Method, {otherObject, Variant(u"b")}).ok());
+    EXPECT_EQ(sharedTable().read(1, 1), u"Клиенты");
+    EXPECT_TRUE(call(u"Caption", InvokeKind::Put, {otherObject}).ok());
+    EXPECT_EQ(kardo.Caption(), u"Клиенты");
+
+    // An object without a default member has no value: 438, and nothing changes.
+    auto grid = std::make_shared<RecordingObject>(std::vector<std::u16string>{u"Cols"});
+    expectFailure(call(u"AddEntries", InvokeKind::Method, {Variant(grid), Variant(u"b")}), 438, "no default member");
+    EXPECT_EQ(kardo.Count(), 1);
+}
+
 TEST_F(Dispatch, anotherControlIsAnObjectWithoutGridMembers)
 {
     openTable(1, 1);
