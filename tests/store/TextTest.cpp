@@ -7,7 +7,7 @@ namespace {
 
 TEST(Text, roundTripsThroughUtf8)
 {
-    for (const std::u16string text :
+    for (const std::u16string& text :
          {std::u16string(u""), std::u16string(u"Запись № 1"), std::u16string(u"a»•—"), std::u16string(u"\U0001F600")}) {
         EXPECT_EQ(fromUtf8(toUtf8(text)), text);
     }
