@@ -147,7 +147,8 @@ class SmallDisk : public TemporaryFolderTest {
     void TearDown() override
     {
         if (mounted_) {
-            ::umount(folder.c_str());
+            // Detached even while a file on it is still open, so no test leaves a mount behind.
+            ::umount2(folder.c_str(), MNT_DETACH);
         }
         TemporaryFolderTest::TearDown();
     }
