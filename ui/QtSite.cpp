@@ -10,7 +10,9 @@ QtSite::QtSite(QWidget* owner) : owner_(owner), messageBox_(showMessageBox) {}
 
 void QtSite::propertyChanged(std::u16string_view name)
 {
-    Q_EMIT propertyChangeNotified(toQString(name));
+    // An export puts CurrentPosition once per cell: its name is not rebuilt every time.
+    static const QString position = QStringLiteral("CurrentPosition");
+    Q_EMIT propertyChangeNotified(name == u"CurrentPosition" ? position : toQString(name));
 }
 
 int QtSite::messageBox(std::u16string_view text, int style, std::u16string_view title)
