@@ -164,7 +164,7 @@ TEST_F(SmallDisk, aFullDiskIsError61AndKeepsTheOldFile)
     writeTableFile(pathText(path), small);
     const std::string oldBytes = readBytes(path);
 
-    expectFileError(61, [&] { writeTableFile(pathText(path), tableOfVersion(u'н', 1 << 20)); });
+    expectError(61, [&] { writeTableFile(pathText(path), tableOfVersion(u'н', 1 << 20)); });
     EXPECT_EQ(readBytes(path), oldBytes);
     EXPECT_EQ(namesInFolder(), std::vector<std::string>{"t.txt"}) << "the new file was removed";
 }

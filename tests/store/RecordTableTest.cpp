@@ -1,5 +1,6 @@
 #include "store/RecordTable.h"
 
+#include "support/ExpectError.h"
 #include "support/Printers.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +10,7 @@
 namespace kardovia {
 namespace {
 
-void expectError(int number, const auto& action)
-{
-    try {
-        action();
-        ADD_FAILURE() << "expected error " << number;
-    } catch (const Error& error) {
-        EXPECT_EQ(error.number(), number);
-    }
-}
+using testing::expectError;
 
 TEST(RecordTable, startsWithNoCellsAndZeroCounts)
 {

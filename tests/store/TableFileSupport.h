@@ -2,6 +2,7 @@
 
 #include "store/RecordTable.h"
 #include "store/Text.h"
+#include "support/ExpectError.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@
 #include <vector>
 
 namespace kardovia::testing {
-
-template <class Action> void expectFileError(int number, Action&& action)
-{
-    try {
-        action();
-        ADD_FAILURE() << "expected error " << number << ", nothing was raised";
-    } catch (const Error& error) {
-        EXPECT_EQ(error.number(), number) << toUtf8(error.description());
-    }
-}
 
 // A table of the given shape whose cells are `texts`, record after record.
 inline RecordTable makeTable(Integer fields, Integer records, const std::vector<std::u16string>& texts)

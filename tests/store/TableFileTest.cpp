@@ -190,7 +190,7 @@ class TableFileBroken : public ::testing::TestWithParam<Broken> {};
 
 TEST_P(TableFileBroken, raisesTheErrorOfItsFault)
 {
-    expectFileError(GetParam().error, [&] { (void)parseTableFile(GetParam().bytes); });
+    expectError(GetParam().error, [&] { (void)parseTableFile(GetParam().bytes); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -251,14 +251,14 @@ TEST_F(TableFileOnDisk, savingThroughALinkReplacesTheFileItPointsTo)
 
 TEST_F(TableFileOnDisk, readErrorsHaveThePlatformNumbers)
 {
-    expectFileError(53, [&] { (void)readTableFile(pathText(folder / "missing.txt")); });
-    expectFileError(76, [&] { (void)readTableFile(pathText(folder / "no folder" / "t.txt")); });
-    expectFileError(75, [&] { (void)readTableFile(pathText(folder)); });
-    expectFileError(52, [&] { (void)readTableFile(u""); });
+    expectError(53, [&] { (void)readTableFile(pathText(folder / "missing.txt")); });
+    expectError(76, [&] { (void)readTableFile(pathText(folder / "no folder" / "t.txt")); });
+    expectError(75, [&] { (void)readTableFile(pathText(folder)); });
+    expectError(52, [&] { (void)readTableFile(u""); });
     writeBytes(folder / "file", "1\r\n1\r\n\"a\"\r\n");
-    expectFileError(76, [&] { (void)readTableFile(pathText(folder / "file" / "t.txt")); });
+    expectError(76, [&] { (void)readTableFile(pathText(folder / "file" / "t.txt")); });
     writeBytes(folder / "short.txt", "1\r\n2\r\n\"a\"\r\n");
-    expectFileError(62, [&] { (void)readTableFile(pathText(folder / "short.txt")); });
+    expectError(62, [&] { (void)readTableFile(pathText(folder / "short.txt")); });
 }
 
 TEST_F(TableFileOnDisk, failedWritesLeaveTheFolderAsItWas)
@@ -266,11 +266,11 @@ TEST_F(TableFileOnDisk, failedWritesLeaveTheFolderAsItWas)
     const auto path = folder / "t.txt";
     writeBytes(path, "old bytes");
     const RecordTable table = makeTable(1, 1, {u"x"});
-    expectFileError(76, [&] { writeTableFile(pathText(folder / "no folder" / "t.txt"), table); });
-    expectFileError(75, [&] { writeTableFile(pathText(folder), table); });
-    expectFileError(76, [&] { writeTableFile(pathText(path / "t.txt"), table); });
-    expectFileError(52, [&] { writeTableFile(u"", table); });
-    expectFileError(5, [&] { writeTableFile(pathText(path), makeTable(1, 1, {u"中"})); });
+    expectError(76, [&] { writeTableFile(pathText(folder / "no folder" / "t.txt"), table); });
+    expectError(75, [&] { writeTableFile(pathText(folder), table); });
+    expectError(76, [&] { writeTableFile(pathText(path / "t.txt"), table); });
+    expectError(52, [&] { writeTableFile(u"", table); });
+    expectError(5, [&] { writeTableFile(pathText(path), makeTable(1, 1, {u"中"})); });
     EXPECT_EQ(readBytes(path), "old bytes");
     EXPECT_EQ(namesInFolder(), std::vector<std::string>{"t.txt"});
 }

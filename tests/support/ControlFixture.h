@@ -2,6 +2,7 @@
 
 #include "control/Kardo.h"
 #include "store/RecordTable.h"
+#include "support/ExpectError.h"
 #include "support/Printers.h"
 #include "support/RecordingSite.h"
 #include "support/TableFixture.h"
@@ -11,17 +12,6 @@
 #include <string>
 
 namespace kardovia::testing {
-
-// Runs action and checks that it raised the error with the given number.
-template <class Action> void expectError(int number, Action&& action)
-{
-    try {
-        action();
-        ADD_FAILURE() << "expected error " << number << ", nothing was raised";
-    } catch (const Error& error) {
-        EXPECT_EQ(error.number(), number) << toUtf8(error.description());
-    }
-}
 
 inline std::u16string u16(int value)
 {
