@@ -1,5 +1,8 @@
 #include "platform/DurableFile.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "store/Error.h"
 
 #include <atomic>
@@ -142,11 +145,21 @@ std::string readFile(const std::string& path)
     }
     std::string bytes;
     std::size_t filled = 0;
+    // A file larger than memory is a numbered error, like every other failure to read.
+    const auto reserve = [&bytes](std::size_t size) {
+        try {
+            bytes.resize(size);
+        } catch (const std::bad_alloc&) {
+            raise(ErrorNumber::OutOfMemory);
+        } catch (const std::length_error&) {
+            raise(ErrorNumber::OutOfMemory);
+        }
+    };
     // One byte more than the file, so that the read which finds the end needs no growth.
-    bytes.resize(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
+    reserve(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
     for (;;) {
         if (filled == bytes.size()) {
-            bytes.resize(bytes.size() * 2);
+            reserve(bytes.size() * 2);
         }
         const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {

@@ -9,6 +9,7 @@ std::u16string standardDescription(int number)
     switch (static_cast<ErrorNumber>(number)) {
     case ErrorNumber::InvalidProcedureCall: return u"Invalid procedure call or argument";
     case ErrorNumber::Overflow: return u"Overflow";
+    case ErrorNumber::OutOfMemory: return u"Out of memory";
     case ErrorNumber::SubscriptOutOfRange: return u"Subscript out of range";
     case ErrorNumber::TypeMismatch: return u"Type mismatch";
     case ErrorNumber::InvalidUseOfNull: return u"Invalid use of Null";

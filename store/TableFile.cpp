@@ -245,15 +245,33 @@ RecordTable parseTableFile(std::string_view bytes)
     return table;
 }
 
+namespace {
+// The name the file system is given. A NUL would cut the name short and a lone surrogate has
+// no UTF-8 form: either would reach another file than the one asked for, so neither is a name.
+std::string fileNameOf(std::u16string_view path)
+{
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i];
+        const bool high = c >= 0xD800 && c < 0xDC00;
+        const bool low = c >= 0xDC00 && c < 0xE000;
+        if (c == 0 || low || (high && (i + 1 == path.size() || path[i + 1] < 0xDC00 || path[i + 1] >= 0xE000))) {
+            throw Error(ErrorNumber::BadFileName);
+        }
+        i += high ? 1 : 0;
+    }
+    return toUtf8(path);
+}
+} // namespace
+
 void writeTableFile(std::u16string_view path, const RecordTable& table)
 {
     const std::string bytes = formatTableFile(table); // refuses before any file is touched
-    platform::replaceFile(toUtf8(path), bytes);
+    platform::replaceFile(fileNameOf(path), bytes);
 }
 
 RecordTable readTableFile(std::u16string_view path)
 {
-    return parseTableFile(platform::readFile(toUtf8(path)));
+    return parseTableFile(platform::readFile(fileNameOf(path)));
 }
 
 } // namespace kardovia

@@ -67,11 +67,12 @@ TEST_F(FileCommands, openLeavesThePositionAndLabelBeyondASmallerTable)
     openTable(2, 6);
     Integer five = 5;
     kardo.MoveTo(five);
+    kardo.restoreProperties(5, u"Запись № 9"); // a label that a refresh would renumber
     events = 0;
     kardo.OpenDB(file("t.txt", "2\r\n2\r\n\"a\"\r\n\"b\"\r\n\"c\"\r\n\"d\"\r\n"));
     EXPECT_EQ(events, 1);
     EXPECT_EQ(kardo.CurrentPosition(), 5);
-    EXPECT_EQ(kardo.Caption(), u"Запись № 5");
+    EXPECT_EQ(kardo.Caption(), u"Запись № 9");
     expectError(9, [&] { (void)kardo.Fields(1); });
     kardo.MoveLast();
     EXPECT_EQ(kardo.Fields(1), Variant(u"c"));
@@ -103,10 +104,12 @@ TEST_P(FailedOpen, changesNothingAndRaisesNoEvent)
         writeBytes(folder / c.relativePath, c.bytes);
     }
     const std::vector<std::u16string> before = cellsOf(sharedTable());
+    const std::vector<std::u16string> rowBefore = sharedTable().aRow;
     const NavigatorState stateBefore = kardo.state();
 
     expectError(c.error, [&] { kardo.OpenDB(pathText(folder / c.relativePath)); });
     EXPECT_EQ(cellsOf(sharedTable()), before);
+    EXPECT_EQ(sharedTable().aRow, rowBefore);
     EXPECT_EQ(kardo.Count(), 4);
     EXPECT_EQ(kardo.CountFields(), 2);
     EXPECT_EQ(kardo.CurrentPosition(), stateBefore.CurrentPosition);
@@ -213,12 +216,35 @@ TEST_F(FileCommands, saveRefusesAnUnstorableCellBeforeTouchingTheFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
-TEST_F(FileCommands, saveErrorsReachTheCallerWithoutAMessage)
+TEST_F(FileCommands, saveErrorsReachTheCallerWithoutAMessageAndChangeNothing)
 {
-    openTable(1, 1);
-    expectError(76, [&] { kardo.SaveDB(pathText(folder / "no folder" / "t.txt"), true); });
-    expectError(75, [&] { kardo.SaveDB(pathText(folder), true); });
-    EXPECT_TRUE(site.messages.empty());
+    openTable(2, 3);
+    kardo.MoveLast();
+    events = 0;
+    const std::u16string inFolder = pathText(folder / "t.txt");
+    struct Case {
+        const char* what;
+        std::u16string path;
+        int error;
+    };
+    const Case cases[] = {
+        {"missing folder", pathText(folder / "no folder" / "t.txt"), 76},
+        {"a folder", pathText(folder), 75},
+        {"a NUL inside the name", inFolder + std::u16string(1, u'\0') + u"junk", 52},
+        {"a lone surrogate", inFolder + std::u16string(1, char16_t(0xD800)), 52},
+        {"an empty name", u"", 52},
+    };
+    const std::vector<std::u16string> before = cellsOf(sharedTable());
+    for (const Case& c : cases) {
+        expectError(c.error, [&] { kardo.SaveDB(c.path, true); });
+        EXPECT_TRUE(site.messages.empty()) << c.what;
+        EXPECT_EQ(cellsOf(sharedTable()), before) << c.what;
+        EXPECT_EQ(kardo.CurrentPosition(), 3) << c.what;
+        EXPECT_TRUE(kardo.state().DBOpen) << c.what;
+        EXPECT_EQ(events, 0) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "t.txt")) << "a name cut at its NUL must not be written";
+    expectError(52, [&] { kardo.OpenDB(inFolder + std::u16string(1, u'\0')); });
 }
 
 } // namespace
