@@ -25,8 +25,8 @@ KardoWidget::KardoWidget(QWidget* parent)
         announcePosition();
         Q_EMIT ChangePosition();
     });
-    connect(&site_, &QtSite::propertyChangeNotified, this, [this](const QString& name) {
-        if (name == QLatin1String("CurrentPosition")) {
+    site_.setPropertyChangedHandler([this](std::u16string_view name) {
+        if (name == u"CurrentPosition") {
             announcePosition();
         }
     });

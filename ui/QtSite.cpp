@@ -3,6 +3,7 @@
 #include "ui/MessageBox.h"
 
 #include <QApplication>
+#include <QMetaMethod>
 
 namespace kardovia {
 
@@ -10,9 +11,17 @@ QtSite::QtSite(QWidget* owner) : owner_(owner), messageBox_(showMessageBox) {}
 
 void QtSite::propertyChanged(std::u16string_view name)
 {
-    // An export puts CurrentPosition once per cell: its name is not rebuilt every time.
-    static const QString position = QStringLiteral("CurrentPosition");
-    Q_EMIT propertyChangeNotified(name == u"CurrentPosition" ? position : toQString(name));
+    if (propertyChanged_) {
+        propertyChanged_(name);
+    }
+    if (isSignalConnected(QMetaMethod::fromSignal(&QtSite::propertyChangeNotified))) {
+        Q_EMIT propertyChangeNotified(toQString(name));
+    }
+}
+
+void QtSite::setPropertyChangedHandler(std::function<void(std::u16string_view name)> handler)
+{
+    propertyChanged_ = std::move(handler);
 }
 
 int QtSite::messageBox(std::u16string_view text, int style, std::u16string_view title)

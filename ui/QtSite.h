@@ -30,6 +30,9 @@ class QtSite : public QObject, public Site {
     void beep() override;
 
     void setMessageBoxFunction(MessageBoxFunction function);
+    // Called first on every property-change notification, without the cost of a signal: an
+    // export sends one per cell.
+    void setPropertyChangedHandler(std::function<void(std::u16string_view name)> handler);
 
   Q_SIGNALS:
     void propertyChangeNotified(const QString& name);
@@ -38,6 +41,7 @@ class QtSite : public QObject, public Site {
   private:
     QPointer<QWidget> owner_;
     MessageBoxFunction messageBox_;
+    std::function<void(std::u16string_view name)> propertyChanged_;
 };
 
 } // namespace kardovia
