@@ -7,6 +7,7 @@
 #include "ui/QtText.h"
 #include "ui/Twips.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -96,14 +97,36 @@ void EntryDialogWindow::setOuterHeight(int height)
 void EntryDialogWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // The frame is known once the window exists; the height and the centring allow for it.
+    fitToFrame();
+    ok_->setFocus(Qt::OtherFocusReason);
+}
+
+// A window manager frames the window only once it is mapped, and reports the frame by the
+// time the window is first activated: the height and the centring are made again the one
+// time the frame turns out different.
+bool EntryDialogWindow::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate && frameHeight() != fittedFrame_) {
+        fitToFrame();
+    }
+    return handled;
+}
+
+void EntryDialogWindow::fitToFrame()
+{
+    fittedFrame_ = frameHeight();
     applyOuterHeight();
     if (const QScreen* shown = screen(); shown != nullptr) {
         QRect frame = frameGeometry();
         frame.moveCenter(shown->availableGeometry().center());
         move(frame.topLeft());
     }
-    ok_->setFocus(Qt::OtherFocusReason);
+}
+
+int EntryDialogWindow::frameHeight() const
+{
+    return frameGeometry().height() - geometry().height();
 }
 
 void EntryDialogWindow::buttonClicked(int index)
@@ -143,8 +166,7 @@ bool EntryDialogWindow::commitTexts()
 void EntryDialogWindow::applyOuterHeight()
 {
     if (outerHeight_ > 0) {
-        const int frame = frameGeometry().height() - geometry().height();
-        resize(width(), outerHeight_ - frame);
+        resize(width(), outerHeight_ - frameHeight());
     }
 }
 

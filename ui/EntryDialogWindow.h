@@ -44,6 +44,7 @@ class EntryDialogWindow : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     // The one click handler of the cmdOKCancel array: 0 ОК, 1 Отмена.
@@ -51,6 +52,9 @@ class EntryDialogWindow : public QDialog {
     // Writes the typed texts into the table; false when it refused or failed and wrote nothing.
     [[nodiscard]] bool commitTexts();
     void applyOuterHeight();
+    // The outer height and the centring, allowing for the frame as the window system reports it.
+    void fitToFrame();
+    [[nodiscard]] int frameHeight() const;
 
     EntryDialog& dialog_;
     Site& site_;
@@ -58,6 +62,7 @@ class EntryDialogWindow : public QDialog {
     std::vector<QLabel*> labels_;
     std::vector<QLineEdit*> textBoxes_;
     int outerHeight_ = 0;
+    int fittedFrame_ = -1; // the frame height the window was last fitted to
 };
 
 } // namespace kardovia
