@@ -84,7 +84,6 @@ void Kardo::DeleteEntries()
     }
     table.eraseRecord(record);
     table.nRecords = static_cast<Integer>(table.nRecords - 1);
-    table.resizeRecords(table.nRecords);
     state_.CurrentPosition = 1;
     raiseChangePosition();
     RefreshRecordLabel();

@@ -84,6 +84,17 @@ class EntryDialogTest : public QObject {
     Q_OBJECT
 
   private:
+    // The four ways to close the dialog, and whether each one writes into the table.
+    static void closingRows()
+    {
+        QTest::addColumn<Closing>("closing");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("ОК clicked") << Closing::OkClick << true;
+        QTest::newRow("Enter") << Closing::OkEnter << true;
+        QTest::newRow("Отмена clicked") << Closing::CancelClick << false;
+        QTest::newRow("Esc") << Closing::CancelEscape << false;
+    }
+
     std::unique_ptr<QWidget> form_;
     KardoWidget* kardo_ = nullptr;
     KardoWidget* other_ = nullptr;
@@ -236,15 +247,7 @@ class EntryDialogTest : public QObject {
                                     "cmdOKCancel_0"}));
     }
 
-    void shouldAddRecord_data()
-    {
-        QTest::addColumn<Closing>("closing");
-        QTest::addColumn<bool>("written");
-        QTest::newRow("ОК clicked") << Closing::OkClick << true;
-        QTest::newRow("Enter") << Closing::OkEnter << true;
-        QTest::newRow("Отмена clicked") << Closing::CancelClick << false;
-        QTest::newRow("Esc") << Closing::CancelEscape << false;
-    }
+    void shouldAddRecord_data() { closingRows(); }
 
     void shouldAddRecord()
     {
@@ -294,15 +297,7 @@ class EntryDialogTest : public QObject {
         QVERIFY(!kardo_->control().state().DBNew);
     }
 
-    void shouldEditCurrentRecord_data()
-    {
-        QTest::addColumn<Closing>("closing");
-        QTest::addColumn<bool>("written");
-        QTest::newRow("ОК clicked") << Closing::OkClick << true;
-        QTest::newRow("Enter") << Closing::OkEnter << true;
-        QTest::newRow("Отмена clicked") << Closing::CancelClick << false;
-        QTest::newRow("Esc") << Closing::CancelEscape << false;
-    }
+    void shouldEditCurrentRecord_data() { closingRows(); }
 
     void shouldEditCurrentRecord()
     {
