@@ -78,7 +78,7 @@ def main():
     print(f"                                  write without flush    {unflushed:8.2f}   save/floor "
           f"{save / unflushed:5.2f}x")
     print(f"format only:           {cpp('BM_FormatTable'):8.2f}")
-    print(f"copy of the table:     {cpp('BM_CopyTable'):8.2f}   (its 327660 cell strings, no file: what the shape costs)")
+    print(f"copy of the table:     {cpp('BM_CopyTable'):8.2f}   (no file: what the table's shape costs)")
     print(f"peak memory while loading: {memory['peak_MB']:.2f} MB; bound (table {memory['table_MB']:.2f} MB"
           f" + 2 x file {memory['file_MB']:.2f} MB) {memory['bound_MB']:.2f} MB; peak/bound "
           f"{memory['peak_over_bound']:.2f} (goal <= 1)")

@@ -45,7 +45,7 @@ Integer Kardo::CountFields() const
 
 Variant Kardo::Fields(Integer Index) const
 {
-    return sharedTable().read(Index, state_.CurrentPosition);
+    return std::u16string(sharedTable().read(Index, state_.CurrentPosition));
 }
 
 std::u16string Kardo::Caption() const

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kardovia {
 
@@ -56,6 +58,15 @@ inline constexpr std::array<std::uint8_t, kHighestCharacter + 1> kEncode = [] {
 [[nodiscard]] inline char16_t decode1251(unsigned char byte) noexcept
 {
     return cp1251::kDecode[byte];
+}
+
+// Decodes bytes.size() bytes into as many characters at out.
+inline void decode1251(std::string_view bytes, char16_t* out) noexcept
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out[i] = cp1251::kDecode[in[i]];
+    }
 }
 
 // The byte for a character, or -1 when the code page cannot hold it.

@@ -5,6 +5,8 @@
 #include "store/Text.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 namespace kardovia {
 
@@ -20,6 +22,24 @@ bool isItemEnd(char16_t c)
     return c == u',' || c == u'\r' || c == u'\n';
 }
 
+// Below this many bytes a file decodes faster than a thread starts.
+constexpr std::size_t kDecodeAsideBytes = std::size_t(1) << 18;
+
+// Decodes `bytes` into `out`: on a thread of its own when there are enough of them, and here
+// when there are few or no thread is to be had. The characters are all there once the
+// returned thread has been joined.
+std::jthread decodeAside(std::string_view bytes, char16_t* out)
+{
+    if (bytes.size() >= kDecodeAsideBytes) {
+        try {
+            return std::jthread([bytes, out] { decode1251(bytes, out); });
+        } catch (const std::system_error&) {
+        }
+    }
+    decode1251(bytes, out);
+    return {};
+}
+
 [[noreturn]] void refuseCell(int field, int record)
 {
     const std::string text =
@@ -29,7 +49,7 @@ bool isItemEnd(char16_t c)
 
 // Writes one cell between quotes and its line end at out; nullptr when the reader could not
 // read the cell back.
-char* writeCell(char* out, const std::u16string& text)
+char* writeCell(char* out, std::u16string_view text)
 {
     const std::size_t n = text.size();
     *out++ = '"';
@@ -46,17 +66,6 @@ char* writeCell(char* out, const std::u16string& text)
     *out++ = '\r';
     *out++ = '\n';
     return out;
-}
-
-std::u16string decode(std::string_view bytes)
-{
-    std::u16string text(bytes.size(), u'\0');
-    char16_t* out = text.data();
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out[i] = decode1251(in[i]);
-    }
-    return text;
 }
 
 // A count: an optional sign and decimal digits, nothing else.
@@ -225,21 +234,28 @@ RecordTable parseTableFile(std::string_view bytes)
         throw Error(ErrorNumber::InputPastEndOfFile);
     }
 
+    // Every byte is one character, so the rest of the file is decoded whole and each text is
+    // the stretch of it that its item's bytes take. An empty table keeps one record of cells
+    // allocated, as a new table does.
+    const std::string_view rest = records > 0 ? bytes.substr(bytes.size() - reader.bytesLeft()) : std::string_view();
     RecordTable table;
-    // An empty table keeps one record of cells allocated, as a new table does.
-    table.allocate(fields, std::max<int>(records, 1));
+    std::jthread decoding = decodeAside(rest, table.allocateWithText(fields, std::max<int>(records, 1), rest.size()));
     table.nFields = fields;
     table.nRecords = records;
     for (int r = 1; r <= records; ++r) {
         for (int f = 1; f <= fields; ++f) {
-            table.write(f, r, decode(reader.nextText()));
+            const std::string_view text = reader.nextText();
+            table.useText(f, r, static_cast<std::size_t>(text.data() - rest.data()), text.size());
         }
+    }
+    if (decoding.joinable()) {
+        decoding.join();
     }
     // The row buffer ends holding the last record read, as it does after a load.
     table.aRow.resize(static_cast<std::size_t>(fields));
     if (records > 0) {
         for (int f = 1; f <= fields; ++f) {
-            table.aRow[f - 1] = table.read(f, records);
+            table.aRow[f - 1].assign(table.read(f, records));
         }
     }
     return table;

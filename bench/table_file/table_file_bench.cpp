@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
+#include <memory>
 #include <new>
 #include <random>
 #include <unistd.h>
@@ -203,17 +204,15 @@ void BM_LoadFloor(benchmark::State& state)
             state.ResumeTiming();
         }
         const std::string bytes = platform::readFile(filePath());
-        std::u16string text(bytes.size(), u'\0');
-        for (std::size_t i = 0; i < bytes.size(); ++i) { // the same table lookup the reader uses
-            text[i] = decode1251(static_cast<unsigned char>(bytes[i]));
-        }
-        benchmark::DoNotOptimize(text.data());
+        const auto text = std::make_unique_for_overwrite<char16_t[]>(bytes.size());
+        decode1251(bytes, text.get()); // the decoder the reader uses
+        benchmark::DoNotOptimize(text.get());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(fileBytes().size()));
 }
 BENCHMARK(BM_LoadFloor)->ArgName("fresh_heap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// What the table's shape costs by itself: a copy of the table, one string per cell, no file.
+// What the table's shape costs by itself: a copy of the table, no file.
 void BM_CopyTable(benchmark::State& state)
 {
     for (auto _ : state) {

@@ -117,7 +117,7 @@ void BM_AdapterWithExportWrites(benchmark::State& state)
             for (int r = 1; r <= kRecords; ++r) {
                 target.setCol(Integer(f));
                 target.setRow(Integer(r));
-                target.setText(table.read(f, r));
+                target.setText(std::u16string(table.read(f, r)));
             }
         }
         target.setRow(1);

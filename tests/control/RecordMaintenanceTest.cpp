@@ -13,7 +13,7 @@ std::vector<std::u16string> column(int field)
 {
     std::vector<std::u16string> texts;
     for (int r = 1; r <= sharedTable().nRecords; ++r) {
-        texts.push_back(sharedTable().read(field, r));
+        texts.emplace_back(sharedTable().read(field, r));
     }
     return texts;
 }

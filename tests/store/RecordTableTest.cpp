@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace kardovia {
 namespace {
@@ -88,6 +90,94 @@ TEST(RecordTable, eraseMovesLaterRecordsUpAndRefusesTheLastOne)
     single.write(1, 1, u"keep");
     expectError(9, [&] { single.eraseRecord(1); });
     EXPECT_EQ(single.read(1, 1), u"keep");
+}
+
+TEST(RecordTable, aCellsOwnTextCanBeWrittenWhileTheTextsMove)
+{
+    RecordTable table;
+    table.allocate(3, 1);
+    table.write(1, 1, u"abc"); // the text buffer is now exactly full
+    table.write(2, 1, table.read(1, 1));
+    table.write(1, 1, table.read(1, 1).substr(1));
+    table.write(3, 1, table.read(2, 1));
+    EXPECT_EQ(table.read(1, 1), u"bc");
+    EXPECT_EQ(table.read(2, 1), u"abc");
+    EXPECT_EQ(table.read(3, 1), u"abc");
+}
+
+// Enough replaced text that the unused stretches are squeezed out many times over, with
+// records removed and cut off in between.
+TEST(RecordTable, textsSurviveBeingReplacedAndRemovedManyTimes)
+{
+    constexpr int kFields = 3;
+    int records = 40;
+    RecordTable table;
+    table.allocate(kFields, records);
+    std::vector<std::u16string> expected(static_cast<std::size_t>(kFields * records));
+    const auto check = [&] {
+        for (int r = 1; r <= records; ++r) {
+            for (int f = 1; f <= kFields; ++f) {
+                ASSERT_EQ(table.read(f, r), expected[static_cast<std::size_t>((r - 1) * kFields + f - 1)])
+                    << "field " << f << ", record " << r;
+            }
+        }
+    };
+    for (int i = 0; i < 6000; ++i) {
+        const int field = i % kFields + 1;
+        const int record = i * 7 % records + 1;
+        std::u16string text(static_cast<std::size_t>(i % 97), char16_t(u'А' + i % 32));
+        table.write(field, record, text);
+        expected[static_cast<std::size_t>((record - 1) * kFields + field - 1)] = std::move(text);
+        if (i % 1500 == 1499) {
+            table.eraseRecord(2);
+            expected.erase(expected.begin() + kFields, expected.begin() + 2 * kFields);
+            --records;
+            check();
+        }
+    }
+    table.resizeRecords(records - 10);
+    records -= 10;
+    expected.resize(static_cast<std::size_t>(kFields * records));
+    check();
+}
+
+TEST(RecordTable, aCopyHasTextsOfItsOwn)
+{
+    RecordTable table;
+    table.allocate(2, 2);
+    table.nFields = 2;
+    table.nRecords = 2;
+    table.aRow = {u"row"};
+    table.write(1, 1, u"first");
+    table.write(1, 1, u"replaced");
+    table.write(2, 2, u"last");
+
+    RecordTable copy = table;
+    copy.write(1, 1, u"changed in the copy");
+    EXPECT_EQ(table.read(1, 1), u"replaced");
+    EXPECT_EQ(copy.read(2, 2), u"last");
+    EXPECT_EQ(copy.read(2, 1), u"");
+    EXPECT_EQ(copy.nFields, 2);
+    EXPECT_EQ(copy.aRow, table.aRow);
+
+    table = copy;
+    EXPECT_EQ(table.read(1, 1), u"changed in the copy");
+    EXPECT_EQ(table.read(2, 2), u"last");
+}
+
+TEST(RecordTable, cellsTakeStretchesOfATextFilledInPlace)
+{
+    RecordTable table;
+    char16_t* text = table.allocateWithText(2, 1, 6);
+    std::u16string_view(u"abcdef").copy(text, 6);
+    table.useText(1, 1, 1, 3);
+    table.useText(2, 1, 6, 0);
+    EXPECT_EQ(table.read(1, 1), u"bcd");
+    EXPECT_EQ(table.read(2, 1), u"");
+    expectError(9, [&] { table.useText(2, 1, 4, 3); });
+    expectError(9, [&] { table.useText(2, 1, 7, 0); });
+    expectError(9, [&] { table.useText(3, 1, 0, 1); });
+    EXPECT_EQ(table.read(2, 1), u"");
 }
 
 TEST(RecordTable, eachThreadHasItsOwnSharedTable)

@@ -37,7 +37,7 @@ inline std::vector<std::u16string> cellsOf(const RecordTable& table)
     std::vector<std::u16string> texts;
     for (int r = 1; r <= table.nRecords; ++r) {
         for (int f = 1; f <= table.nFields; ++f) {
-            texts.push_back(table.read(f, r));
+            texts.emplace_back(table.read(f, r));
         }
     }
     return texts;

@@ -106,6 +106,17 @@ Texts oneCharacterPerCell()
     return texts;
 }
 
+// A table whose file is large enough that its texts decode beside the reading of its items.
+Texts manyTexts()
+{
+    Texts texts;
+    for (int i = 0; i < 12000; ++i) {
+        texts.push_back(u"ООО \"Ромашка\" №" + fromUtf8(std::to_string(i)) + u", г. Москва\r\n" +
+                        std::u16string(static_cast<std::size_t>(i % 9), u' '));
+    }
+    return texts;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, TableFileRoundTrip,
     ::testing::Values(RoundTrip{"emptyCells", 3, 2, {u"", u"", u"", u"a", u"", u""}},
@@ -117,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"countLookalikes", 1, 2, {u"2", u"-1"}},
                       RoundTrip{"everyCharacterInOneCell", 1, 1, {everyCharacter()}},
                       RoundTrip{"everyCharacterOnePerCell", 16, 16, oneCharacterPerCell()},
-                      RoundTrip{"emptyTable", 5, 0, {}}),
+                      RoundTrip{"emptyTable", 5, 0, {}}, RoundTrip{"largeFile", 6, 2000, manyTexts()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Tolerated {
@@ -207,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Broken{"fieldCountNegative", "-3\r\n1\r\n", 9}, Broken{"recordCountNegative", "2\r\n-1\r\n", 9},
                       Broken{"fewerCellsThanPromised", "2\r\n2\r\n\"a\"\r\n\"b\"\r\n\"c\"\r\n", 62},
                       Broken{"endsAfterTheLastLineEnd", "1\r\n2\r\n\"a\"\r\n", 62},
-                      Broken{"hugeClaimInATinyFile", "32767\r\n32767\r\n\"a\"\r\n", 62}),
+                      Broken{"hugeClaimInATinyFile", "32767\r\n32767\r\n\"a\"\r\n", 62},
+                      Broken{"largeFilePromisingOneRecordMore",
+                             "6\r\n2001" + formatTableFile(makeTable(6, 2000, manyTexts())).substr(7), 62}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The file functions: errors with the platform's numbers, and nothing changed by a failure.
