@@ -5,6 +5,8 @@
 namespace kardovia {
 
 namespace {
+// Characters in a block that short texts share; a longer text gets a block of its own.
+constexpr std::size_t kBlockSize = std::size_t(1) << 15;
 // Unused text is squeezed out only past this many characters, so that small tables never pay
 // for it.
 constexpr std::size_t kSqueezeThreshold = std::size_t(1) << 16;
@@ -17,9 +19,9 @@ void RecordTable::outOfRange()
 
 RecordTable::RecordTable(const RecordTable& other)
     : nFields(other.nFields), nRecords(other.nRecords), aRow(other.aRow), fieldExtent_(other.fieldExtent_),
-      recordExtent_(other.recordExtent_), cells_(other.cells_)
+      recordExtent_(other.recordExtent_), cells_(other.cells_), usedText_(other.usedText_)
 {
-    rebuildText(other.text_.get(), other.usedText_);
+    squeeze();
 }
 
 RecordTable& RecordTable::operator=(const RecordTable& other)
@@ -46,12 +48,16 @@ char16_t* RecordTable::allocateWithText(int fields, int records, std::size_t tex
         text = std::make_unique_for_overwrite<char16_t[]>(textSize);
     }
     cells_.swap(cells);
-    text_ = std::move(text);
-    textSize_ = textCapacity_ = textSize;
+    dropText();
     usedText_ = 0;
+    if (text) {
+        filled_ = text.get();
+        filledSize_ = storedText_ = textSize;
+        blocks_.push_back(std::move(text));
+    }
     fieldExtent_ = fields;
     recordExtent_ = records;
-    return text_.get();
+    return filled_;
 }
 
 void RecordTable::resizeRecords(int records)
@@ -84,23 +90,35 @@ void RecordTable::eraseRecord(int record)
 std::u16string_view RecordTable::read(int field, int record) const
 {
     const Cell& cell = cells_[indexOf(field, record)];
-    return cell.size == 0 ? std::u16string_view() : std::u16string_view(text_.get() + cell.offset, cell.size);
+    return {cell.text, cell.size};
 }
 
 void RecordTable::write(int field, int record, std::u16string_view text)
 {
     Cell& cell = cells_[indexOf(field, record)];
-    // The new text may be one of this table's own, so a buffer it outgrows goes only after
-    // the copy.
-    std::unique_ptr<char16_t[]> outgrown;
-    if (text.size() > textCapacity_ - textSize_) {
-        outgrown = std::move(text_);
-        rebuildText(outgrown.get(), std::max(2 * usedText_, usedText_ + text.size()));
+    char16_t* to = nullptr;
+    if (text.size() <= roomLeft_) {
+        to = room_;
+        room_ += text.size();
+        roomLeft_ -= text.size();
+    } else if (text.size() > kBlockSize / 2) {
+        to = newBlock(text.size());
+    } else {
+        to = newBlock(kBlockSize);
+        room_ = to + text.size();
+        roomLeft_ = kBlockSize - text.size();
     }
-    std::copy(text.begin(), text.end(), text_.get() + textSize_);
-    setCell(cell, textSize_, text.size());
-    textSize_ += text.size();
+    // Blocks stay where they are, so the text may well be one of this table's own.
+    std::copy(text.begin(), text.end(), to);
+    setCell(cell, to, text.size());
+    storedText_ += text.size();
     squeezeIfWasteful();
+}
+
+char16_t* RecordTable::newBlock(std::size_t size)
+{
+    blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+    return blocks_.back().get();
 }
 
 void RecordTable::releaseCells(std::vector<Cell>::const_iterator first, std::vector<Cell>::const_iterator last)
@@ -112,28 +130,32 @@ void RecordTable::releaseCells(std::vector<Cell>::const_iterator first, std::vec
 
 void RecordTable::squeezeIfWasteful()
 {
-    const std::size_t unused = textSize_ > usedText_ ? textSize_ - usedText_ : 0;
+    const std::size_t unused = storedText_ - usedText_;
     if (unused > kSqueezeThreshold && unused > usedText_) {
-        const std::unique_ptr<char16_t[]> old = std::move(text_);
-        rebuildText(old.get(), 2 * usedText_);
+        squeeze();
     }
 }
 
-void RecordTable::rebuildText(const char16_t* from, std::size_t capacity)
+// Every text in use goes into one new block, and the old blocks go.
+void RecordTable::squeeze()
 {
-    auto text = std::make_unique_for_overwrite<char16_t[]>(capacity);
-    std::size_t size = 0;
+    auto block = std::make_unique_for_overwrite<char16_t[]>(usedText_);
+    char16_t* to = block.get();
     for (Cell& cell : cells_) {
-        if (cell.size != 0) {
-            std::copy_n(from + cell.offset, cell.size, text.get() + size);
-        }
-        cell.offset = size;
-        size += cell.size;
+        std::copy_n(cell.text, cell.size, to);
+        cell.text = to;
+        to += cell.size;
     }
-    text_ = std::move(text);
-    textSize_ = size;
-    textCapacity_ = capacity;
-    usedText_ = size;
+    dropText();
+    blocks_.push_back(std::move(block));
+    storedText_ = usedText_;
+}
+
+void RecordTable::dropText()
+{
+    blocks_.clear();
+    room_ = filled_ = nullptr;
+    roomLeft_ = filledSize_ = storedText_ = 0;
 }
 
 RecordTable& sharedTable()

@@ -14,10 +14,11 @@ namespace kardovia {
 // table's public shape; the allocated extent is kept apart from them, and callers keep the
 // two in step themselves.
 //
-// The texts of all cells lie one after another in one buffer, each cell a stretch of it, so a
-// table of many short cells costs one allocation instead of one per cell. A text that replaces
-// another is added at the end; the stretches no cell uses any more are squeezed out once they
-// outweigh the ones in use.
+// Cell texts are kept in a few large blocks rather than one allocation each, since most cells
+// are short. A text is copied into the newest block; a table read from a file takes the whole
+// decoded file as one block and its cells point into it. A text that replaces another leaves
+// the old one in its block, and once such unused texts outweigh the ones in use they are
+// squeezed out.
 class RecordTable {
   public:
     Integer nFields = 0;
@@ -34,17 +35,17 @@ class RecordTable {
 
     // Discards every cell and creates fields x records empty ones; both must be at least 1.
     void allocate(int fields, int records);
-    // The same for a reader that decodes a whole file at once: the table also takes a new text
-    // of `textSize` characters for the caller to fill, returned here. `useText` then makes a
-    // stretch of that text a cell's text, in place.
+    // The same for a reader that decodes a whole file at once: the table also takes a text of
+    // `textSize` characters for the caller to fill, returned here. `useText` then makes a
+    // stretch of it a cell's text, in place, until the table next changes otherwise.
     [[nodiscard]] char16_t* allocateWithText(int fields, int records, std::size_t textSize);
     void useText(int field, int record, std::size_t offset, std::size_t size)
     {
         Cell& cell = cells_[indexOf(field, record)];
-        if (offset > textSize_ || size > textSize_ - offset) {
+        if (offset > filledSize_ || size > filledSize_ - offset) {
             outOfRange();
         }
-        setCell(cell, offset, size);
+        setCell(cell, filled_ + offset, size);
     }
     // Resizes the record dimension to `records`, keeping every existing cell in place.
     void resizeRecords(int records);
@@ -60,7 +61,7 @@ class RecordTable {
 
   private:
     struct Cell {
-        std::size_t offset = 0;
+        const char16_t* text = nullptr;
         std::size_t size = 0;
     };
 
@@ -73,24 +74,28 @@ class RecordTable {
         return static_cast<std::size_t>(record - 1) * static_cast<std::size_t>(fieldExtent_) +
                static_cast<std::size_t>(field - 1);
     }
-    void setCell(Cell& cell, std::size_t offset, std::size_t size)
+    void setCell(Cell& cell, const char16_t* text, std::size_t size)
     {
         usedText_ = usedText_ - cell.size + size;
-        cell = {offset, size};
+        cell = {text, size};
     }
+    [[nodiscard]] char16_t* newBlock(std::size_t size);
     void releaseCells(std::vector<Cell>::const_iterator first, std::vector<Cell>::const_iterator last);
-    // Moves the texts in use into a buffer of their own once the unused ones outweigh them.
+    // Copies the texts in use into one block of their own once the unused ones outweigh them.
     void squeezeIfWasteful();
-    // A new buffer of `capacity` characters holding the texts in use, one after another.
-    void rebuildText(const char16_t* from, std::size_t capacity);
+    void squeeze();
+    void dropText();
 
     int fieldExtent_ = 0;
     int recordExtent_ = 0;
     std::vector<Cell> cells_; // record after record, the fields of one record together
-    std::unique_ptr<char16_t[]> text_;
-    std::size_t textSize_ = 0;     // characters written, in use or not
-    std::size_t textCapacity_ = 0; // characters the buffer holds
-    std::size_t usedText_ = 0;     // characters the cells take, together
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    char16_t* room_ = nullptr; // where the newest block's free room starts
+    std::size_t roomLeft_ = 0;
+    std::size_t storedText_ = 0; // characters written into the blocks, in use or not
+    std::size_t usedText_ = 0;   // characters the cells take, together
+    char16_t* filled_ = nullptr; // the text a reader fills, while it may
+    std::size_t filledSize_ = 0;
 };
 
 // The table every control and the entry dialog on the calling thread share.
