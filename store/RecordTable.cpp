@@ -52,7 +52,7 @@ char16_t* RecordTable::allocateWithText(int fields, int records, std::size_t tex
     usedText_ = 0;
     if (text) {
         filled_ = text.get();
-        filledSize_ = storedText_ = textSize;
+        storedText_ = textSize;
         blocks_.push_back(std::move(text));
     }
     fieldExtent_ = fields;
@@ -155,7 +155,7 @@ void RecordTable::dropText()
 {
     blocks_.clear();
     room_ = filled_ = nullptr;
-    roomLeft_ = filledSize_ = storedText_ = 0;
+    roomLeft_ = storedText_ = 0;
 }
 
 RecordTable& sharedTable()

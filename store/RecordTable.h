@@ -36,17 +36,18 @@ class RecordTable {
     // Discards every cell and creates fields x records empty ones; both must be at least 1.
     void allocate(int fields, int records);
     // The same for a reader that decodes a whole file at once: the table also takes a text of
-    // `textSize` characters for the caller to fill, returned here. `useText` then makes a
-    // stretch of it a cell's text, in place, until the table next changes otherwise.
+    // `textSize` characters for the caller to fill, returned here. Cells then take stretches
+    // of it in place with `placeText`, and `endPlacing`, given the characters the placed texts
+    // have together, settles the table before it is used.
     [[nodiscard]] char16_t* allocateWithText(int fields, int records, std::size_t textSize);
-    void useText(int field, int record, std::size_t offset, std::size_t size)
+    // Cell `index`, counted from 0 record after record, takes characters offset to
+    // offset + size of the filled text; both must lie within the table and the text. Threads
+    // may place different cells at the same time.
+    void placeText(std::size_t index, std::size_t offset, std::size_t size) noexcept
     {
-        Cell& cell = cells_[indexOf(field, record)];
-        if (offset > filledSize_ || size > filledSize_ - offset) {
-            outOfRange();
-        }
-        setCell(cell, filled_ + offset, size);
+        cells_[index] = {filled_ + offset, size};
     }
+    void endPlacing(std::size_t placedText) noexcept { usedText_ = placedText; }
     // Resizes the record dimension to `records`, keeping every existing cell in place.
     void resizeRecords(int records);
     // Removes one record's cells; the records after it move up. The last record cannot go.
@@ -94,8 +95,7 @@ class RecordTable {
     std::size_t roomLeft_ = 0;
     std::size_t storedText_ = 0; // characters written into the blocks, in use or not
     std::size_t usedText_ = 0;   // characters the cells take, together
-    char16_t* filled_ = nullptr; // the text a reader fills, while it may
-    std::size_t filledSize_ = 0;
+    char16_t* filled_ = nullptr; // the text a reader fills
 };
 
 // The table every control and the entry dialog on the calling thread share.

@@ -1,43 +1,20 @@
 #include "store/TableFile.h"
 
 #include "platform/DurableFile.h"
+#include "store/CellLoader.h"
 #include "store/CodePage1251.h"
+#include "store/ItemReader.h"
 #include "store/Text.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
 namespace kardovia {
 
 namespace {
 
-bool isItemEnd(char c)
-{
-    return c == ',' || c == '\r' || c == '\n';
-}
-
 bool isItemEnd(char16_t c)
 {
     return c == u',' || c == u'\r' || c == u'\n';
-}
-
-// Below this many bytes a file decodes faster than a thread starts.
-constexpr std::size_t kDecodeAsideBytes = std::size_t(1) << 18;
-
-// Decodes `bytes` into `out`: on a thread of its own when there are enough of them, and here
-// when there are few or no thread is to be had. The characters are all there once the
-// returned thread has been joined.
-std::jthread decodeAside(std::string_view bytes, char16_t* out)
-{
-    if (bytes.size() >= kDecodeAsideBytes) {
-        try {
-            return std::jthread([bytes, out] { decode1251(bytes, out); });
-        } catch (const std::system_error&) {
-        }
-    }
-    decode1251(bytes, out);
-    return {};
 }
 
 [[noreturn]] void refuseCell(int field, int record)
@@ -95,105 +72,6 @@ Integer parseCount(std::string_view text)
     return checkedInteger(negative ? -value : value);
 }
 
-// Takes the items of a file one after another. Every item takes at least one byte, which is
-// what lets the counts be checked against the bytes left.
-class ItemReader {
-  public:
-    explicit ItemReader(std::string_view bytes) : bytes_(bytes) {}
-
-    [[nodiscard]] std::size_t bytesLeft() const noexcept { return bytes_.size() - pos_; }
-
-    // An item read as it stands, without the spaces at either end.
-    std::string_view nextUnquoted()
-    {
-        startItem();
-        const std::size_t start = pos_;
-        while (pos_ < bytes_.size() && !isItemEnd(bytes_[pos_])) {
-            ++pos_;
-        }
-        std::string_view text = bytes_.substr(start, pos_ - start);
-        while (!text.empty() && text.back() == ' ') {
-            text.remove_suffix(1);
-        }
-        endItem();
-        return text;
-    }
-
-    // A text item: quoted, or unquoted as above.
-    std::string_view nextText()
-    {
-        startItem();
-        if (pos_ == bytes_.size() || bytes_[pos_] != '"') {
-            return nextUnquoted();
-        }
-        const std::size_t open = pos_;
-        std::string_view text;
-        if (const std::size_t close = closingQuoteFrom(open + 1); close != std::string_view::npos) {
-            text = bytes_.substr(open + 1, close - open - 1);
-            pos_ = close + 1;
-        } else {
-            // No quote closes the item before a separator: the next quote ends the text and
-            // the rest of the item is skipped.
-            const std::size_t quote = bytes_.find('"', open + 1);
-            const std::size_t end = quote == std::string_view::npos ? bytes_.size() : quote;
-            text = bytes_.substr(open + 1, end - open - 1);
-            pos_ = end;
-            while (pos_ < bytes_.size() && !isItemEnd(bytes_[pos_])) {
-                ++pos_;
-            }
-        }
-        endItem();
-        return text;
-    }
-
-  private:
-    void startItem()
-    {
-        if (pos_ == bytes_.size()) {
-            throw Error(ErrorNumber::InputPastEndOfFile);
-        }
-        while (pos_ < bytes_.size() && bytes_[pos_] == ' ') {
-            ++pos_;
-        }
-    }
-
-    void endItem()
-    {
-        if (pos_ < bytes_.size() && bytes_[pos_] == ',') {
-            ++pos_;
-        } else if (pos_ < bytes_.size() && bytes_[pos_] == '\r') {
-            ++pos_;
-            if (pos_ < bytes_.size() && bytes_[pos_] == '\n') {
-                ++pos_;
-            }
-        } else if (pos_ < bytes_.size() && bytes_[pos_] == '\n') {
-            ++pos_;
-        }
-    }
-
-    // The first double quote at or after `from` that a separator or the end of the file
-    // follows. Searches only move forward, so the answer is kept: the whole file is scanned
-    // at most once however many items fall back to the other rule.
-    std::size_t closingQuoteFrom(std::size_t from)
-    {
-        if (closeKnown_ && (close_ == std::string_view::npos || close_ >= from)) {
-            return close_;
-        }
-        closeKnown_ = true;
-        for (std::size_t q = bytes_.find('"', from); q != std::string_view::npos; q = bytes_.find('"', q + 1)) {
-            if (q + 1 == bytes_.size() || isItemEnd(bytes_[q + 1])) {
-                return close_ = q;
-            }
-        }
-        return close_ = std::string_view::npos;
-    }
-
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
-    bool closeKnown_ = false;
-    std::size_t close_ = 0;
-};
-
 } // namespace
 
 std::string formatTableFile(const RecordTable& table)
@@ -234,23 +112,9 @@ RecordTable parseTableFile(std::string_view bytes)
         throw Error(ErrorNumber::InputPastEndOfFile);
     }
 
-    // Every byte is one character, so the rest of the file is decoded whole and each text is
-    // the stretch of it that its item's bytes take. An empty table keeps one record of cells
-    // allocated, as a new table does.
-    const std::string_view rest = records > 0 ? bytes.substr(bytes.size() - reader.bytesLeft()) : std::string_view();
-    RecordTable table;
-    std::jthread decoding = decodeAside(rest, table.allocateWithText(fields, std::max<int>(records, 1), rest.size()));
+    RecordTable table = loadCells(bytes, bytes.size() - reader.bytesLeft(), fields, records);
     table.nFields = fields;
     table.nRecords = records;
-    for (int r = 1; r <= records; ++r) {
-        for (int f = 1; f <= fields; ++f) {
-            const std::string_view text = reader.nextText();
-            table.useText(f, r, static_cast<std::size_t>(text.data() - rest.data()), text.size());
-        }
-    }
-    if (decoding.joinable()) {
-        decoding.join();
-    }
     // The row buffer ends holding the last record read, as it does after a load.
     table.aRow.resize(static_cast<std::size_t>(fields));
     if (records > 0) {

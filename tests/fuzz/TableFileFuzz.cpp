@@ -1,13 +1,16 @@
 // Feeds arbitrary bytes to the table file reader. Besides the sanitizers' findings it stops on
-// three faults: an error that is not the system's own, a table that does not read back the
-// same after it is written, and a load that holds more memory than the table it builds plus
-// twice the file.
+// four faults: an error that is not the system's own, a table that does not read back the
+// same after it is written, a load that holds more memory than the table it builds plus twice
+// the file, and cells that differ when the same bytes are walked in several stretches.
+#include "store/CellLoader.h"
 #include "store/TableFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <sanitizer/allocator_interface.h>
 
 namespace {
@@ -40,6 +43,34 @@ const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(countAlloca
     std::abort();
 }
 
+// The bytes as the items of a one-field table, walked whole and in two to five stretches.
+// Stretches start threads, which are slow under the sanitizers, so only one input in eight
+// (chosen by its length, so that a finding reproduces) is walked this way.
+void expectTheSameCellsInStretches(std::string_view bytes)
+{
+    using namespace kardovia;
+    if (bytes.size() % 8 != 1) {
+        return;
+    }
+    const int records = 1 + static_cast<unsigned char>(bytes[0]) % 128;
+    const auto load = [&](std::size_t stretches) {
+        std::vector<std::u16string> cells;
+        try {
+            const RecordTable table = loadCells(bytes, 1, 1, records, stretches);
+            for (int r = 1; r <= records; ++r) {
+                cells.emplace_back(table.read(1, r));
+            }
+        } catch (const Error& error) {
+            cells.assign(1, u"error " + std::u16string(1, char16_t(error.number())));
+        }
+        return cells;
+    };
+    const auto whole = load(1);
+    if (load(2 + static_cast<std::size_t>(bytes.size() % 4)) != whole) {
+        fault("the cells differ when the file is walked in stretches");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -49,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)hooksInstalled;
     constexpr long long kSlack = 4096; // an exception object and the odd small string
     const auto fileBytes = static_cast<long long>(size);
+
+    expectTheSameCellsInStretches(bytes);
 
     RecordTable table;
     liveBytes = 0;
@@ -63,8 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (n != 6 && n != 9 && n != 13 && n != 62) {
             fault("an unexpected error number");
         }
-        // A refused file builds no table to speak of: at most one empty cell per byte left.
-        if (peakBytes > fileBytes * static_cast<long long>(2 + sizeof(std::u16string)) + kSlack) {
+        // A refused file builds no table to speak of: its text and at most one cell (the
+        // shape of a view) per byte.
+        if (peakBytes > fileBytes * static_cast<long long>(sizeof(char16_t) + sizeof(std::u16string_view)) + kSlack) {
             fault("a refused file used more memory than its cells could");
         }
         return 0;

@@ -168,16 +168,15 @@ TEST(RecordTable, aCopyHasTextsOfItsOwn)
 TEST(RecordTable, cellsTakeStretchesOfATextFilledInPlace)
 {
     RecordTable table;
-    char16_t* text = table.allocateWithText(2, 1, 6);
+    char16_t* text = table.allocateWithText(2, 2, 6);
     std::u16string_view(u"abcdef").copy(text, 6);
-    table.useText(1, 1, 1, 3);
-    table.useText(2, 1, 6, 0);
+    table.placeText(0, 1, 3);
+    table.placeText(3, 0, 6);
+    table.endPlacing(9);
     EXPECT_EQ(table.read(1, 1), u"bcd");
     EXPECT_EQ(table.read(2, 1), u"");
-    expectError(9, [&] { table.useText(2, 1, 4, 3); });
-    expectError(9, [&] { table.useText(2, 1, 7, 0); });
-    expectError(9, [&] { table.useText(3, 1, 0, 1); });
-    EXPECT_EQ(table.read(2, 1), u"");
+    EXPECT_EQ(table.read(1, 2), u"");
+    EXPECT_EQ(table.read(2, 2), u"abcdef");
 }
 
 TEST(RecordTable, eachThreadHasItsOwnSharedTable)

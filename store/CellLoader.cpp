@@ -1,0 +1,242 @@
+#include "store/CellLoader.h"
+
+#include "store/CodePage1251.h"
+#include "store/ItemReader.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+// Every byte of a file is one character, so the bytes after the counts are decoded whole into
+// the table's text and each cell's text is the stretch of it that its item's bytes take.
+//
+// Where an item starts depends on every item before it, so finding the items cannot simply be
+// split up. A large file is cut into stretches anyway, each begun at a guess: just after a
+// closing quote and a line end. Every stretch decodes its share of the bytes and counts its
+// items on a thread of its own, while the first stretch, whose start is certain, fills its
+// cells here. A stretch whose guess the walk before it reaches exactly is confirmed, and its
+// count tells which cell its first item fills; confirmed stretches then fill their cells on
+// threads again. A stretch whose guess fails is walked here instead, from where the walk
+// before it stopped.
+
+namespace kardovia {
+
+namespace {
+
+// Below this many bytes a stretch is walked quicker than a thread is started.
+constexpr std::size_t kStretchBytes = std::size_t(1) << 20;
+constexpr std::size_t kMostStretches = 8;
+constexpr std::size_t kFewestWalkers = 4;
+
+struct Walked {
+    std::size_t end = 0;   // where the walk stopped: the start of the next item
+    std::size_t items = 0; // how many items it took
+    std::size_t chars = 0; // how many characters their texts have
+};
+
+// The items from `from` on that start before `until`, at most `limit` of them, each given to
+// `take` with its number from 0.
+template <class Take>
+Walked walk(std::string_view bytes, std::size_t from, std::size_t until, std::size_t limit, Take take) noexcept
+{
+    ItemReader reader(bytes, from);
+    Walked walked;
+    try {
+        for (; walked.items < limit && reader.position() < until; ++walked.items) {
+            const std::string_view text = reader.nextText();
+            take(walked.items, text);
+            walked.chars += text.size();
+        }
+    } catch (const Error&) {
+        // Only spaces were left before the end of the file: no item, and the walk is over.
+        walked.end = bytes.size();
+        return walked;
+    }
+    walked.end = reader.position();
+    return walked;
+}
+
+// Where an item starts if the first closing quote and line end at or after `from` are what
+// they look like.
+std::size_t guessItemStart(std::string_view bytes, std::size_t from)
+{
+    const std::size_t found = bytes.find("\"\r\n", from);
+    return found == std::string_view::npos ? bytes.size() : found + 3;
+}
+
+// How many stretches a file is cut into. Every stretch but the first is walked twice, so
+// splitting the walk pays only when several threads can walk at once.
+std::size_t stretchesFor(std::size_t bytes)
+{
+    const std::size_t threads = std::thread::hardware_concurrency();
+    return threads < kFewestWalkers ? 1 : std::clamp(bytes / kStretchBytes, std::size_t(1), std::min(kMostStretches, threads));
+}
+
+// Gives each item it takes to the next cell, from `firstCell` on.
+struct FillCells {
+    RecordTable& table;
+    std::string_view rest;
+    std::size_t firstCell;
+
+    void operator()(std::size_t item, std::string_view text) const noexcept
+    {
+        table.placeText(firstCell + item, static_cast<std::size_t>(text.data() - rest.data()), text.size());
+    }
+};
+
+class Loading {
+  public:
+    Loading(std::string_view rest, std::size_t cells, RecordTable& table, char16_t* text, std::size_t count)
+        : rest_(rest), cells_(cells), table_(table), text_(text)
+    {
+        share_ = rest.size() / count;
+        begins_.assign(count + 1, 0);
+        for (std::size_t k = 1; k < count; ++k) {
+            begins_[k] = std::max(begins_[k - 1], guessItemStart(rest, k * share_));
+        }
+        begins_[count] = rest.size();
+        counted_.resize(count);
+        filled_.resize(count);
+        firstCells_.assign(count, cells);
+    }
+
+    [[nodiscard]] std::size_t stretches() const noexcept { return counted_.size(); }
+
+    // Decodes share k of the bytes, one share for each stretch.
+    void decode(std::size_t k) noexcept
+    {
+        const std::size_t from = k * share_;
+        const std::size_t to = k + 1 == stretches() ? rest_.size() : from + share_;
+        decode1251(rest_.substr(from, to - from), text_ + from);
+    }
+
+    // Fills the cells of the first stretch.
+    void fillFirst() noexcept { filled_[0] = walk(rest_, 0, begins_[1], cells_, fillFrom(0)); }
+
+    // Counts the items of stretch k, from 1 on.
+    void count(std::size_t k) noexcept
+    {
+        counted_[k] = walk(rest_, begins_[k], begins_[k + 1], cells_, [](std::size_t, std::string_view) {});
+    }
+
+    // Once every stretch is counted: which cell each confirmed stretch starts at, with the
+    // others walked here. False when the items run out before the cells do.
+    bool chain() noexcept
+    {
+        std::size_t found = filled_[0].items;
+        std::size_t at = filled_[0].end;
+        for (std::size_t k = 1; k < stretches() && found < cells_; ++k) {
+            if (at == begins_[k]) {
+                firstCells_[k] = found;
+                found += counted_[k].items;
+                at = counted_[k].end;
+            } else {
+                const Walked here = walk(rest_, at, begins_[k + 1], cells_ - found, fillFrom(found));
+                found += here.items;
+                at = here.end;
+                chainedChars_ += here.chars;
+            }
+        }
+        return found >= cells_;
+    }
+
+    // Once chained: fills the cells of stretch k, from 1 on, if it was confirmed.
+    void fill(std::size_t k) noexcept
+    {
+        if (firstCells_[k] < cells_) {
+            filled_[k] = walk(rest_, begins_[k], begins_[k + 1], cells_ - firstCells_[k], fillFrom(firstCells_[k]));
+        }
+    }
+
+    // Once filled: the characters the cells' texts have, together.
+    [[nodiscard]] std::size_t placedText() const noexcept
+    {
+        std::size_t chars = chainedChars_;
+        for (const Walked& walked : filled_) {
+            chars += walked.chars;
+        }
+        return chars;
+    }
+
+  private:
+    [[nodiscard]] FillCells fillFrom(std::size_t firstCell) const noexcept { return {table_, rest_, firstCell}; }
+
+    std::string_view rest_;
+    std::size_t cells_;
+    RecordTable& table_;
+    char16_t* text_;
+    std::size_t share_ = 0;           // bytes each stretch decodes; the last one takes the remainder
+    std::vector<std::size_t> begins_; // where each stretch starts, and the end of the file
+    std::vector<Walked> counted_;
+    std::vector<Walked> filled_;
+    std::vector<std::size_t> firstCells_; // the first cell of each confirmed stretch; else `cells_`
+    std::size_t chainedChars_ = 0;
+};
+
+// Work done on threads of its own, all joined when this goes.
+class Aside {
+  public:
+    explicit Aside(std::size_t most) { threads_.reserve(most); }
+
+    // Starts `work` on a thread, or does it here when no thread is to be had.
+    template <class Work>
+    void run(const Work& work)
+    {
+        try {
+            threads_.emplace_back(work);
+            return;
+        } catch (const std::system_error&) {
+        }
+        work();
+    }
+
+  private:
+    std::vector<std::jthread> threads_;
+};
+
+} // namespace
+
+RecordTable loadCells(std::string_view bytes, std::size_t start, int fields, int records)
+{
+    return loadCells(bytes, start, fields, records, stretchesFor(bytes.size() - start));
+}
+
+RecordTable loadCells(std::string_view bytes, std::size_t start, int fields, int records, std::size_t stretches)
+{
+    const std::size_t cells = static_cast<std::size_t>(fields) * static_cast<std::size_t>(records);
+    const std::string_view rest = cells > 0 ? bytes.substr(start) : std::string_view();
+    RecordTable table;
+    char16_t* const text = table.allocateWithText(fields, std::max(records, 1), rest.size());
+    Loading loading(rest, cells, table, text, std::max<std::size_t>(stretches, 1));
+    const std::size_t count = loading.stretches();
+    {
+        Aside aside(count);
+        // The first share decodes aside too, so that the first stretch is walked at once.
+        if (rest.size() < kStretchBytes) {
+            loading.decode(0);
+        } else {
+            aside.run([&] { loading.decode(0); });
+        }
+        for (std::size_t k = 1; k < count; ++k) {
+            aside.run([&, k] {
+                loading.decode(k);
+                loading.count(k);
+            });
+        }
+        loading.fillFirst();
+    }
+    if (!loading.chain()) {
+        throw Error(ErrorNumber::InputPastEndOfFile);
+    }
+    {
+        Aside aside(count);
+        for (std::size_t k = 1; k < count; ++k) {
+            aside.run([&, k] { loading.fill(k); });
+        }
+    }
+    table.endPlacing(loading.placedText());
+    return table;
+}
+
+} // namespace kardovia

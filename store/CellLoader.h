@@ -1,0 +1,20 @@
+#pragma once
+
+#include "store/RecordTable.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace kardovia {
+
+// A table of fields x records cells (records may be 0) whose texts are the items of `bytes`
+// from `start` on, record after record; 62 when the items run out first. The counts are left
+// to the caller. A large file is decoded and its items found on several threads at once.
+[[nodiscard]] RecordTable loadCells(std::string_view bytes, std::size_t start, int fields, int records);
+
+// The same with the bytes cut into as many stretches as asked (at least one), whatever their
+// size: however a file is cut, it gives the same table.
+[[nodiscard]] RecordTable loadCells(std::string_view bytes, std::size_t start, int fields, int records,
+                                    std::size_t stretches);
+
+} // namespace kardovia
