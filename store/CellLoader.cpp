@@ -85,6 +85,7 @@ struct FillCells {
     }
 };
 
+// One load cut into stretches: where each begins, and what its walks found.
 class Loading {
   public:
     Loading(std::string_view rest, std::size_t cells, RecordTable& table, char16_t* text, std::size_t count)
