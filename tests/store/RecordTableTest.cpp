@@ -92,11 +92,11 @@ TEST(RecordTable, eraseMovesLaterRecordsUpAndRefusesTheLastOne)
     EXPECT_EQ(single.read(1, 1), u"keep");
 }
 
-TEST(RecordTable, aCellsOwnTextCanBeWrittenWhileTheTextsMove)
+TEST(RecordTable, aCellsOwnTextCanBeWrittenIntoItselfOrAnotherCell)
 {
     RecordTable table;
     table.allocate(3, 1);
-    table.write(1, 1, u"abc"); // the text buffer is now exactly full
+    table.write(1, 1, u"abc");
     table.write(2, 1, table.read(1, 1));
     table.write(1, 1, table.read(1, 1).substr(1));
     table.write(3, 1, table.read(2, 1));
