@@ -57,12 +57,18 @@ Walked walk(std::string_view bytes, std::size_t from, std::size_t until, std::si
     return walked;
 }
 
-// Where an item starts if the first closing quote and line end at or after `from` are what
-// they look like.
-std::size_t guessItemStart(std::string_view bytes, std::size_t from)
+// Where an item starts if the first line end after a closing quote between `from` and `to`
+// is what it looks like; npos when there is none there.
+std::size_t guessItemStart(std::string_view bytes, std::size_t from, std::size_t to)
 {
-    const std::size_t found = bytes.find("\"\r\n", from);
-    return found == std::string_view::npos ? bytes.size() : found + 3;
+    const std::string_view share = bytes.substr(0, to);
+    for (std::size_t lf = share.find('\n', from); lf != std::string_view::npos; lf = share.find('\n', lf + 1)) {
+        const std::size_t quote = lf >= 1 && bytes[lf - 1] == '\r' ? lf - 1 : lf;
+        if (quote >= 1 && bytes[quote - 1] == '"') {
+            return lf + 1;
+        }
+    }
+    return std::string_view::npos;
 }
 
 // How many stretches a file is cut into. Every stretch but the first is walked twice, so
@@ -94,7 +100,9 @@ class Loading {
         share_ = rest.size() / count;
         begins_.assign(count + 1, 0);
         for (std::size_t k = 1; k < count; ++k) {
-            begins_[k] = std::max(begins_[k - 1], guessItemStart(rest, k * share_));
+            // A share without a closing line end adds its bytes to the stretch before it.
+            const std::size_t guess = guessItemStart(rest, k * share_, (k + 1) * share_);
+            begins_[k] = guess == std::string_view::npos ? begins_[k - 1] : guess;
         }
         begins_[count] = rest.size();
         counted_.resize(count);
@@ -200,7 +208,7 @@ class Aside {
 
 RecordTable loadCells(std::string_view bytes, std::size_t start, int fields, int records)
 {
-    return loadCells(bytes, start, fields, records, stretchesFor(bytes.size() - start));
+    return loadCells(bytes, start, fields, records, records > 0 ? stretchesFor(bytes.size() - start) : 1);
 }
 
 RecordTable loadCells(std::string_view bytes, std::size_t start, int fields, int records, std::size_t stretches)
@@ -209,7 +217,7 @@ RecordTable loadCells(std::string_view bytes, std::size_t start, int fields, int
     const std::string_view rest = cells > 0 ? bytes.substr(start) : std::string_view();
     RecordTable table;
     char16_t* const text = table.allocateWithText(fields, std::max(records, 1), rest.size());
-    Loading loading(rest, cells, table, text, std::max<std::size_t>(stretches, 1));
+    Loading loading(rest, cells, table, text, std::clamp<std::size_t>(stretches, 1, std::max<std::size_t>(rest.size(), 1)));
     const std::size_t count = loading.stretches();
     {
         Aside aside(count);

@@ -1,6 +1,7 @@
 #include "store/RecordTable.h"
 
 #include <algorithm>
+#include <new>
 
 namespace kardovia {
 
@@ -26,10 +27,37 @@ RecordTable::RecordTable(const RecordTable& other)
 
 RecordTable& RecordTable::operator=(const RecordTable& other)
 {
-    if (this != &other) {
-        *this = RecordTable(other);
-    }
+    RecordTable copy(other);
+    swap(copy);
     return *this;
+}
+
+RecordTable::RecordTable(RecordTable&& other) noexcept
+{
+    swap(other);
+}
+
+RecordTable& RecordTable::operator=(RecordTable&& other) noexcept
+{
+    RecordTable moved(std::move(other));
+    swap(moved);
+    return *this;
+}
+
+void RecordTable::swap(RecordTable& other) noexcept
+{
+    std::swap(nFields, other.nFields);
+    std::swap(nRecords, other.nRecords);
+    aRow.swap(other.aRow);
+    std::swap(fieldExtent_, other.fieldExtent_);
+    std::swap(recordExtent_, other.recordExtent_);
+    cells_.swap(other.cells_);
+    blocks_.swap(other.blocks_);
+    std::swap(room_, other.room_);
+    std::swap(roomLeft_, other.roomLeft_);
+    std::swap(storedText_, other.storedText_);
+    std::swap(usedText_, other.usedText_);
+    std::swap(filled_, other.filled_);
 }
 
 void RecordTable::allocate(int fields, int records)
@@ -115,6 +143,21 @@ void RecordTable::write(int field, int record, std::u16string_view text)
     squeezeIfWasteful();
 }
 
+void RecordTable::reserveText(std::size_t size)
+{
+    if (size > roomLeft_) {
+        const std::size_t room = std::max(size, kBlockSize);
+        room_ = newBlock(room);
+        roomLeft_ = room;
+    }
+}
+
+void RecordTable::endPlacing(std::size_t placedText) noexcept
+{
+    usedText_ = placedText;
+    squeezeIfWasteful();
+}
+
 char16_t* RecordTable::newBlock(std::size_t size)
 {
     blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
@@ -128,26 +171,37 @@ void RecordTable::releaseCells(std::vector<Cell>::const_iterator first, std::vec
     }
 }
 
-void RecordTable::squeezeIfWasteful()
+void RecordTable::squeezeIfWasteful() noexcept
 {
     const std::size_t unused = storedText_ - usedText_;
     if (unused > kSqueezeThreshold && unused > usedText_) {
-        squeeze();
+        try {
+            squeeze();
+        } catch (const std::bad_alloc&) {
+            // Squeezing only saves memory; the texts stay where they are.
+        }
     }
 }
 
-// Every text in use goes into one new block, and the old blocks go.
+// Every text in use goes into one new block, followed by as much free room as there was, and
+// the old blocks go. Nothing changes when the new block cannot be had.
 void RecordTable::squeeze()
 {
-    auto block = std::make_unique_for_overwrite<char16_t[]>(usedText_);
+    auto block = std::make_unique_for_overwrite<char16_t[]>(usedText_ + roomLeft_);
+    std::vector<std::unique_ptr<char16_t[]>> blocks;
+    blocks.reserve(1);
     char16_t* to = block.get();
     for (Cell& cell : cells_) {
         std::copy_n(cell.text, cell.size, to);
         cell.text = to;
         to += cell.size;
     }
+    const std::size_t room = roomLeft_;
+    blocks.push_back(std::move(block));
     dropText();
-    blocks_.push_back(std::move(block));
+    blocks_.swap(blocks);
+    room_ = to;
+    roomLeft_ = room;
     storedText_ = usedText_;
 }
 

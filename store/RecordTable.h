@@ -29,8 +29,9 @@ class RecordTable {
     RecordTable() = default;
     RecordTable(const RecordTable& other);
     RecordTable& operator=(const RecordTable& other);
-    RecordTable(RecordTable&&) noexcept = default;
-    RecordTable& operator=(RecordTable&&) noexcept = default;
+    // A table moved from is left empty, as a new one.
+    RecordTable(RecordTable&& other) noexcept;
+    RecordTable& operator=(RecordTable&& other) noexcept;
     ~RecordTable() = default;
 
     // Discards every cell and creates fields x records empty ones; both must be at least 1.
@@ -47,7 +48,7 @@ class RecordTable {
     {
         cells_[index] = {filled_ + offset, size};
     }
-    void endPlacing(std::size_t placedText) noexcept { usedText_ = placedText; }
+    void endPlacing(std::size_t placedText) noexcept;
     // Resizes the record dimension to `records`, keeping every existing cell in place.
     void resizeRecords(int records);
     // Removes one record's cells; the records after it move up. The last record cannot go.
@@ -56,6 +57,9 @@ class RecordTable {
     // A cell's text, valid until the table next changes.
     [[nodiscard]] std::u16string_view read(int field, int record) const;
     void write(int field, int record, std::u16string_view text);
+    // Makes room for `size` more characters, so that writing that much text afterwards needs
+    // no memory and cannot fail for the want of it: a record can be written whole or not at all.
+    void reserveText(std::size_t size);
 
     [[nodiscard]] int fieldExtent() const noexcept { return fieldExtent_; }
     [[nodiscard]] int recordExtent() const noexcept { return recordExtent_; }
@@ -80,10 +84,12 @@ class RecordTable {
         usedText_ = usedText_ - cell.size + size;
         cell = {text, size};
     }
+    void swap(RecordTable& other) noexcept;
     [[nodiscard]] char16_t* newBlock(std::size_t size);
     void releaseCells(std::vector<Cell>::const_iterator first, std::vector<Cell>::const_iterator last);
-    // Copies the texts in use into one block of their own once the unused ones outweigh them.
-    void squeezeIfWasteful();
+    // Copies the texts in use into one block of their own once the unused ones outweigh them;
+    // without the memory for that, they stay where they are.
+    void squeezeIfWasteful() noexcept;
     void squeeze();
     void dropText();
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <limits>
+#include <vector>
 
 namespace kardovia {
 
@@ -143,22 +144,30 @@ void EntryDialogWindow::buttonClicked(int index)
 bool EntryDialogWindow::commitTexts()
 {
     RecordTable& table = sharedTable();
+    if (dialog_.AddEdit == kAppend && table.nRecords == kIntegerMax) {
+        (void)site_.messageBox(u"В таблице уже 32767 записей!\r\nЗапись не добавлена!", MessageStyle::Exclamation,
+                               kErrorTitle);
+        return false;
+    }
+    if (dialog_.AddEdit != kAppend && dialog_.AddEdit != kOverwrite) {
+        return true;
+    }
+    std::vector<std::u16string> texts;
+    std::size_t size = 0;
+    for (int j = 0; j < rowCount(); ++j) {
+        texts.push_back(toU16(textBox(j)->text()));
+        size += texts.back().size();
+    }
+    // Room for every text first, so that writing the record cannot stop halfway.
+    table.reserveText(size);
+    Integer record = dialog_.CurPos;
     if (dialog_.AddEdit == kAppend) {
-        if (table.nRecords == kIntegerMax) {
-            (void)site_.messageBox(u"В таблице уже 32767 записей!\r\nЗапись не добавлена!", MessageStyle::Exclamation,
-                                   kErrorTitle);
-            return false;
-        }
-        const Integer records = checkedAdd(table.nRecords, 1);
-        table.resizeRecords(records); // grown first, so a failure leaves the count as it was
-        table.nRecords = records;
-        for (int j = 0; j < rowCount(); ++j) {
-            table.write(j + 1, records, toU16(textBox(j)->text()));
-        }
-    } else if (dialog_.AddEdit == kOverwrite) {
-        for (int j = 0; j < rowCount(); ++j) {
-            table.write(j + 1, dialog_.CurPos, toU16(textBox(j)->text()));
-        }
+        record = checkedAdd(table.nRecords, 1);
+        table.resizeRecords(record); // grown first, so a failure leaves the count as it was
+        table.nRecords = record;
+    }
+    for (int j = 0; j < rowCount(); ++j) {
+        table.write(j + 1, record, texts[static_cast<std::size_t>(j)]);
     }
     return true;
 }

@@ -28,7 +28,9 @@ Outcome load(const std::string& body, int fields, int records, std::size_t stret
 {
     Outcome outcome;
     try {
-        const RecordTable table = loadCells(body, 0, fields, records, stretches);
+        // Read through a copy, which takes exactly the characters the load counted.
+        const RecordTable loaded = loadCells(body, 0, fields, records, stretches);
+        const RecordTable table = loaded;
         for (int r = 1; r <= records; ++r) {
             for (int f = 1; f <= fields; ++f) {
                 outcome.cells.push_back(toUtf8(table.read(f, r)));
@@ -89,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         Body{"fewerItemsThanCells", repeated("\"x\"\r\n", 39), 2, 20},
         Body{"quoteOpenToTheEnd", repeated("\"x\"\r\n", 20) + "\"open" + repeated("\"y\"\r\n", 20), 1, 30},
         Body{"onlySpacesAtTheEnd", repeated("\"x\",", 20) + "   ", 3, 7},
-        Body{"lastItemWithoutALineEnd", repeated("\"x\"\r\n", 19) + "\"z\"", 1, 20}),
+        Body{"lastItemWithoutALineEnd", repeated("\"x\"\r\n", 19) + "\"z\"", 1, 20},
+        Body{"lineFeedsOnly", repeated("\"a\"\n\"\nb\"\n", 30), 2, 30},
+        Body{"longTextsWithoutLineEnds", repeated("\"" + std::string(300, 'x') + "\",\"y\"\r\n", 6), 2, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -165,6 +165,30 @@ TEST(RecordTable, aCopyHasTextsOfItsOwn)
     EXPECT_EQ(table.read(2, 2), u"last");
 }
 
+TEST(RecordTable, aTableMovedFromIsLeftEmptyAndOwnsNothingOfTheOther)
+{
+    RecordTable source;
+    source.allocate(1, 2);
+    source.nFields = 1;
+    source.write(1, 1, u"first");
+    RecordTable target;
+    target = std::move(source);
+    EXPECT_EQ(source.nFields, 0);
+    EXPECT_EQ(source.fieldExtent(), 0);
+    expectError(9, [&] { (void)source.read(1, 1); });
+
+    source.allocate(1, 2);
+    source.write(1, 1, u"BBBBB");
+    target.write(1, 2, u"AAAAA");
+    EXPECT_EQ(source.read(1, 1), u"BBBBB");
+    EXPECT_EQ(target.read(1, 1), u"first");
+    EXPECT_EQ(target.read(1, 2), u"AAAAA");
+
+    RecordTable constructed(std::move(target));
+    EXPECT_EQ(constructed.read(1, 2), u"AAAAA");
+    EXPECT_EQ(target.recordExtent(), 0);
+}
+
 TEST(RecordTable, cellsTakeStretchesOfATextFilledInPlace)
 {
     RecordTable table;

@@ -106,11 +106,12 @@ Texts oneCharacterPerCell()
     return texts;
 }
 
-// A table whose file is large enough that its texts decode beside the reading of its items.
+// A table whose file (about 2.4 MB) is large enough to load on several threads where the
+// machine has them, and to decode on a thread of its own where it has fewer.
 Texts manyTexts()
 {
     Texts texts;
-    for (int i = 0; i < 12000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         texts.push_back(u"ООО \"Ромашка\" №" + fromUtf8(std::to_string(i)) + u", г. Москва\r\n" +
                         std::u16string(static_cast<std::size_t>(i % 9), u' '));
     }
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"countLookalikes", 1, 2, {u"2", u"-1"}},
                       RoundTrip{"everyCharacterInOneCell", 1, 1, {everyCharacter()}},
                       RoundTrip{"everyCharacterOnePerCell", 16, 16, oneCharacterPerCell()},
-                      RoundTrip{"emptyTable", 5, 0, {}}, RoundTrip{"largeFile", 6, 2000, manyTexts()}),
+                      RoundTrip{"emptyTable", 5, 0, {}}, RoundTrip{"largeFile", 6, 10000, manyTexts()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Tolerated {
@@ -220,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Broken{"endsAfterTheLastLineEnd", "1\r\n2\r\n\"a\"\r\n", 62},
                       Broken{"hugeClaimInATinyFile", "32767\r\n32767\r\n\"a\"\r\n", 62},
                       Broken{"largeFilePromisingOneRecordMore",
-                             "6\r\n2001" + formatTableFile(makeTable(6, 2000, manyTexts())).substr(7), 62}),
+                             "6\r\n10001" + formatTableFile(makeTable(6, 10000, manyTexts())).substr(8), 62}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The file functions: errors with the platform's numbers, and nothing changed by a failure.
