@@ -42,13 +42,13 @@ void Kardo::AddEntries(std::span<const Variant> aFields)
         (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не добавлена!", MessageStyle::Exclamation, kErrorTitle);
         return;
     }
-    std::vector<std::u16string> texts = textsOf(aFields);
+    const std::vector<std::u16string> texts = textsOf(aFields);
     const Integer records = checkedAdd(table.nRecords, 1);
     reserveRoomFor(table, texts);
     table.resizeRecords(records);
     table.nRecords = records;
     for (int field = 1; field <= table.nFields; ++field) {
-        table.write(field, records, std::move(texts[field - 1]));
+        table.write(field, records, texts[field - 1]);
     }
     raiseChangePosition();
     RefreshRecordLabel();
@@ -67,12 +67,12 @@ void Kardo::EditEntries(std::span<const Variant> aFields)
                                kErrorTitle);
         return;
     }
-    std::vector<std::u16string> texts = textsOf(aFields);
+    const std::vector<std::u16string> texts = textsOf(aFields);
     const Integer record = state_.CurrentPosition;
     (void)table.read(1, record); // a position that names no record fails before any cell is written
     reserveRoomFor(table, texts);
     for (int field = 1; field <= table.nFields; ++field) {
-        table.write(field, record, std::move(texts[field - 1]));
+        table.write(field, record, texts[field - 1]);
     }
     raiseChangePosition();
     RefreshRecordLabel();
