@@ -20,16 +20,6 @@ std::vector<std::u16string> textsOf(std::span<const Variant> values)
     }
     return texts;
 }
-
-// Room for every text of a record before any is written, so that writing cannot stop halfway.
-void reserveRoomFor(RecordTable& table, const std::vector<std::u16string>& texts)
-{
-    std::size_t size = 0;
-    for (const std::u16string& text : texts) {
-        size += text.size();
-    }
-    table.reserveText(size);
-}
 } // namespace
 
 void Kardo::AddEntries(std::span<const Variant> aFields)
@@ -44,7 +34,7 @@ void Kardo::AddEntries(std::span<const Variant> aFields)
     }
     const std::vector<std::u16string> texts = textsOf(aFields);
     const Integer records = checkedAdd(table.nRecords, 1);
-    reserveRoomFor(table, texts);
+    table.reserveText(texts); // room for the whole record first, so writing it cannot stop halfway
     table.resizeRecords(records);
     table.nRecords = records;
     for (int field = 1; field <= table.nFields; ++field) {
@@ -70,7 +60,7 @@ void Kardo::EditEntries(std::span<const Variant> aFields)
     const std::vector<std::u16string> texts = textsOf(aFields);
     const Integer record = state_.CurrentPosition;
     (void)table.read(1, record); // a position that names no record fails before any cell is written
-    reserveRoomFor(table, texts);
+    table.reserveText(texts);
     for (int field = 1; field <= table.nFields; ++field) {
         table.write(field, record, texts[field - 1]);
     }

@@ -143,8 +143,12 @@ void RecordTable::write(int field, int record, std::u16string_view text)
     squeezeIfWasteful();
 }
 
-void RecordTable::reserveText(std::size_t size)
+void RecordTable::reserveText(std::span<const std::u16string> texts)
 {
+    std::size_t size = 0;
+    for (const std::u16string& text : texts) {
+        size += text.size();
+    }
     if (size > roomLeft_) {
         const std::size_t room = std::max(size, kBlockSize);
         room_ = newBlock(room);

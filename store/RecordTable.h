@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,9 +58,9 @@ class RecordTable {
     // A cell's text, valid until the table next changes.
     [[nodiscard]] std::u16string_view read(int field, int record) const;
     void write(int field, int record, std::u16string_view text);
-    // Makes room for `size` more characters, so that writing that much text afterwards needs
-    // no memory and cannot fail for the want of it: a record can be written whole or not at all.
-    void reserveText(std::size_t size);
+    // Makes room for `texts`, so that writing them afterwards needs no memory and cannot fail
+    // for the want of it: a record can be written whole or not at all.
+    void reserveText(std::span<const std::u16string> texts);
 
     [[nodiscard]] int fieldExtent() const noexcept { return fieldExtent_; }
     [[nodiscard]] int recordExtent() const noexcept { return recordExtent_; }

@@ -153,13 +153,11 @@ bool EntryDialogWindow::commitTexts()
         return true;
     }
     std::vector<std::u16string> texts;
-    std::size_t size = 0;
     for (int j = 0; j < rowCount(); ++j) {
         texts.push_back(toU16(textBox(j)->text()));
-        size += texts.back().size();
     }
     // Room for every text first, so that writing the record cannot stop halfway.
-    table.reserveText(size);
+    table.reserveText(texts);
     Integer record = dialog_.CurPos;
     if (dialog_.AddEdit == kAppend) {
         record = checkedAdd(table.nRecords, 1);

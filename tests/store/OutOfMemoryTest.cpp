@@ -74,7 +74,6 @@ TEST_F(OutOfMemory, aSqueezeWithoutMemoryLeavesTheChangeWhole)
     EXPECT_EQ(table.read(1, 1), u"keep");
     EXPECT_EQ(table.read(1, 2), u"last");
 
-    failFrom = 0;
     table.write(1, 1, large);
     failFrom = 1024;
     table.write(1, 1, u"y");
@@ -89,7 +88,7 @@ TEST_F(OutOfMemory, reservedRoomTakesAWholeRecord)
     const std::u16string texts[] = {std::u16string(40000, u'a'), u"b", std::u16string(30000, u'c')};
     RecordTable table;
     table.allocate(3, 1);
-    table.reserveText(texts[0].size() + texts[1].size() + texts[2].size());
+    table.reserveText(texts);
 
     failFrom = 1;
     for (int f = 1; f <= 3; ++f) {
