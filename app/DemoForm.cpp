@@ -1,9 +1,9 @@
 #include "app/DemoForm.h"
 
 #include "app/SettingsPropertyBag.h"
-#include "ui/ClickGuard.h"
-#include "ui/KardoWidget.h"
-#include "ui/TableWidgetGridTarget.h"
+
+#include <kardovia/Error.h>
+#include <kardovia/TableWidgetGridTarget.h>
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -114,8 +115,8 @@ void DemoForm::newTable(int fields)
 void DemoForm::openTable(const QString& path)
 {
     guarded([&] {
-        first_->OpenDB(toU16(path));
-        second_->OpenDB(toU16(path));
+        first_->OpenDB(path.toStdU16String());
+        second_->OpenDB(path.toStdU16String());
     });
 }
 
@@ -123,8 +124,8 @@ void DemoForm::openTable(const QString& path)
 // opens only that control. With neither open, the first one says so.
 void DemoForm::saveTable(const QString& path)
 {
-    KardoWidget& saver = !first_->control().state().DBOpen && second_->control().state().DBOpen ? *second_ : *first_;
-    guarded([&] { saver.SaveDB(toU16(path), true); });
+    KardoWidget& saver = !first_->isTableOpen() && second_->isTableOpen() ? *second_ : *first_;
+    guarded([&] { saver.SaveDB(path.toStdU16String(), true); });
 }
 
 void DemoForm::exportToGrid()
@@ -137,10 +138,11 @@ void DemoForm::exportToGrid()
     });
 }
 
-void DemoForm::setMessageBoxFunction(const QtSite::MessageBoxFunction& function)
+void DemoForm::setMessageBoxFunction(const KardoWidget::MessageBoxFunction& function)
 {
-    first_->site().setMessageBoxFunction(function);
-    second_->site().setMessageBoxFunction(function);
+    messageBox_ = function;
+    first_->setMessageBoxFunction(function);
+    second_->setMessageBoxFunction(function);
 }
 
 void DemoForm::closeEvent(QCloseEvent* event)
@@ -177,7 +179,7 @@ void DemoForm::logPosition(const KardoWidget& control, const QString& name)
 {
     QString field = QStringLiteral("(нет записи)");
     try {
-        field = toQString(toText(control.Fields(1)));
+        field = QString::fromStdU16String(toText(control.Fields(1)));
     } catch (const Error&) {
         // The position may name no record (an empty table, or one left beyond a smaller table).
     }
@@ -200,9 +202,30 @@ void DemoForm::writeFieldCaptions()
     }
 }
 
+// A member's error reaches its caller; a command of the form has no caller above it, so the
+// form tells the user, as the bar does for its own clicks.
 void DemoForm::guarded(const std::function<void()>& work)
 {
-    runClick(first_->site(), work);
+    try {
+        work();
+    } catch (const Error& error) {
+        showError(
+            QStringLiteral("Ошибка %1: %2").arg(error.number()).arg(QString::fromStdU16String(error.description())));
+    } catch (const std::exception& error) {
+        showError(QStringLiteral("Ошибка: %1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+void DemoForm::showError(const QString& text)
+{
+    const QString title = QString::fromUtf16(kErrorTitle.data(), static_cast<qsizetype>(kErrorTitle.size()));
+    if (messageBox_) {
+        (void)messageBox_(this, text, MessageStyle::Exclamation, title);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
+    box.setDefaultButton(box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole));
+    box.exec();
 }
 
 } // namespace kardovia

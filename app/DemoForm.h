@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/QtSite.h"
+#include <kardovia/KardoWidget.h>
 
 #include <QMainWindow>
 #include <QSettings>
@@ -9,8 +9,6 @@ class QPlainTextEdit;
 class QTableWidget;
 
 namespace kardovia {
-
-class KardoWidget;
 
 // The demo host: a form with two controls over the shared table, a grid that the export
 // fills, an event log and a file menu, the way a customer's form would use the control.
@@ -28,7 +26,7 @@ class DemoForm : public QMainWindow {
     void exportToGrid();
 
     // Message boxes of the form and of both controls go through this; tests answer them.
-    void setMessageBoxFunction(const QtSite::MessageBoxFunction& function);
+    void setMessageBoxFunction(const KardoWidget::MessageBoxFunction& function);
 
     [[nodiscard]] KardoWidget& firstControl() const { return *first_; }
     [[nodiscard]] KardoWidget& secondControl() const { return *second_; }
@@ -46,12 +44,14 @@ class DemoForm : public QMainWindow {
     void writeFieldCaptions();
     // Runs a command; an error it raises is shown to the user and the form goes on.
     void guarded(const std::function<void()>& work);
+    void showError(const QString& text);
 
     QSettings& settings_;
     KardoWidget* first_ = nullptr;
     KardoWidget* second_ = nullptr;
     QTableWidget* grid_ = nullptr;
     QPlainTextEdit* log_ = nullptr;
+    KardoWidget::MessageBoxFunction messageBox_;
 };
 
 } // namespace kardovia

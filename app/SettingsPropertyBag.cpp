@@ -2,13 +2,6 @@
 
 namespace kardovia {
 
-namespace {
-QString toQString(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-} // namespace
-
 SettingsPropertyBag::SettingsPropertyBag(QSettings& settings, QString group)
     : settings_(settings), group_(std::move(group))
 {
@@ -38,13 +31,13 @@ void SettingsPropertyBag::writeProperty(std::u16string_view name, const Variant&
     } else if (value.type() == Variant::Type::Integer) {
         settings_.setValue(key, int(value.get<Integer>()));
     } else {
-        settings_.setValue(key, toQString(toText(value)));
+        settings_.setValue(key, QString::fromStdU16String(toText(value)));
     }
 }
 
 QString SettingsPropertyBag::keyOf(std::u16string_view name) const
 {
-    return group_ + QLatin1Char('/') + toQString(name);
+    return group_ + QLatin1Char('/') + QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 } // namespace kardovia

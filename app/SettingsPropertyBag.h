@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/PropertyBag.h"
+#include <kardovia/PropertyBag.h>
 
 #include <QSettings>
 #include <QString>

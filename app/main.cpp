@@ -1,6 +1,7 @@
 // kardovia-demo [TABLE-FILE] [--screenshot FILE]: the demo host form.
 #include "app/DemoForm.h"
-#include "ui/KardoWidget.h"
+
+#include <kardovia/KardoWidget.h>
 
 #include <QApplication>
 #include <QDir>
@@ -61,11 +62,12 @@ int main(int argc, char** argv)
     kardovia::DemoForm form(settings);
     if (!screenshot.isEmpty()) {
         // Nobody is there to answer a message box: it goes to standard error with its default answer.
-        form.setMessageBoxFunction([](QWidget*, const QString& text, int style, const QString& title) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-            return style == kardovia::MessageStyle::QuestionYesNoDefaultNo ? kardovia::MessageResult::No
-                                                                           : kardovia::MessageResult::Ok;
-        });
+        form.setMessageBoxFunction(
+            [](QWidget*, const QString& text, kardovia::MessageStyle style, const QString& title) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+                return style == kardovia::MessageStyle::QuestionYesNoDefaultNo ? kardovia::MessageResult::No
+                                                                               : kardovia::MessageResult::Ok;
+            });
     }
     form.openTable(table.isEmpty() ? exampleTable() : table);
     form.exportToGrid();

@@ -13,7 +13,10 @@ using namespace kardovia;
 class QuietSite : public Site {
   public:
     void propertyChanged(std::u16string_view) override {}
-    int messageBox(std::u16string_view, int, std::u16string_view) override { return MessageResult::Yes; }
+    MessageResult messageBox(std::u16string_view, MessageStyle, std::u16string_view) override
+    {
+        return MessageResult::Yes;
+    }
     void beep() override {}
 };
 

@@ -1,29 +1,33 @@
-# Installs headers, libraries, programs and the CMake package that consumers find with
-# find_package(Kardovia): Kardovia::Core (no Qt) and, when built, Kardovia::Widgets.
-include(GNUInstallDirs)
+# Installs the libraries, the programs, the CMake package that consumers find with
+# find_package(Kardovia 1.1 COMPONENTS Core Widgets) and a pkg-config file per library. The
+# public headers install themselves (kardovia_public_headers).
 include(CMakePackageConfigHelpers)
 
 set(KARDOVIA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kardovia)
+set(KARDOVIA_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# pkg-config files find the prefix from where they lie, so an install can be moved.
+file(RELATIVE_PATH KARDOVIA_PC_PREFIX /prefix/${KARDOVIA_PKGCONFIG_DIR} /prefix)
 
-foreach(layer store platform control export host ui)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${layer})
-    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${layer}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kardovia/${layer}
-            FILES_MATCHING PATTERN "*.h" PATTERN "script" EXCLUDE)
-  endif()
-endforeach()
+# kardovia_install_component(target Component): the library, its targets file and its .pc file.
+function(kardovia_install_component target component)
+  install(TARGETS ${target} EXPORT Kardovia${component}Targets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(EXPORT Kardovia${component}Targets NAMESPACE Kardovia:: DESTINATION ${KARDOVIA_CMAKE_DIR})
+  string(TOLOWER ${component} lower)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/kardovia-${lower}.pc.in
+                 ${PROJECT_BINARY_DIR}/kardovia-${lower}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/kardovia-${lower}.pc DESTINATION ${KARDOVIA_PKGCONFIG_DIR})
+endfunction()
 
-set_target_properties(kardovia_core PROPERTIES EXPORT_NAME Core)
-install(TARGETS kardovia_core EXPORT KardoviaCoreTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(EXPORT KardoviaCoreTargets NAMESPACE Kardovia:: DESTINATION ${KARDOVIA_CMAKE_DIR})
-
+kardovia_install_component(kardovia_core Core)
 if(TARGET kardovia_widgets)
-  set_target_properties(kardovia_widgets PROPERTIES EXPORT_NAME Widgets)
-  install(TARGETS kardovia_widgets EXPORT KardoviaWidgetsTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(EXPORT KardoviaWidgetsTargets NAMESPACE Kardovia:: DESTINATION ${KARDOVIA_CMAKE_DIR})
+  kardovia_install_component(kardovia_widgets Widgets)
 endif()
 
+file(RELATIVE_PATH KARDOVIA_BIN_TO_LIB /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
 foreach(program kardovia-script kardovia-demo)
   if(TARGET ${program})
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/${KARDOVIA_BIN_TO_LIB}")
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()

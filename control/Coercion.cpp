@@ -1,5 +1,7 @@
 #include "control/Coercion.h"
 
+#include "ground/Text.h"
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -58,20 +60,6 @@ Integer integerOf(double number)
         throw Error(ErrorNumber::Overflow);
     }
     return static_cast<Integer>(rounded);
-}
-
-bool equalsIgnoringCase(std::u16string_view text, std::u16string_view word)
-{
-    if (text.size() != word.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i] >= u'A' && text[i] <= u'Z' ? char16_t(text[i] + 32) : text[i];
-        if (c != word[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/Variant.h"
+#include "ground/Variant.h"
 
 #include <memory>
 #include <string>

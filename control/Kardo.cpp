@@ -1,5 +1,8 @@
 #include "control/Kardo.h"
 
+#include "control/GridExport.h"
+#include "control/JumpNumber.h"
+#include "ground/Text.h"
 #include "store/RecordTable.h"
 
 #include <algorithm>
@@ -7,12 +10,6 @@
 namespace kardovia {
 
 namespace {
-std::u16string decimal(Integer value)
-{
-    const std::string digits = std::to_string(value);
-    return {digits.begin(), digits.end()};
-}
-
 // The lower clamp first, then the upper one: with no records the result is 0.
 Integer clampPosition(long long position)
 {
@@ -62,7 +59,7 @@ void Kardo::setCaption(const std::u16string& New_Caption)
 void Kardo::NewDB(const Integer& nField)
 {
     if (nField == 0) {
-        (void)site_.messageBox(u"База данных не создана", MessageStyle::Information, u"Ошибка!");
+        (void)site_.messageBox(u"База данных не создана", MessageStyle::Information, kErrorTitle);
         return;
     }
     RecordTable& table = sharedTable();
@@ -110,6 +107,18 @@ void Kardo::MoveTo(Integer& Numer)
     Numer = clampPosition(Numer);
     moveDirect(Numer);
     setJumpText(decimal(Numer));
+}
+
+void Kardo::jump()
+{
+    // MoveTo writes the clamped position back into its argument; a temporary takes it.
+    Integer number = jumpNumber(jumpText_);
+    MoveTo(number);
+}
+
+void Kardo::OperationWithFlexGrid(GridTarget* Dest)
+{
+    exportToGrid(*this, Dest);
 }
 
 Kardo::Cookie Kardo::connectChangePosition(ChangePositionHandler handler)

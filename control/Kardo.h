@@ -1,7 +1,8 @@
 #pragma once
 
-#include "control/KardoInterface.h"
-#include "control/Ports.h"
+#include <kardovia/CoreExport.h>
+#include <kardovia/KardoInterface.h>
+#include <kardovia/Ports.h>
 
 #include <functional>
 #include <string>
@@ -10,7 +11,7 @@
 namespace kardovia {
 
 // The per-control state; the table itself is shared by every control on the thread.
-struct NavigatorState {
+struct KARDOVIA_CORE_EXPORT NavigatorState {
     Integer CurrentPosition = 1;
     bool DBOpen = false;
     bool DBNew = false;
@@ -22,7 +23,7 @@ inline constexpr std::u16string_view DefaultCaption = u"Запись № 1";
 
 // The record-navigator control object: its cursor and flags over the thread's shared table,
 // its label and jump-box texts, and the ChangePosition event.
-class Kardo : public KardoInterface {
+class KARDOVIA_CORE_EXPORT Kardo : public KardoInterface {
   public:
     using ChangePositionHandler = std::function<void()>;
     using Cookie = unsigned;
@@ -67,6 +68,8 @@ class Kardo : public KardoInterface {
     // The jump box's text; the view writes what the user types, MoveTo writes the new position.
     [[nodiscard]] const std::u16string& jumpText() const noexcept { return jumpText_; }
     void setJumpText(std::u16string text);
+    // The jump button: moves to the record the jump box's text names (see jumpNumber).
+    void jump();
     void setViewObserver(ViewObserver* observer) noexcept { observer_ = observer; }
 
     // The steps after the entry dialog closed, whichever button closed it.

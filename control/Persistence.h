@@ -1,7 +1,8 @@
 #pragma once
 
-#include "control/Kardo.h"
-#include "control/PropertyBag.h"
+#include <kardovia/CoreExport.h>
+#include <kardovia/Kardo.h>
+#include <kardovia/PropertyBag.h>
 
 namespace kardovia {
 
@@ -10,10 +11,10 @@ inline constexpr std::u16string_view kPersistedPosition = u"CurrentPosition";
 inline constexpr std::u16string_view kPersistedCaption = u"Caption";
 
 // A control newly placed on a form at design time.
-void initNew(Kardo& control);
+KARDOVIA_CORE_EXPORT void initNew(Kardo& control);
 // A control loaded with its form: both values read with their defaults and assigned directly.
-void loadProperties(Kardo& control, PropertyBag& bag);
+KARDOVIA_CORE_EXPORT void loadProperties(Kardo& control, PropertyBag& bag);
 // Both values written with their defaults, so a default value is not stored.
-void saveProperties(const Kardo& control, PropertyBag& bag);
+KARDOVIA_CORE_EXPORT void saveProperties(const Kardo& control, PropertyBag& bag);
 
 } // namespace kardovia

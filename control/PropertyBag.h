@@ -1,6 +1,7 @@
 #pragma once
 
-#include "control/Variant.h"
+#include <kardovia/CoreExport.h>
+#include <kardovia/Variant.h>
 
 #include <map>
 #include <string>
@@ -9,7 +10,7 @@
 namespace kardovia {
 
 // The host form's store of persisted properties.
-class PropertyBag {
+class KARDOVIA_CORE_EXPORT PropertyBag {
   public:
     virtual ~PropertyBag() = default;
     // The stored value, or defaultValue when the name is not stored.
@@ -18,7 +19,7 @@ class PropertyBag {
     virtual void writeProperty(std::u16string_view name, const Variant& value, const Variant& defaultValue) = 0;
 };
 
-class MemoryPropertyBag : public PropertyBag {
+class KARDOVIA_CORE_EXPORT MemoryPropertyBag : public PropertyBag {
   public:
     [[nodiscard]] Variant readProperty(std::u16string_view name, const Variant& defaultValue) override;
     void writeProperty(std::u16string_view name, const Variant& value, const Variant& defaultValue) override;

@@ -7,7 +7,6 @@
 namespace kardovia {
 
 namespace {
-inline constexpr std::u16string_view kErrorTitle = u"Ошибка!";
 
 // Every value becomes text before anything changes, so a value without a text form
 // leaves no half-written record behind.
@@ -32,14 +31,7 @@ void Kardo::AddEntries(std::span<const Variant> aFields)
         (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не добавлена!", MessageStyle::Exclamation, kErrorTitle);
         return;
     }
-    const std::vector<std::u16string> texts = textsOf(aFields);
-    const Integer records = checkedAdd(table.nRecords, 1);
-    table.reserveText(texts); // room for the whole record first, so writing it cannot stop halfway
-    table.resizeRecords(records);
-    table.nRecords = records;
-    for (int field = 1; field <= table.nFields; ++field) {
-        table.write(field, records, texts[field - 1]);
-    }
+    table.appendRecord(textsOf(aFields));
     raiseChangePosition();
     RefreshRecordLabel();
     state_.DBOpen = true;
@@ -57,13 +49,7 @@ void Kardo::EditEntries(std::span<const Variant> aFields)
                                kErrorTitle);
         return;
     }
-    const std::vector<std::u16string> texts = textsOf(aFields);
-    const Integer record = state_.CurrentPosition;
-    (void)table.read(1, record); // a position that names no record fails before any cell is written
-    table.reserveText(texts);
-    for (int field = 1; field <= table.nFields; ++field) {
-        table.write(field, record, texts[field - 1]);
-    }
+    table.overwriteRecord(state_.CurrentPosition, textsOf(aFields));
     raiseChangePosition();
     RefreshRecordLabel();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/GridTarget.h"
+#include "ground/GridTarget.h"
 #include "host/AutomationObject.h"
 
 #include <memory>

@@ -1,6 +1,7 @@
 #include "host/KardoDispatch.h"
 
 #include "control/Coercion.h"
+#include "ground/Text.h"
 #include "host/AutomationGrid.h"
 #include "host/TypeDescription.h"
 
@@ -152,7 +153,7 @@ class SlotTable {
     [[nodiscard]] std::optional<DispId> idOf(std::u16string_view name) const noexcept
     {
         for (const auto& [known, id] : names_) {
-            if (sameIgnoringCase(known, name)) {
+            if (equalsIgnoringCase(known, name)) {
                 return id;
             }
         }
@@ -160,21 +161,6 @@ class SlotTable {
     }
 
   private:
-    static char16_t folded(char16_t c) noexcept { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
-    static bool sameIgnoringCase(std::u16string_view a, std::u16string_view b) noexcept
-    {
-        if (a.size() != b.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (folded(a[i]) != folded(b[i])) {
-                return false;
-            }
-        }
-        return true;
-    }
-
     std::vector<std::array<Slot, 3>> slots_; // indexed by MemberKind
     std::vector<std::pair<std::u16string_view, DispId>> names_;
 };
@@ -231,10 +217,10 @@ InvokeResult KardoDispatch::invoke(DispId id, InvokeKind kind, std::span<Variant
             slot = table.find(id, MemberKind::PropertyGet);
         }
         if (slot == nullptr) {
-            return InvokeResult::failure(Error(ErrorNumber::MemberNotFound));
+            return InvokeResult::failure(ErrorNumber::MemberNotFound);
         }
         if (!arityFits(*slot->member, args.size())) {
-            return InvokeResult::failure(kWrongArgumentCount, std::u16string(kWrongArgumentCountText));
+            return InvokeResult::failure(ErrorNumber::WrongArgumentCount);
         }
         resolveValueArguments(*slot->member, args);
         return InvokeResult::success(slot->run(control_, args));

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "control/Kardo.h"
-#include "host/AutomationObject.h"
+#include <kardovia/AutomationObject.h>
+#include <kardovia/CoreExport.h>
+#include <kardovia/Kardo.h>
 
 #include <memory>
 
@@ -11,7 +12,7 @@ namespace kardovia {
 // id, arguments coerced to the parameter types, the by-reference Numer of MoveTo written
 // back, and __Kardo's connection point. Every call lands in the same member of the control
 // that the C++ interface reaches.
-class KardoDispatch : public AutomationObject {
+class KARDOVIA_CORE_EXPORT KardoDispatch : public AutomationObject {
   public:
     explicit KardoDispatch(Kardo& control) noexcept : control_(control) {}
 

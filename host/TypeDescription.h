@@ -1,6 +1,7 @@
 #pragma once
 
-#include "host/AutomationObject.h"
+#include <kardovia/AutomationObject.h>
+#include <kardovia/CoreExport.h>
 
 #include <string_view>
 #include <vector>
@@ -43,7 +44,7 @@ inline constexpr DispId OperationWithFlexGrid = 16;
 inline constexpr DispId ChangePosition = 1; // in __Kardo
 } // namespace KardoDispId
 
-struct ParamInfo {
+struct KARDOVIA_CORE_EXPORT ParamInfo {
     std::u16string_view name;
     ValueType type = ValueType::Variant;
     bool byRef = false;
@@ -51,7 +52,7 @@ struct ParamInfo {
     bool writtenBack = false; // a by-reference argument the member assigns
 };
 
-struct MemberInfo {
+struct KARDOVIA_CORE_EXPORT MemberInfo {
     std::u16string_view name;
     MemberKind kind = MemberKind::Method;
     DispId dispid = 0;
@@ -61,14 +62,14 @@ struct MemberInfo {
     unsigned flags = 0;
 };
 
-struct InterfaceInfo {
+struct KARDOVIA_CORE_EXPORT InterfaceInfo {
     std::u16string_view name;
     std::u16string_view guid;
     unsigned flags = 0;
     std::vector<MemberInfo> members; // in interface order; a property's get and put are two members
 };
 
-struct ClassInfo {
+struct KARDOVIA_CORE_EXPORT ClassInfo {
     std::u16string_view name;
     std::u16string_view progid;
     std::u16string_view guid;
@@ -77,7 +78,7 @@ struct ClassInfo {
     std::vector<std::u16string_view> interfaces; // the default interface first, then the event interface
 };
 
-struct LibraryInfo {
+struct KARDOVIA_CORE_EXPORT LibraryInfo {
     std::u16string_view name;
     std::u16string_view guid;
     int versionMajor = 0;
@@ -89,7 +90,7 @@ struct LibraryInfo {
     unsigned flags = 0;
 };
 
-struct TypeDescription {
+struct KARDOVIA_CORE_EXPORT TypeDescription {
     LibraryInfo library;
     std::vector<ClassInfo> classes;
     std::vector<InterfaceInfo> interfaces;
@@ -99,14 +100,14 @@ struct TypeDescription {
 };
 
 // What the component publishes about itself.
-[[nodiscard]] const TypeDescription& kardoTypeDescription();
-[[nodiscard]] const InterfaceInfo& kardoInterface(); // _Kardo
-[[nodiscard]] const InterfaceInfo& kardoEvents();    // __Kardo
+[[nodiscard]] KARDOVIA_CORE_EXPORT const TypeDescription& kardoTypeDescription();
+[[nodiscard]] KARDOVIA_CORE_EXPORT const InterfaceInfo& kardoInterface(); // _Kardo
+[[nodiscard]] KARDOVIA_CORE_EXPORT const InterfaceInfo& kardoEvents();    // __Kardo
 
 // The words a description is shown with: "get", "put", "method"; "integer", "text", ...;
 // flags as lower-case words in a fixed order.
-[[nodiscard]] std::u16string_view kindWord(MemberKind kind) noexcept;
-[[nodiscard]] std::u16string_view typeWord(ValueType type) noexcept;
-[[nodiscard]] std::vector<std::u16string_view> flagWords(unsigned flags);
+[[nodiscard]] KARDOVIA_CORE_EXPORT std::u16string_view kindWord(MemberKind kind) noexcept;
+[[nodiscard]] KARDOVIA_CORE_EXPORT std::u16string_view typeWord(ValueType type) noexcept;
+[[nodiscard]] KARDOVIA_CORE_EXPORT std::vector<std::u16string_view> flagWords(unsigned flags);
 
 } // namespace kardovia

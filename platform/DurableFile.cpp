@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "store/Error.h"
+#include "ground/Error.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Error.h"
+#include "ground/Error.h"
 
 #include <cstddef>
 #include <string_view>

@@ -216,6 +216,26 @@ void RecordTable::dropText()
     roomLeft_ = storedText_ = 0;
 }
 
+void RecordTable::appendRecord(std::span<const std::u16string> texts)
+{
+    const Integer records = checkedAdd(nRecords, 1);
+    reserveText(texts);
+    resizeRecords(records); // grown first, so a failure leaves the count as it was
+    nRecords = records;
+    for (std::size_t j = 0; j < texts.size(); ++j) {
+        write(static_cast<int>(j) + 1, records, texts[j]);
+    }
+}
+
+void RecordTable::overwriteRecord(int record, std::span<const std::u16string> texts)
+{
+    (void)indexOf(1, record); // a record outside the table fails before any cell is written
+    reserveText(texts);
+    for (std::size_t j = 0; j < texts.size(); ++j) {
+        write(static_cast<int>(j) + 1, record, texts[j]);
+    }
+}
+
 RecordTable& sharedTable()
 {
     thread_local RecordTable table;

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "store/Integer.h"
+#include "ground/Integer.h"
+
+#include <kardovia/CoreExport.h>
 
 #include <cstddef>
 #include <memory>
@@ -56,11 +58,19 @@ class RecordTable {
     void eraseRecord(int record);
 
     // A cell's text, valid until the table next changes.
-    [[nodiscard]] std::u16string_view read(int field, int record) const;
+    [[nodiscard]] KARDOVIA_CORE_EXPORT std::u16string_view read(int field, int record) const;
     void write(int field, int record, std::u16string_view text);
     // Makes room for `texts`, so that writing them afterwards needs no memory and cannot fail
     // for the want of it: a record can be written whole or not at all.
     void reserveText(std::span<const std::u16string> texts);
+
+    // Adds a record after the last one holding `texts`, one per field. Room for every text is
+    // made and the table grown before any is written, so the record is added whole or not at
+    // all; past 32767 records it is the overflow error.
+    KARDOVIA_CORE_EXPORT void appendRecord(std::span<const std::u16string> texts);
+    // Writes `texts`, one per field, over record `record`, whole or not at all; a record the
+    // table does not hold fails before any cell is written.
+    KARDOVIA_CORE_EXPORT void overwriteRecord(int record, std::span<const std::u16string> texts);
 
     [[nodiscard]] int fieldExtent() const noexcept { return fieldExtent_; }
     [[nodiscard]] int recordExtent() const noexcept { return recordExtent_; }
@@ -105,7 +115,8 @@ class RecordTable {
     char16_t* filled_ = nullptr; // the text a reader fills
 };
 
-// The table every control and the entry dialog on the calling thread share.
-[[nodiscard]] RecordTable& sharedTable();
+// The table every control and the entry dialog on the calling thread share: one per thread
+// in the process, whichever library reaches it.
+[[nodiscard]] KARDOVIA_CORE_EXPORT RecordTable& sharedTable();
 
 } // namespace kardovia

@@ -1,10 +1,10 @@
 #include "store/TableFile.h"
 
+#include "ground/Text.h"
 #include "platform/DurableFile.h"
 #include "store/CellLoader.h"
 #include "store/CodePage1251.h"
 #include "store/ItemReader.h"
-#include "store/Text.h"
 
 #include <algorithm>
 

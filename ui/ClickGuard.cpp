@@ -1,21 +1,16 @@
 #include "ui/ClickGuard.h"
 
-#include "store/Error.h"
-#include "store/Text.h"
+#include "ground/Error.h"
+#include "ground/Text.h"
 
 #include <exception>
 #include <new>
 
 namespace kardovia {
 
-namespace {
-constexpr int kOutOfMemory = 7;
-}
-
 std::u16string clickErrorText(int number, std::u16string_view description)
 {
-    const std::string digits = std::to_string(number);
-    return u"Ошибка " + std::u16string(digits.begin(), digits.end()) + u": " + std::u16string(description);
+    return u"Ошибка " + decimal(number) + u": " + std::u16string(description);
 }
 
 void runClick(Site& site, const std::function<void()>& work)
@@ -27,7 +22,8 @@ void runClick(Site& site, const std::function<void()>& work)
     } catch (const Error& error) {
         text = clickErrorText(error.number(), error.description());
     } catch (const std::bad_alloc&) {
-        text = clickErrorText(kOutOfMemory, u"Out of memory");
+        const Error outOfMemory(ErrorNumber::OutOfMemory);
+        text = clickErrorText(outOfMemory.number(), outOfMemory.description());
     } catch (const std::exception& error) {
         text = u"Ошибка: " + fromUtf8(error.what());
     } catch (...) {

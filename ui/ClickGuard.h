@@ -1,13 +1,11 @@
 #pragma once
 
-#include "control/Ports.h"
+#include "ground/Ports.h"
 
 #include <functional>
 #include <string>
 
 namespace kardovia {
-
-inline constexpr std::u16string_view kErrorTitle = u"Ошибка!";
 
 // The text that tells the user which error stopped a click: "Ошибка 9: Subscript out of range".
 [[nodiscard]] std::u16string clickErrorText(int number, std::u16string_view description);

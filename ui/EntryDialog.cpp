@@ -1,6 +1,7 @@
 #include "ui/EntryDialog.h"
 
 #include "control/Kardo.h"
+#include "ground/Text.h"
 #include "store/RecordTable.h"
 #include "ui/ClickGuard.h"
 #include "ui/EntryDialogWindow.h"
@@ -39,12 +40,6 @@ QString cellText(int field, int record)
 void placeBelow(QWidget& element, const QWidget& above)
 {
     element.move(above.x(), above.y() + above.height() + pixels(kRowGap));
-}
-
-std::u16string decimal(int value)
-{
-    const std::string digits = std::to_string(value);
-    return {digits.begin(), digits.end()};
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "store/Integer.h"
+#include "ground/Integer.h"
+
+#include <kardovia/WidgetsExport.h>
 
 #include <memory>
 
@@ -39,8 +41,10 @@ class EntryDialog {
     std::unique_ptr<EntryDialogWindow> window_;
 };
 
-// The dialog object of the calling thread, created by the first call on it.
-[[nodiscard]] EntryDialog& entryDialog();
+// The dialog object of the calling thread, created by the first call on it: one per thread in
+// the process, whichever library opens it. Exported so that a program can check that its
+// libraries share it.
+[[nodiscard]] KARDOVIA_WIDGETS_EXPORT EntryDialog& entryDialog();
 
 // The window's outer height in twips for a table of `fields` fields: the bottom of the last
 // label plus 480, that is 855 + 345 x (fields - 1).

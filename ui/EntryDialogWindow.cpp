@@ -1,6 +1,6 @@
 #include "ui/EntryDialogWindow.h"
 
-#include "control/Ports.h"
+#include "ground/Ports.h"
 #include "store/RecordTable.h"
 #include "ui/ClickGuard.h"
 #include "ui/EntryDialog.h"
@@ -154,18 +154,12 @@ bool EntryDialogWindow::commitTexts()
     }
     std::vector<std::u16string> texts;
     for (int j = 0; j < rowCount(); ++j) {
-        texts.push_back(toU16(textBox(j)->text()));
+        texts.push_back(textBox(j)->text().toStdU16String());
     }
-    // Room for every text first, so that writing the record cannot stop halfway.
-    table.reserveText(texts);
-    Integer record = dialog_.CurPos;
     if (dialog_.AddEdit == kAppend) {
-        record = checkedAdd(table.nRecords, 1);
-        table.resizeRecords(record); // grown first, so a failure leaves the count as it was
-        table.nRecords = record;
-    }
-    for (int j = 0; j < rowCount(); ++j) {
-        table.write(j + 1, record, texts[static_cast<std::size_t>(j)]);
+        table.appendRecord(texts);
+    } else {
+        table.overwriteRecord(dialog_.CurPos, texts);
     }
     return true;
 }

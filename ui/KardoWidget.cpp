@@ -2,6 +2,7 @@
 
 #include "control/Persistence.h"
 #include "ui/NavigationBar.h"
+#include "ui/QtSite.h"
 #include "ui/Twips.h"
 
 #include <QResizeEvent>
@@ -12,157 +13,221 @@ namespace {
 constexpr int kHeightAboveButtons = 30; // twips below cmdMove_0 that the control keeps
 }
 
-KardoWidget::KardoWidget(QWidget* parent)
-    : QWidget(parent), site_(this), control_(site_), announcedPosition_(control_.CurrentPosition()),
-      announcedCaption_(toQString(control_.Caption())), bar_(std::make_unique<NavigationBar>(control_, this))
+// What the widget is made of: its site on the form, the control object and the bar. It also
+// keeps the values last announced, since Qt's NOTIFY signals go out only on a change.
+class KardoWidgetPrivate : private ViewObserver {
+  public:
+    explicit KardoWidgetPrivate(KardoWidget& widget)
+        : q(widget), site(&widget), control(site), announcedPosition(control.CurrentPosition()),
+          announcedCaption(toQString(control.Caption())), bar(std::make_unique<NavigationBar>(control, &widget))
+    {
+        bar->showLabelText(announcedCaption);
+        bar->showJumpText(toQString(control.jumpText()));
+        control.setViewObserver(this);
+        control.connectChangePosition([this] {
+            announcePosition();
+            Q_EMIT q.ChangePosition();
+        });
+        site.setPropertyChangedHandler([this](std::u16string_view name) {
+            if (name == u"CurrentPosition") {
+                announcePosition();
+            }
+        });
+        QObject::connect(&site, &QtSite::propertyChangeNotified, &q, &KardoWidget::propertyChangeNotified);
+        QObject::connect(&site, &QtSite::beeped, &q, &KardoWidget::beeped);
+    }
+
+    ~KardoWidgetPrivate() override { control.setViewObserver(nullptr); }
+
+    KardoWidgetPrivate(const KardoWidgetPrivate&) = delete;
+    KardoWidgetPrivate& operator=(const KardoWidgetPrivate&) = delete;
+
+    // Announces CurrentPosition when it differs from what was last announced.
+    void announcePosition()
+    {
+        const Integer position = control.CurrentPosition();
+        if (position != announcedPosition) {
+            announcedPosition = position;
+            Q_EMIT q.currentPositionChanged(position);
+        }
+    }
+
+    KardoWidget& q;
+    QtSite site;
+    Kardo control;
+    Integer announcedPosition;
+    QString announcedCaption;
+    // Declared last so it goes first: the bar's handlers refer to the control.
+    std::unique_ptr<NavigationBar> bar;
+
+  private:
+    void labelTextChanged(const std::u16string& text) override
+    {
+        const QString caption = toQString(text);
+        bar->showLabelText(caption);
+        if (caption != announcedCaption) {
+            announcedCaption = caption;
+            Q_EMIT q.captionChanged(caption);
+        }
+    }
+
+    void jumpTextChanged(const std::u16string& text) override { bar->showJumpText(toQString(text)); }
+};
+
+KardoWidget::KardoWidget(QWidget* parent) : QWidget(parent), d(std::make_unique<KardoWidgetPrivate>(*this))
 {
     setObjectName(QStringLiteral("Kardo"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    bar_->showLabelText(announcedCaption_);
-    bar_->showJumpText(toQString(control_.jumpText()));
-    control_.setViewObserver(this);
-    control_.connectChangePosition([this] {
-        announcePosition();
-        Q_EMIT ChangePosition();
-    });
-    site_.setPropertyChangedHandler([this](std::u16string_view name) {
-        if (name == u"CurrentPosition") {
-            announcePosition();
-        }
-    });
     resize(NavigationBar::kDesignedSize);
 }
 
-KardoWidget::~KardoWidget()
-{
-    control_.setViewObserver(nullptr);
-}
+KardoWidget::~KardoWidget() = default;
 
 Integer KardoWidget::CurrentPosition() const
 {
-    return control_.CurrentPosition();
+    return d->control.CurrentPosition();
 }
 
 void KardoWidget::setCurrentPosition(Integer New_CurrentPosition)
 {
-    control_.setCurrentPosition(New_CurrentPosition);
+    d->control.setCurrentPosition(New_CurrentPosition);
 }
 
 Integer KardoWidget::Count() const
 {
-    return control_.Count();
+    return d->control.Count();
 }
 
 Integer KardoWidget::CountFields() const
 {
-    return control_.CountFields();
+    return d->control.CountFields();
 }
 
 Variant KardoWidget::Fields(Integer Index) const
 {
-    return control_.Fields(Index);
+    return d->control.Fields(Index);
 }
 
 std::u16string KardoWidget::Caption() const
 {
-    return control_.Caption();
+    return d->control.Caption();
 }
 
 void KardoWidget::setCaption(const std::u16string& New_Caption)
 {
-    control_.setCaption(New_Caption);
+    d->control.setCaption(New_Caption);
 }
 
 void KardoWidget::NewDB(const Integer& nField)
 {
-    control_.NewDB(nField);
+    d->control.NewDB(nField);
 }
 
 void KardoWidget::OpenDB(const std::u16string& Path)
 {
-    control_.OpenDB(Path);
+    d->control.OpenDB(Path);
 }
 
 void KardoWidget::SaveDB(const std::u16string& Path, const bool& Msg)
 {
-    control_.SaveDB(Path, Msg);
+    d->control.SaveDB(Path, Msg);
 }
 
 void KardoWidget::AddEntries(std::span<const Variant> aFields)
 {
-    control_.AddEntries(aFields);
+    d->control.AddEntries(aFields);
 }
 
 void KardoWidget::EditEntries(std::span<const Variant> aFields)
 {
-    control_.EditEntries(aFields);
+    d->control.EditEntries(aFields);
 }
 
 void KardoWidget::DeleteEntries()
 {
-    control_.DeleteEntries();
+    d->control.DeleteEntries();
 }
 
 void KardoWidget::MoveFirst()
 {
-    control_.MoveFirst();
+    d->control.MoveFirst();
 }
 
 void KardoWidget::MoveLast()
 {
-    control_.MoveLast();
+    d->control.MoveLast();
 }
 
 void KardoWidget::MoveNext()
 {
-    control_.MoveNext();
+    d->control.MoveNext();
 }
 
 void KardoWidget::MovePrev()
 {
-    control_.MovePrev();
+    d->control.MovePrev();
 }
 
 void KardoWidget::MoveTo(Integer& Numer)
 {
-    control_.MoveTo(Numer);
+    d->control.MoveTo(Numer);
 }
 
 void KardoWidget::OperationWithFlexGrid(GridTarget* Dest)
 {
-    control_.OperationWithFlexGrid(Dest);
+    d->control.OperationWithFlexGrid(Dest);
 }
 
 QString KardoWidget::captionText() const
 {
-    return toQString(control_.Caption());
+    return toQString(d->control.Caption());
 }
 
 void KardoWidget::setCaptionText(const QString& New_Caption)
 {
-    control_.setCaption(toU16(New_Caption));
+    d->control.setCaption(toU16(New_Caption));
 }
 
 void KardoWidget::initNew()
 {
-    kardovia::initNew(control_);
-    announcePosition();
+    kardovia::initNew(d->control);
+    d->announcePosition();
 }
 
 void KardoWidget::loadProperties(PropertyBag& bag)
 {
-    kardovia::loadProperties(control_, bag);
-    announcePosition();
+    kardovia::loadProperties(d->control, bag);
+    d->announcePosition();
 }
 
 void KardoWidget::saveProperties(PropertyBag& bag) const
 {
-    kardovia::saveProperties(control_, bag);
+    kardovia::saveProperties(d->control, bag);
+}
+
+bool KardoWidget::isTableOpen() const
+{
+    return d->control.state().DBOpen;
+}
+
+void KardoWidget::setMessageBoxFunction(MessageBoxFunction function)
+{
+    d->site.setMessageBoxFunction(std::move(function));
+}
+
+Kardo& KardoWidget::control() noexcept
+{
+    return d->control;
+}
+
+const Kardo& KardoWidget::control() const noexcept
+{
+    return d->control;
 }
 
 int KardoWidget::ruledHeight() const
 {
-    return bar_->moveButtonHeight() + pixels(kHeightAboveButtons);
+    return d->bar->moveButtonHeight() + pixels(kHeightAboveButtons);
 }
 
 QSize KardoWidget::sizeHint() const
@@ -176,30 +241,6 @@ void KardoWidget::resizeEvent(QResizeEvent* event)
     // The resize this causes comes back here and finds the height already right.
     if (height() != ruledHeight()) {
         resize(width(), ruledHeight());
-    }
-}
-
-void KardoWidget::labelTextChanged(const std::u16string& text)
-{
-    const QString caption = toQString(text);
-    bar_->showLabelText(caption);
-    if (caption != announcedCaption_) {
-        announcedCaption_ = caption;
-        Q_EMIT captionChanged(caption);
-    }
-}
-
-void KardoWidget::jumpTextChanged(const std::u16string& text)
-{
-    bar_->showJumpText(toQString(text));
-}
-
-void KardoWidget::announcePosition()
-{
-    const Integer position = control_.CurrentPosition();
-    if (position != announcedPosition_) {
-        announcedPosition_ = position;
-        Q_EMIT currentPositionChanged(position);
     }
 }
 

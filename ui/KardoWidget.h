@@ -1,28 +1,38 @@
 #pragma once
 
-#include "control/Kardo.h"
-#include "ui/QtSite.h"
+#include <kardovia/Kardo.h>
+#include <kardovia/WidgetsExport.h>
 
+#include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace kardovia {
 
-class NavigationBar;
+class KardoWidgetPrivate;
 class PropertyBag;
 
 // The Kardo control as a widget a host places on its form: one control object over the
 // thread's shared table, shown as its navigation bar. It answers every member of the
 // automation interface, raises ChangePosition as a signal, and keeps its height at the bar's
 // height whatever size it is given; the width is the container's.
-class KardoWidget : public QWidget, public KardoInterface, private ViewObserver {
+//
+// Errors of the members reach the caller as kardovia::Error; only a click on the bar catches
+// them, and tells the user in a message box.
+class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, public KardoInterface {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ captionText WRITE setCaptionText NOTIFY captionChanged STORED true)
     Q_PROPERTY(qint16 CurrentPosition READ CurrentPosition WRITE setCurrentPosition NOTIFY currentPositionChanged
                    DESIGNABLE false STORED true)
 
   public:
+    // Shows a message box and returns the button pressed: Qt's own box unless a host puts its
+    // own in place. parent is the window the box belongs to.
+    using MessageBoxFunction =
+        std::function<MessageResult(QWidget* parent, const QString& text, MessageStyle style, const QString& title)>;
+
     // A control as newly placed on a form: position 1, caption "Запись № 1", the box at "1".
     explicit KardoWidget(QWidget* parent = nullptr);
     ~KardoWidget() override;
@@ -59,9 +69,15 @@ class KardoWidget : public QWidget, public KardoInterface, private ViewObserver 
     void loadProperties(PropertyBag& bag);
     void saveProperties(PropertyBag& bag) const;
 
-    [[nodiscard]] Kardo& control() noexcept { return control_; }
-    [[nodiscard]] const Kardo& control() const noexcept { return control_; }
-    [[nodiscard]] QtSite& site() noexcept { return site_; }
+    // Whether this control has the table open: OpenDB, or a first record added after NewDB.
+    [[nodiscard]] bool isTableOpen() const;
+    // Replaces the message boxes this control shows; an empty function puts Qt's own back.
+    void setMessageBoxFunction(MessageBoxFunction function);
+
+    // The control object behind the widget, for what only C++ hosts use (its flags, the
+    // jump box's text, restoring properties, ChangePosition sinks without Qt).
+    [[nodiscard]] Kardo& control() noexcept;
+    [[nodiscard]] const Kardo& control() const noexcept;
 
     // The height every sizing ends with: cmdMove_0's height plus 30 twips.
     [[nodiscard]] int ruledHeight() const;
@@ -72,22 +88,17 @@ class KardoWidget : public QWidget, public KardoInterface, private ViewObserver 
     void ChangePosition();
     void captionChanged(const QString& caption);
     void currentPositionChanged(qint16 position);
+    // The control notified its container that a property changed ("CurrentPosition", "Caption").
+    void propertyChangeNotified(const QString& name);
+    // The control sounded the system beep (a character the jump box refused).
+    void beeped();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void labelTextChanged(const std::u16string& text) override;
-    void jumpTextChanged(const std::u16string& text) override;
-    // Announces CurrentPosition when it differs from what was last announced.
-    void announcePosition();
-
-    QtSite site_;
-    Kardo control_;
-    Integer announcedPosition_;
-    QString announcedCaption_;
-    // Declared last so it goes first: the bar's handlers refer to the control.
-    std::unique_ptr<NavigationBar> bar_;
+    friend class KardoWidgetPrivate;
+    std::unique_ptr<KardoWidgetPrivate> const d;
 };
 
 } // namespace kardovia

@@ -1,7 +1,5 @@
 #include "ui/MessageBox.h"
 
-#include "control/Ports.h"
-
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -29,8 +27,9 @@ QMessageBox::Icon iconOf(int style)
 
 } // namespace
 
-int showMessageBox(QWidget* parent, const QString& text, int style, const QString& title)
+MessageResult showMessageBox(QWidget* parent, const QString& text, MessageStyle typed, const QString& title)
 {
+    const int style = static_cast<int>(typed);
     // Message texts break lines with CR LF; Qt breaks them at LF alone.
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

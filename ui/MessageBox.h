@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ground/Ports.h"
+
 #include <QString>
 
 class QWidget;
@@ -8,6 +10,7 @@ namespace kardovia {
 
 // The modal message box: style 64 information with ОК, 48 warning with ОК, 292 question with
 // Да and Нет (Нет the default). Returns the button pressed: 1 ОК, 6 Да, 7 Нет.
-[[nodiscard]] int showMessageBox(QWidget* parent, const QString& text, int style, const QString& title);
+[[nodiscard]] MessageResult showMessageBox(QWidget* parent, const QString& text, MessageStyle style,
+                                           const QString& title);
 
 } // namespace kardovia

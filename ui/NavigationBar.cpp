@@ -5,7 +5,6 @@
 #include "ui/ClickGuard.h"
 #include "ui/EntryDialog.h"
 #include "ui/JumpBox.h"
-#include "ui/JumpNumber.h"
 #include "ui/QtText.h"
 #include "ui/Twips.h"
 #include "ui/UiFonts.h"
@@ -129,17 +128,10 @@ void NavigationBar::moveClicked(int index)
         case 1: control_.MovePrev(); break;
         case 2: control_.MoveNext(); break;
         case 3: control_.MoveLast(); break;
-        case 4: jump(); break;
+        case 4: control_.jump(); break;
         default: break;
         }
     });
-}
-
-void NavigationBar::jump()
-{
-    // MoveTo writes the clamped position back into its argument; a temporary takes it.
-    Integer number = jumpNumber(control_.jumpText());
-    control_.MoveTo(number);
 }
 
 void NavigationBar::addClicked()

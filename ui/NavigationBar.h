@@ -33,7 +33,6 @@ class NavigationBar : public QWidget {
   private:
     // The one click handler of the cmdMove array: 0 first, 1 previous, 2 next, 3 last, 4 jump.
     void moveClicked(int index);
-    void jump();
     void addClicked();
     void editClicked();
     void deleteClicked();

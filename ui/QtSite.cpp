@@ -24,7 +24,7 @@ void QtSite::setPropertyChangedHandler(std::function<void(std::u16string_view na
     propertyChanged_ = std::move(handler);
 }
 
-int QtSite::messageBox(std::u16string_view text, int style, std::u16string_view title)
+MessageResult QtSite::messageBox(std::u16string_view text, MessageStyle style, std::u16string_view title)
 {
     // While the entry dialog is open the box belongs on top of it, not behind it.
     QWidget* parent = QApplication::activeModalWidget();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "control/Ports.h"
+#include "ground/Ports.h"
+#include "ui/KardoWidget.h"
 #include "ui/QtText.h"
 
 #include <QObject>
@@ -18,15 +19,14 @@ class QtSite : public QObject, public Site {
     Q_OBJECT
 
   public:
-    // Shows a message box and returns the button pressed; a test can put its own in place.
-    using MessageBoxFunction =
-        std::function<int(QWidget* parent, const QString& text, int style, const QString& title)>;
+    using MessageBoxFunction = KardoWidget::MessageBoxFunction;
 
     // owner: the widget whose window parents the message boxes.
     explicit QtSite(QWidget* owner);
 
     void propertyChanged(std::u16string_view name) override;
-    [[nodiscard]] int messageBox(std::u16string_view text, int style, std::u16string_view title) override;
+    [[nodiscard]] MessageResult messageBox(std::u16string_view text, MessageStyle style,
+                                           std::u16string_view title) override;
     void beep() override;
 
     void setMessageBoxFunction(MessageBoxFunction function);

@@ -1,21 +1,23 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <string>
 #include <string_view>
 
 namespace kardovia {
 
-// The control's text is UTF-16 like QString, so crossing over copies the code units unchanged.
+// The one bridge between Qt's strings and the control's texts: both are UTF-16, so crossing
+// over copies the code units unchanged.
 [[nodiscard]] inline QString toQString(std::u16string_view text)
 {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+    return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
 }
 
 [[nodiscard]] inline std::u16string toU16(const QString& text)
 {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+    return text.toStdU16String();
 }
 
 } // namespace kardovia

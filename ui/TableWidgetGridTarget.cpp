@@ -1,6 +1,6 @@
 #include "ui/TableWidgetGridTarget.h"
 
-#include "store/Error.h"
+#include "ground/Error.h"
 #include "ui/QtText.h"
 
 namespace kardovia {

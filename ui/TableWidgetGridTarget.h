@@ -1,6 +1,7 @@
 #pragma once
 
-#include "export/GridTarget.h"
+#include <kardovia/GridTarget.h>
+#include <kardovia/WidgetsExport.h>
 
 #include <QPointer>
 #include <QTableWidget>
@@ -18,7 +19,7 @@ namespace kardovia {
 // write: moving it runs the selection model's signals and the view's updates, which would cost
 // several times the cell writes themselves. It is brought up to date when control returns to
 // the event loop, when applyCurrentCell() is called, and when the adapter goes.
-class TableWidgetGridTarget : public GridTarget {
+class KARDOVIA_WIDGETS_EXPORT TableWidgetGridTarget : public GridTarget {
   public:
     explicit TableWidgetGridTarget(QTableWidget& table);
     ~TableWidgetGridTarget() override;

@@ -2,7 +2,7 @@
 // grid that stores every cell.
 #include "bench/host/NullSite.h"
 #include "control/Kardo.h"
-#include "export/GridTarget.h"
+#include "ground/GridTarget.h"
 #include "store/RecordTable.h"
 
 #include <benchmark/benchmark.h>

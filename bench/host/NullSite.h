@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/Ports.h"
+#include "ground/Ports.h"
 
 namespace kardovia::bench {
 
@@ -8,7 +8,10 @@ namespace kardovia::bench {
 class NullSite : public Site {
   public:
     void propertyChanged(std::u16string_view) override {}
-    int messageBox(std::u16string_view, int, std::u16string_view) override { return MessageResult::Ok; }
+    MessageResult messageBox(std::u16string_view, MessageStyle, std::u16string_view) override
+    {
+        return MessageResult::Ok;
+    }
     void beep() override {}
 };
 

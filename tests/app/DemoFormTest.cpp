@@ -1,8 +1,8 @@
 // Drives the demo host form the way a user does: open the example, navigate with the bar,
 // add a record through the dialog, export to the grid and save to a new file.
 #include "app/DemoForm.h"
-#include "ui/KardoWidget.h"
 #include "ui/WidgetTestSupport.h"
+#include <kardovia/KardoWidget.h>
 
 #include <QFile>
 #include <QLineEdit>
@@ -25,10 +25,10 @@ QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The form's own boxes and both controls' boxes.
 void attachLog(DemoForm& form, MessageLog& log)
 {
-    log.attach(form.firstControl().site());
-    log.attach(form.secondControl().site());
+    log.attach(form);
 }
 } // namespace
 
@@ -52,7 +52,7 @@ class DemoFormTest : public QObject {
 
         form.openTable(kExample);
         QCOMPARE(form.firstControl().Count(), 25);
-        QVERIFY(form.secondControl().control().state().DBOpen);
+        QVERIFY(form.secondControl().isTableOpen());
 
         KardoWidget& first = form.firstControl();
         QTest::mouseClick(&child<QPushButton>(first, "cmdMove_2"), Qt::LeftButton);

@@ -225,7 +225,7 @@ TEST_F(RecordMaintenance, deleteAsksThenRemovesTheCurrentRecord)
 
 TEST_F(RecordMaintenance, anyAnswerButYesChangesNothing)
 {
-    for (const int answer : {MessageResult::No, MessageResult::Ok, 2}) {
+    for (const MessageResult answer : {MessageResult::No, MessageResult::Ok, MessageResult{2}}) {
         sharedTable() = RecordTable{};
         openTable(1, 3);
         kardo.MoveLast();

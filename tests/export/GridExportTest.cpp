@@ -1,4 +1,4 @@
-#include "export/GridExport.h"
+#include "control/GridExport.h"
 #include "export/GridFixtures.h"
 #include "support/ControlFixture.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "control/KardoInterface.h"
-#include "export/GridTarget.h"
-#include "store/Text.h"
+#include "ground/GridTarget.h"
+#include "ground/KardoInterface.h"
+#include "ground/Text.h"
 
 #include <map>
 #include <string>

@@ -28,9 +28,7 @@ class Dispatch : public ControlTest {
     {
         EXPECT_EQ(result.errorNumber, number) << what;
         EXPECT_FALSE(result.ok()) << what;
-        EXPECT_EQ(result.errorDescription,
-                  number == kWrongArgumentCount ? std::u16string(kWrongArgumentCountText) : standardDescription(number))
-            << what;
+        EXPECT_EQ(result.errorDescription, standardDescription(number)) << what;
     }
 
     std::shared_ptr<KardoDispatch> dispatch = std::make_shared<KardoDispatch>(kardo);
@@ -66,7 +64,7 @@ TEST_F(Dispatch, everyPublishedMemberIsBoundByItsIdAndKind)
                                                                          : InvokeKind::Method;
         const InvokeResult result = dispatch->invoke(member.dispid, kind, args);
         EXPECT_NE(result.errorNumber, 438) << toUtf8(member.name);
-        EXPECT_NE(result.errorNumber, kWrongArgumentCount) << toUtf8(member.name);
+        EXPECT_NE(result.errorNumber, static_cast<int>(ErrorNumber::WrongArgumentCount)) << toUtf8(member.name);
     }
 }
 

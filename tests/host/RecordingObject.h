@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ground/Text.h"
 #include "host/AutomationObject.h"
-#include "store/Text.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 #include "host/TypeDescription.h"
-#include "store/Text.h"
+#include "ground/Text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "store/CellLoader.h"
 
-#include "store/Text.h"
+#include "ground/Text.h"
 #include "support/Printers.h"
 
 #include <gtest/gtest.h>

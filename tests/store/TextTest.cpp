@@ -1,4 +1,4 @@
-#include "store/Text.h"
+#include "ground/Text.h"
 
 #include <gtest/gtest.h>
 

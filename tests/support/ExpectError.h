@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/Error.h"
-#include "store/Text.h"
+#include "ground/Error.h"
+#include "ground/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "control/Variant.h"
-#include "store/Text.h"
+#include "ground/Text.h"
+#include "ground/Variant.h"
 
 #include <ostream>
 

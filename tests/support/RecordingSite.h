@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/Ports.h"
+#include "ground/Ports.h"
 
 #include <deque>
 #include <string>
@@ -21,11 +21,11 @@ class RecordingSite : public Site {
 
     void propertyChanged(std::u16string_view name) override { notifications.emplace_back(name); }
 
-    int messageBox(std::u16string_view text, int style, std::u16string_view title) override
+    MessageResult messageBox(std::u16string_view text, MessageStyle style, std::u16string_view title) override
     {
-        messages.push_back({std::u16string(text), style, std::u16string(title)});
+        messages.push_back({std::u16string(text), static_cast<int>(style), std::u16string(title)});
         if (!answers.empty()) {
-            const int answer = answers.front();
+            const MessageResult answer = answers.front();
             answers.pop_front();
             return answer;
         }
@@ -36,7 +36,7 @@ class RecordingSite : public Site {
 
     std::vector<std::u16string> notifications;
     std::vector<Message> messages;
-    std::deque<int> answers;
+    std::deque<MessageResult> answers;
     int beeps = 0;
 };
 

@@ -123,8 +123,8 @@ class EntryDialogTest : public QObject {
         kardo_ = new KardoWidget(form_.get());
         other_ = new KardoWidget(form_.get());
         other_->move(0, 40);
-        log_.attach(kardo_->site());
-        otherLog_.attach(other_->site());
+        log_.attach(*kardo_);
+        otherLog_.attach(*other_);
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }

@@ -1,6 +1,6 @@
 #include "WidgetTestSupport.h"
 
-#include "store/Error.h"
+#include "ground/Error.h"
 #include "ui/TableWidgetGridTarget.h"
 
 #include <functional>

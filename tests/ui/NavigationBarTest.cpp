@@ -1,7 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "control/PropertyBag.h"
-#include "store/Error.h"
+#include "ground/Error.h"
 #include "ui/Twips.h"
 
 #include <QFontDatabase>
@@ -49,7 +49,7 @@ class NavigationBarTest : public QObject {
         form_->resize(640, 120);
         kardo_ = new KardoWidget(form_.get());
         kardo_->move(10, 10);
-        log_.attach(kardo_->site());
+        log_.attach(*kardo_);
         form_->show();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     }
@@ -216,7 +216,7 @@ class NavigationBarTest : public QObject {
         kardo_->control().restoreProperties(Integer(from), u"Запись № 1");
         const QString boxBefore = box().text();
         QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
-        QSignalSpy notified(&kardo_->site(), &QtSite::propertyChangeNotified);
+        QSignalSpy notified(kardo_, &KardoWidget::propertyChangeNotified);
 
         QTest::mouseClick(&button(element.toLatin1().constData()), Qt::LeftButton);
 
@@ -264,7 +264,7 @@ class NavigationBarTest : public QObject {
         }
         pasteInto(box(), QStringLiteral("3"));
         QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
-        QSignalSpy beeps(&kardo_->site(), &QtSite::beeped);
+        QSignalSpy beeps(kardo_, &KardoWidget::beeped);
 
         const bool opened = driveModal(
             [&] { QTest::mouseClick(&button(element.toLatin1().constData()), Qt::LeftButton); }, [](QWidget&) {});
@@ -367,7 +367,7 @@ class NavigationBarTest : public QObject {
         QFETCH(QString, result);
         QFETCH(int, beeps);
         pasteInto(box(), QStringLiteral("15"));
-        QSignalSpy beeped(&kardo_->site(), &QtSite::beeped);
+        QSignalSpy beeped(kardo_, &KardoWidget::beeped);
 
         typeText(box(), typed);
 
@@ -392,7 +392,7 @@ class NavigationBarTest : public QObject {
         QFETCH(QList<int>, keys);
         QFETCH(QString, result);
         pasteInto(box(), QStringLiteral("15"));
-        QSignalSpy beeped(&kardo_->site(), &QtSite::beeped);
+        QSignalSpy beeped(kardo_, &KardoWidget::beeped);
 
         // With the texts a window system gives these keys: Backspace 8 and Delete 127.
         for (const int key : keys) {
@@ -422,7 +422,7 @@ class NavigationBarTest : public QObject {
         openTable(*kardo_, 1, 5);
         kardo_->control().restoreProperties(2, u"Запись № 2");
         pasteInto(box(), QStringLiteral("4"));
-        QSignalSpy beeped(&kardo_->site(), &QtSite::beeped);
+        QSignalSpy beeped(kardo_, &KardoWidget::beeped);
         QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
 
         QTest::keyClick(&box(), Qt::Key(key));
@@ -435,7 +435,7 @@ class NavigationBarTest : public QObject {
 
     void shouldNotFilterPastedText()
     {
-        QSignalSpy beeped(&kardo_->site(), &QtSite::beeped);
+        QSignalSpy beeped(kardo_, &KardoWidget::beeped);
         pasteInto(box(), QStringLiteral("12ab"));
         QCOMPARE(box().text(), QStringLiteral("12ab"));
 
@@ -499,7 +499,7 @@ class NavigationBarTest : public QObject {
         QFETCH(int, events);
         openTable(*kardo_, 2, 3);
         kardo_->control().restoreProperties(2, u"Запись № 2");
-        log_.answers.push_back(answer);
+        log_.answers.push_back(MessageResult{answer});
         QSignalSpy changed(kardo_, &KardoWidget::ChangePosition);
 
         QTest::mouseClick(&button("cmdDelete"), Qt::LeftButton);
@@ -592,7 +592,7 @@ class NavigationBarTest : public QObject {
     void shouldNotifyPropertyPuts()
     {
         openTable(*kardo_, 1, 5);
-        QSignalSpy notified(&kardo_->site(), &QtSite::propertyChangeNotified);
+        QSignalSpy notified(kardo_, &KardoWidget::propertyChangeNotified);
         QSignalSpy positions(kardo_, &KardoWidget::currentPositionChanged);
         QSignalSpy captions(kardo_, &KardoWidget::captionChanged);
         QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
@@ -618,7 +618,7 @@ class NavigationBarTest : public QObject {
         openTable(*kardo_, 1, 5);
         QSignalSpy positions(kardo_, &KardoWidget::currentPositionChanged);
         QSignalSpy captions(kardo_, &KardoWidget::captionChanged);
-        QSignalSpy notified(&kardo_->site(), &QtSite::propertyChangeNotified);
+        QSignalSpy notified(kardo_, &KardoWidget::propertyChangeNotified);
 
         QTest::mouseClick(&button("cmdMove_3"), Qt::LeftButton);
         QTest::mouseClick(&button("cmdMove_2"), Qt::LeftButton); // stays at 5: nothing changes

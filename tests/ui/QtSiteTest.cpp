@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "ui/MessageBox.h"
+#include "ui/QtSite.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -62,27 +63,30 @@ class QtSiteTest : public QObject {
         QtSite site(&owner);
         int answer = 0;
 
-        const bool opened =
-            driveModal([&] { answer = site.messageBox(u"Первая строка\r\nвторая", style, u"Заголовок"); },
-                       [&](QWidget& window) {
-                           auto* box = qobject_cast<QMessageBox*>(&window);
-                           QVERIFY(box != nullptr);
-                           QCOMPARE(box->windowTitle(), QStringLiteral("Заголовок"));
-                           QCOMPARE(box->text(), QStringLiteral("Первая строка\nвторая"));
-                           QCOMPARE(int(box->icon()), icon);
-                           QCOMPARE(buttonTexts(*box), buttons);
-                           QVERIFY(box->defaultButton() != nullptr);
-                           QCOMPARE(box->defaultButton()->text(), defaultButton);
-                           if (pressed.isEmpty()) {
-                               QTest::keyClick(box, Qt::Key_Return);
-                               return;
-                           }
-                           for (QAbstractButton* button : box->buttons()) {
-                               if (button->text() == pressed) {
-                                   QTest::mouseClick(button, Qt::LeftButton);
-                               }
-                           }
-                       });
+        const bool opened = driveModal(
+            [&] {
+                answer =
+                    static_cast<int>(site.messageBox(u"Первая строка\r\nвторая", MessageStyle{style}, u"Заголовок"));
+            },
+            [&](QWidget& window) {
+                auto* box = qobject_cast<QMessageBox*>(&window);
+                QVERIFY(box != nullptr);
+                QCOMPARE(box->windowTitle(), QStringLiteral("Заголовок"));
+                QCOMPARE(box->text(), QStringLiteral("Первая строка\nвторая"));
+                QCOMPARE(int(box->icon()), icon);
+                QCOMPARE(buttonTexts(*box), buttons);
+                QVERIFY(box->defaultButton() != nullptr);
+                QCOMPARE(box->defaultButton()->text(), defaultButton);
+                if (pressed.isEmpty()) {
+                    QTest::keyClick(box, Qt::Key_Return);
+                    return;
+                }
+                for (QAbstractButton* button : box->buttons()) {
+                    if (button->text() == pressed) {
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    }
+                }
+            });
 
         QVERIFY(opened);
         QCOMPARE(answer, result);
@@ -94,11 +98,13 @@ class QtSiteTest : public QObject {
         auto* inner = new QWidget(&form);
         QtSite site(inner);
         QWidget* parentSeen = nullptr;
-        site.setMessageBoxFunction([&](QWidget* parent, const QString& text, int style, const QString& title) {
+        site.setMessageBoxFunction([&](QWidget* parent, const QString& text, MessageStyle style, const QString& title) {
             parentSeen = parent;
-            return text == QStringLiteral("?") && style == 292 && title == QStringLiteral("t") ? 6 : 0;
+            return text == QStringLiteral("?") && style == MessageStyle{292} && title == QStringLiteral("t")
+                       ? MessageResult{6}
+                       : MessageResult{0};
         });
-        QCOMPARE(site.messageBox(u"?", 292, u"t"), 6);
+        QCOMPARE(site.messageBox(u"?", MessageStyle{292}, u"t"), MessageResult{6});
         QCOMPARE(parentSeen, &form);
     }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "control/Variant.h"
+#include "ground/Variant.h"
 #include "store/RecordTable.h"
 #include "ui/KardoWidget.h"
-#include "ui/QtSite.h"
+#include "ui/QtText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,8 +17,8 @@
 
 namespace kardovia::testing {
 
-// Records the message boxes a site shows and answers them from a queue (empty queue: ОК for
-// 64 and 48, Нет for 292), so a test never blocks on one.
+// Records the message boxes a control (or its site) shows and answers them from a queue (empty
+// queue: ОК for 64 and 48, Нет for 292), so a test never blocks on one.
 class MessageLog {
   public:
     struct Message {
@@ -27,12 +27,12 @@ class MessageLog {
         QString title;
     };
 
-    void attach(QtSite& site)
+    template <class Shower> void attach(Shower& shower)
     {
-        site.setMessageBoxFunction([this](QWidget*, const QString& text, int style, const QString& title) {
-            messages.push_back({text, style, title});
+        shower.setMessageBoxFunction([this](QWidget*, const QString& text, MessageStyle style, const QString& title) {
+            messages.push_back({text, static_cast<int>(style), title});
             if (!answers.empty()) {
-                const int answer = answers.front();
+                const MessageResult answer = answers.front();
                 answers.pop_front();
                 return answer;
             }
@@ -41,7 +41,7 @@ class MessageLog {
     }
 
     std::vector<Message> messages;
-    std::deque<int> answers;
+    std::deque<MessageResult> answers;
 };
 
 // Runs `open`, which is expected to show a modal window, and runs `inside` on that window from

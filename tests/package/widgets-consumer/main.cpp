@@ -1,4 +1,5 @@
-#include <ui/KardoWidget.h>
+// A Qt host: the widget on a window, shown, driven through its members.
+#include <kardovia/KardoWidget.h>
 
 #include <QApplication>
 #include <iostream>
@@ -6,10 +7,15 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    kardovia::KardoWidget kardo;
-    kardo.NewDB(1);
-    kardo.AddEntries(u"Иванов");
-    kardo.AddEntries(u"Петров");
-    kardo.MoveLast();
-    std::cout << "Count " << kardo.Count() << ", caption " << kardo.captionText().toStdString() << '\n';
+    QWidget form;
+    auto* kardo = new kardovia::KardoWidget(&form);
+    form.show();
+    QApplication::processEvents();
+    kardo->NewDB(1);
+    kardo->AddEntries(u"Иванов");
+    kardo->AddEntries(u"Петров");
+    kardo->MoveLast();
+    const bool shown = kardo->isVisible() && !kardo->grab().isNull();
+    std::cout << (shown ? "shown, " : "not shown, ") << "Count " << kardo->Count() << ", caption "
+              << kardo->captionText().toStdString() << '\n';
 }

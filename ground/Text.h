@@ -1,0 +1,21 @@
+#pragma once
+
+#include <kardovia/CoreExport.h>
+
+#include <string>
+#include <string_view>
+
+namespace kardovia {
+
+// Text is UTF-16, as the platform's strings are; these convert at the edges (messages, tests, paths).
+[[nodiscard]] KARDOVIA_CORE_EXPORT std::string toUtf8(std::u16string_view text);
+[[nodiscard]] KARDOVIA_CORE_EXPORT std::u16string fromUtf8(std::string_view text);
+
+// A number in decimal digits, with a minus sign when negative: "-12".
+[[nodiscard]] KARDOVIA_CORE_EXPORT std::u16string decimal(long long value);
+
+// Whether two texts are equal when the Latin letters A to Z are taken as a to z, the way
+// member names and words such as "True" are matched.
+[[nodiscard]] KARDOVIA_CORE_EXPORT bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) noexcept;
+
+} // namespace kardovia

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <kardovia/CoreExport.h>
+#include <kardovia/Integer.h>
+
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace kardovia {
+
+class AutomationObject; // an object reached by member name; defined by the automation layer
+
+// A value crossing the automation surface: empty, null, integer, long, double, boolean, text or object.
+class KARDOVIA_CORE_EXPORT Variant {
+  public:
+    enum class Type { Empty, Null, Integer, Long, Double, Boolean, Text, Object };
+
+    struct NullValue {
+        bool operator==(const NullValue&) const = default;
+    };
+
+    Variant() = default;
+    Variant(Integer value) : value_(value) {}
+    Variant(std::int32_t value) : value_(value) {}
+    Variant(double value) : value_(value) {}
+    Variant(bool value) : value_(value) {}
+    Variant(std::u16string value) : value_(std::move(value)) {}
+    Variant(const char16_t* value) : value_(std::u16string(value)) {}
+    // A narrow literal would otherwise become a Boolean; texts are UTF-16 (u"...").
+    Variant(const char* value) = delete;
+    Variant(std::shared_ptr<AutomationObject> object) : value_(std::move(object)) {}
+
+    [[nodiscard]] static Variant null() { return Variant(NullValue{}); }
+
+    [[nodiscard]] Type type() const noexcept { return static_cast<Type>(value_.index()); }
+    [[nodiscard]] bool isEmpty() const noexcept { return type() == Type::Empty; }
+
+    // The held value of the given alternative; the caller checks type() first.
+    template <class T> [[nodiscard]] const T& get() const { return std::get<T>(value_); }
+
+    bool operator==(const Variant& other) const = default;
+
+  private:
+    explicit Variant(NullValue value) : value_(value) {}
+
+    std::variant<std::monostate, NullValue, Integer, std::int32_t, double, bool, std::u16string,
+                 std::shared_ptr<AutomationObject>>
+        value_;
+};
+
+// The ordinary conversion to text: a text unchanged, numbers in decimal, a boolean as
+// "True" or "False", empty as the empty text. Null is "Invalid use of Null" (94); an
+// object has no text form here and is a type mismatch (13).
+[[nodiscard]] KARDOVIA_CORE_EXPORT std::u16string toText(const Variant& value);
+
+} // namespace kardovia

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <kardovia/Kardo.h>
+#include <kardovia/KardoDispatch.h>
+
+#include <QJSValue>
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+namespace kardovia::script {
+
+class ScriptHost;
+
+// One control as the script holds it: the control, its dispatch object, and the site through
+// which its notifications and message boxes reach the script. The script never sees this
+// object directly; a proxy turns member names into calls of `shape` and `call`.
+class ScriptControl : public QObject, private Site {
+    Q_OBJECT
+
+  public:
+    explicit ScriptControl(ScriptHost& host);
+    ~ScriptControl() override;
+
+    [[nodiscard]] Kardo& kardo() noexcept { return kardo_; }
+    [[nodiscard]] const std::shared_ptr<KardoDispatch>& dispatch() const noexcept { return dispatch_; }
+
+    // "value" for a property read without arguments, "call" for a member that is called,
+    // "missing" for a name the control lacks.
+    Q_INVOKABLE QString shape(const QString& name);
+    Q_INVOKABLE QJSValue call(const QString& name, const QString& kind, const QJSValue& args);
+    Q_INVOKABLE QJSValue invokeId(int dispid, const QString& kind, const QJSValue& args);
+    Q_INVOKABLE QJSValue dispidOf(const QString& name);
+    // "ChangePosition" or "PropertyChanged"; the cookie disconnects the handler again.
+    Q_INVOKABLE QJSValue on(const QString& event, const QJSValue& handler);
+    Q_INVOKABLE void off(int cookie);
+
+  private:
+    struct Subscription {
+        int cookie;
+        bool changePosition;
+        Kardo::Cookie connection;
+        QJSValue handler;
+    };
+
+    void propertyChanged(std::u16string_view name) override;
+    MessageResult messageBox(std::u16string_view text, MessageStyle style, std::u16string_view title) override;
+    void beep() override {}
+
+    std::optional<DispId> resolve(const QString& name);
+
+    ScriptHost& host_;
+    Kardo kardo_;
+    std::shared_ptr<KardoDispatch> dispatch_;
+    std::vector<Subscription> subscriptions_;
+    int nextCookie_ = 1;
+};
+
+} // namespace kardovia::script

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <kardovia/AutomationObject.h>
+#include <kardovia/Ports.h>
+
+#include <QJSEngine>
+#include <QJSValue>
+#include <QObject>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace kardovia::script {
+
+class ScriptControl;
+
+// Runs one script on one thread with any number of controls. The script sees `host` and
+// `print`; everything a control does reaches it through dispatch.
+class ScriptHost : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit ScriptHost(QStringList args);
+    ~ScriptHost() override;
+
+    // The process exit code: 0 when the script ends, 1 when an uncaught exception (or an
+    // exception out of an event handler) ends it, n after host.exit(n).
+    int run(const QString& path, const QString& source);
+
+    [[nodiscard]] QJSEngine& engine() noexcept { return engine_; }
+
+    // Message boxes never block: each is recorded and answered from the queue.
+    MessageResult messageBox(std::u16string_view text, MessageStyle style, std::u16string_view title);
+
+    // Calls an event handler. An exception out of it has no caller to go to: the script ends.
+    void callHandler(const QJSValue& handler, const QJSValueList& args);
+    // A plain assignment obj[name] = value; the exception it raised, or undefined.
+    QJSValue assign(const QJSValue& object, const QString& name, const QJSValue& value);
+    [[nodiscard]] bool isExtensible(const QJSValue& object);
+
+    // An exception a script raised inside a dispatch call: thrown on, unchanged, when the call
+    // returns its failure to the script.
+    void keepException(const QJSValue& exception) { pendingException_ = exception; }
+    // Throws a failed call into the script: the kept exception, or an Error with number and
+    // description.
+    void throwFailure(const InvokeResult& failure);
+    void throwError(int number, const QString& description);
+
+    [[nodiscard]] bool stopping() const noexcept { return exitRequested_ || failed_; }
+    [[nodiscard]] ScriptControl* controlOf(const QJSValue& token) const;
+
+    Q_INVOKABLE QJSValue create();
+    Q_INVOKABLE QJSValue load(const QJSValue& bag);
+    Q_INVOKABLE QJSValue save(const QJSValue& control);
+    Q_INVOKABLE QJSValue invoke(const QJSValue& control, int dispid, const QString& kind, const QJSValue& args);
+    Q_INVOKABLE QJSValue dispid(const QJSValue& control, const QString& name);
+    Q_INVOKABLE QJSValue typeinfo();
+    Q_INVOKABLE QJSValue messages() const { return messages_; }
+    // An Error carrying the number and its standard description.
+    Q_INVOKABLE QJSValue error(int number);
+    Q_INVOKABLE void answer(const QJSValue& answers);
+    Q_INVOKABLE void print(const QString& line);
+    Q_INVOKABLE void exit(int code);
+
+  private:
+    ScriptControl& newControl();
+    void report(const QJSValue& exception, const QStringList& trace) const;
+    QJSValue errorObject(int number, const QString& description);
+
+    QJSEngine engine_;
+    QStringList args_;
+    QString path_;
+    QJSValue messages_;
+    QJSValue helpers_;
+    QJSValue pendingException_;
+    std::deque<int> answers_;
+    std::vector<std::unique_ptr<ScriptControl>> controls_;
+    bool exitRequested_ = false;
+    int exitCode_ = 0;
+    bool failed_ = false;
+    QJSValue failure_;
+};
+
+} // namespace kardovia::script

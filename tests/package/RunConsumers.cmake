@@ -1,0 +1,136 @@
+# Installs BUILD_DIR into WORK_DIR/prefix and, against that install only:
+# - builds and runs the CMake consumers: the core alone; the widgets, shown offscreen; a shared
+#   library of a host's own that holds the control; two plugins loaded into one program;
+# - builds and runs a consumer of the core found through pkg-config;
+# - requires a version of another major number and an unknown component to be refused;
+# - checks that the shared libraries export the public classes and none of the internals.
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+set(libdir ${prefix}/${LIBDIR})
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "failed: ${ARGN}\n${out}\n${err}")
+  endif()
+  set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect_output what pattern)
+  if(NOT last_output MATCHES "${pattern}")
+    message(FATAL_ERROR "unexpected output from ${what}: ${last_output}")
+  endif()
+  message(STATUS "${what} said: ${last_output}")
+endfunction()
+
+function(cmake_consumer name pattern)
+  set(build ${WORK_DIR}/build-${name})
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/${name} -B ${build} -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix})
+  run(${CMAKE_COMMAND} --build ${build})
+  run(${build}/consumer)
+  expect_output(${name} "${pattern}")
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+cmake_consumer(consumer "^error 9, Count 2, caption Запись № 2, version 1\\.1\\.0\n$")
+if(WITH_WIDGETS)
+  cmake_consumer(widgets-consumer "^shown, Count 2, caption Запись № 2\n$")
+  cmake_consumer(library-consumer "^Count 2, caption Запись № 2\n$")
+  if(SHARED) # static libraries give each plugin a table of its own
+    cmake_consumer(two-libraries "^one table, one dialog, Count 3, record 2 Борис\n$")
+  endif()
+endif()
+
+# The README's embedding example, beside no table and beside the shipped one, which it must
+# leave as it was.
+if(WITH_WIDGETS)
+  set(build ${WORK_DIR}/build-embedding)
+  set(example ${SOURCE_DIR}/../../examples/contacts.txt)
+  file(SHA256 ${example} before)
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/../../examples/embedding -B ${build} -G ${GENERATOR}
+      -DCMAKE_PREFIX_PATH=${prefix})
+  run(${CMAKE_COMMAND} --build ${build})
+  foreach(table "" ${example})
+    execute_process(COMMAND ${build}/embedding ${table} --once WORKING_DIRECTORY ${build}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE last_output ERROR_VARIABLE err)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "the embedding example failed: ${last_output}\n${err}")
+    endif()
+    if(table STREQUAL "")
+      expect_output(embedding "^no contacts.txt: a new table of 3 fields\n(ChangePosition: record 1\n)+added record 1: Новая запись, поле 1\nsaved 1 records to ")
+    else()
+      expect_output(embedding "^ChangePosition: record 1\nopened 25 records of 3 fields\n(ChangePosition: record [0-9]+\n)+added record 26: Новая запись, поле 1\nsaved 26 records to ")
+    endif()
+    string(REGEX MATCH "saved [0-9]+ records to ([^\n]+)" saved "${last_output}")
+    file(REMOVE ${CMAKE_MATCH_1})
+  endforeach()
+  file(SHA256 ${example} after)
+  if(NOT before STREQUAL after)
+    message(FATAL_ERROR "the embedding example changed ${example}")
+  endif()
+endif()
+
+# The core through pkg-config, compiled and linked by hand.
+set(ENV{PKG_CONFIG_PATH} ${libdir}/pkgconfig)
+run(pkg-config --cflags --libs kardovia-core)
+separate_arguments(flags UNIX_COMMAND "${last_output}")
+run(${CXX} -std=c++20 ${SOURCE_DIR}/pkgconfig-consumer/main.cpp ${flags} -Wl,-rpath,${libdir}
+    -o ${WORK_DIR}/pkgconfig-consumer)
+run(${WORK_DIR}/pkgconfig-consumer)
+expect_output(pkgconfig-consumer "^Count 1, fields 3, version 1\\.1\n$")
+if(WITH_WIDGETS)
+  run(pkg-config --exists --print-errors kardovia-widgets)
+endif()
+
+# What find_package must refuse, and the reason it must give.
+set(refusals
+  "2.0|version: 1\\.1\\.0"
+  "1.1 COMPONENTS Core Gadgets|no component \"Gadgets\". its components are Core and Widgets") # . for the ;
+foreach(refusal IN LISTS refusals)
+  string(REPLACE "|" ";" parts "${refusal}")
+  list(GET parts 0 request)
+  list(GET parts 1 reason)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/refused -B ${WORK_DIR}/build-refused -G ${GENERATOR}
+                          -DCMAKE_PREFIX_PATH=${prefix} "-DREQUEST=${request}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  file(REMOVE_RECURSE ${WORK_DIR}/build-refused)
+  string(REGEX REPLACE "[ \n]+" " " said "${out}${err}") # CMake wraps long messages
+  if(result EQUAL 0 OR NOT said MATCHES "${reason}")
+    message(FATAL_ERROR "find_package(Kardovia ${request}) was not refused as it should be:\n${out}\n${err}")
+  endif()
+  message(STATUS "refused: find_package(Kardovia ${request})")
+endforeach()
+
+# What leaves the shared libraries: the public classes, and nothing the library keeps inside.
+if(SHARED)
+  set(core_public "kardovia::Kardo::MoveNext\\(\\)" "kardovia::Error::Error\\(" "kardovia::sharedTable\\(\\)"
+                  "typeinfo for kardovia::Error")
+  set(core_hidden "RecordTable::squeeze" "loadCells" "parseTableFile" "formatTableFile" "ItemReader"
+                  "platform::replaceFile" "coerceToInteger" "jumpNumber" "exportToGrid" "AutomationGrid")
+  set(widgets_public "kardovia::KardoWidget::MoveNext\\(\\)" "kardovia::TableWidgetGridTarget::setText"
+                     "kardovia::KardoWidget::staticMetaObject")
+  set(widgets_hidden "EntryDialogWindow" "NavigationBar" "JumpBox" "clickErrorText" "runClick" "QtSite"
+                     "KardoWidgetPrivate" "showMessageBox" "designedTextFont" "buildFieldRows")
+  set(components core)
+  if(WITH_WIDGETS)
+    list(APPEND components widgets)
+  endif()
+  foreach(component IN LISTS components)
+    run(nm -D --defined-only -C ${libdir}/libkardovia_${component}.so)
+    string(REGEX MATCHALL "\n" lines "\n${last_output}")
+    list(LENGTH lines count)
+    foreach(symbol IN LISTS ${component}_public)
+      if(NOT last_output MATCHES "${symbol}")
+        message(FATAL_ERROR "libkardovia_${component}.so does not export ${symbol}")
+      endif()
+    endforeach()
+    foreach(symbol IN LISTS ${component}_hidden)
+      string(FIND "${last_output}" "${symbol}" at)
+      if(NOT at EQUAL -1)
+        message(FATAL_ERROR "libkardovia_${component}.so exports an internal: ${symbol}")
+      endif()
+    endforeach()
+    message(STATUS "libkardovia_${component}.so exports ${count} symbols, none of the internals checked")
+  endforeach()
+endif()
