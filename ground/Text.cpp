@@ -73,18 +73,4 @@ std::u16string decimal(long long value)
     return {digits.begin(), digits.end()};
 }
 
-bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) noexcept
-{
-    const auto folded = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (folded(a[i]) != folded(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace kardovia

@@ -15,7 +15,20 @@ namespace kardovia {
 [[nodiscard]] KARDOVIA_CORE_EXPORT std::u16string decimal(long long value);
 
 // Whether two texts are equal when the Latin letters A to Z are taken as a to z, the way
-// member names and words such as "True" are matched.
-[[nodiscard]] KARDOVIA_CORE_EXPORT bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) noexcept;
+// member names and words such as "True" are matched. Inline: a name is looked up by it
+// against every member.
+[[nodiscard]] inline bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) noexcept
+{
+    const auto folded = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (folded(a[i]) != folded(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace kardovia

@@ -154,7 +154,7 @@ bool EntryDialogWindow::commitTexts()
     }
     std::vector<std::u16string> texts;
     for (int j = 0; j < rowCount(); ++j) {
-        texts.push_back(textBox(j)->text().toStdU16String());
+        texts.push_back(toU16(textBox(j)->text()));
     }
     if (dialog_.AddEdit == kAppend) {
         table.appendRecord(texts);

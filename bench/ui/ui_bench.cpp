@@ -1,5 +1,6 @@
 // Exporting a full table into a QTableWidget through the grid adapter against filling the
 // widget directly, and opening the entry dialog on a wide table.
+#include "ground/Text.h"
 #include "store/RecordTable.h"
 #include "ui/EntryDialog.h"
 #include "ui/KardoWidget.h"
@@ -21,12 +22,6 @@ using namespace kardovia;
 
 constexpr int kFields = 10;
 constexpr int kRecords = 32766; // the most the export serves
-
-std::u16string decimal(int value)
-{
-    const std::string digits = std::to_string(value);
-    return {digits.begin(), digits.end()};
-}
 
 // The shared table filled with kFields x kRecords cells "Поле f, запись r".
 void fillSharedTable()

@@ -41,9 +41,8 @@ int main(int argc, char** argv)
     layout->addWidget(contacts);
     layout->addWidget(showField);
 
-    QObject::connect(contacts, &kardovia::KardoWidget::ChangePosition, &form, [contacts] {
-        std::cout << "ChangePosition: record " << contacts->CurrentPosition() << '\n';
-    });
+    QObject::connect(contacts, &kardovia::KardoWidget::ChangePosition, &form,
+                     [contacts] { std::cout << "ChangePosition: record " << contacts->CurrentPosition() << '\n'; });
     // A slot has no caller to hand an error to: it catches what the members raise.
     QObject::connect(showField, &QPushButton::clicked, &form, [&form, contacts] {
         try {
@@ -73,8 +72,7 @@ int main(int argc, char** argv)
     }
     contacts->AddEntries(record);
     contacts->MoveLast();
-    std::cout << "added record " << contacts->Count() << ": " << shown(kardovia::toText(contacts->Fields(1)))
-              << '\n';
+    std::cout << "added record " << contacts->Count() << ": " << shown(kardovia::toText(contacts->Fields(1))) << '\n';
 
     // A file of its own, made here, so that no file of anyone else's is replaced.
     QTemporaryFile copy(QDir::temp().filePath(QStringLiteral("kardovia-embedding-XXXXXX.txt")));

@@ -178,5 +178,40 @@ TEST_F(Navigation, moveNextOnAFullTableStaysOnTheLastRecord)
     EXPECT_EQ(events, 1);
 }
 
+// The jump button reads the control's own jump text: digits, or whatever a paste left there.
+TEST_F(Navigation, jumpMovesToTheRecordTheJumpTextNames)
+{
+    struct Case {
+        std::u16string_view text;
+        Integer position;
+        std::u16string_view textAfter;
+    };
+    const Case cases[] = {
+        {u"3", 3, u"3"},     {u"007", 7, u"7"},   {u"", 1, u"1"},     {u"0", 1, u"1"},
+        {u"99999", 9, u"9"}, {u" 4abc", 4, u"4"}, {u"2.5", 2, u"2"},  {u"3.5", 4, u"4"},
+        {u"-3.5", 1, u"1"},  {u"abc", 1, u"1"},   {u"5.51", 6, u"6"},
+    };
+    openTable(1, 9);
+    for (const Case& c : cases) {
+        kardo.restoreProperties(5, u"Запись № 5");
+        kardo.setJumpText(std::u16string(c.text));
+        events = 0;
+        kardo.jump();
+        EXPECT_EQ(kardo.CurrentPosition(), c.position) << toUtf8(c.text);
+        EXPECT_EQ(kardo.jumpText(), c.textAfter) << toUtf8(c.text);
+        EXPECT_EQ(events, 1) << toUtf8(c.text);
+    }
+}
+
+TEST_F(Navigation, jumpWithoutAnOpenTableLeavesEverything)
+{
+    kardo.NewDB(1);
+    kardo.setJumpText(u"7");
+    kardo.jump();
+    EXPECT_EQ(kardo.CurrentPosition(), 1);
+    EXPECT_EQ(kardo.jumpText(), u"7");
+    EXPECT_EQ(events, 0);
+}
+
 } // namespace
 } // namespace kardovia::testing

@@ -1,7 +1,7 @@
 # Installs BUILD_DIR into WORK_DIR/prefix and, against that install only:
 # - builds and runs the CMake consumers: the core alone; the widgets, shown offscreen; a shared
 #   library of a host's own that holds the control; two plugins loaded into one program;
-# - builds and runs a consumer of the core found through pkg-config;
+# - builds and runs the consumer of the core again, found through pkg-config;
 # - requires a version of another major number and an unknown component to be refused;
 # - checks that the shared libraries export the public classes and none of the internals.
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -33,7 +33,8 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-cmake_consumer(consumer "^error 9, Count 2, caption Запись № 2, version 1\\.1\\.0\n$")
+set(core_said "^error 9, Count 2, caption Запись № 2, version 1\\.1\\.0\n$")
+cmake_consumer(consumer "${core_said}")
 if(WITH_WIDGETS)
   cmake_consumer(widgets-consumer "^shown, Count 2, caption Запись № 2\n$")
   cmake_consumer(library-consumer "^Count 2, caption Запись № 2\n$")
@@ -71,14 +72,13 @@ if(WITH_WIDGETS)
   endif()
 endif()
 
-# The core through pkg-config, compiled and linked by hand.
+# The same core consumer found through pkg-config, compiled and linked by hand.
 set(ENV{PKG_CONFIG_PATH} ${libdir}/pkgconfig)
 run(pkg-config --cflags --libs kardovia-core)
 separate_arguments(flags UNIX_COMMAND "${last_output}")
-run(${CXX} -std=c++20 ${SOURCE_DIR}/pkgconfig-consumer/main.cpp ${flags} -Wl,-rpath,${libdir}
-    -o ${WORK_DIR}/pkgconfig-consumer)
+run(${CXX} -std=c++20 ${SOURCE_DIR}/consumer/main.cpp ${flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/pkgconfig-consumer)
 run(${WORK_DIR}/pkgconfig-consumer)
-expect_output(pkgconfig-consumer "^Count 1, fields 3, version 1\\.1\n$")
+expect_output(pkgconfig-consumer "${core_said}")
 if(WITH_WIDGETS)
   run(pkg-config --exists --print-errors kardovia-widgets)
 endif()

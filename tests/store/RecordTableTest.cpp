@@ -92,6 +92,31 @@ TEST(RecordTable, eraseMovesLaterRecordsUpAndRefusesTheLastOne)
     EXPECT_EQ(single.read(1, 1), u"keep");
 }
 
+TEST(RecordTable, appendAndOverwriteWriteAWholeRecordOrNothing)
+{
+    RecordTable table;
+    table.allocate(2, 1);
+    table.nFields = 2;
+    table.nRecords = 0;
+    const std::vector<std::u16string> first{u"a", u"b"};
+    const std::vector<std::u16string> second{u"c", u"d"};
+    table.appendRecord(first);
+    table.appendRecord(second);
+    EXPECT_EQ(table.nRecords, 2);
+    EXPECT_EQ(table.read(2, 2), u"d");
+
+    table.overwriteRecord(1, second);
+    EXPECT_EQ(table.read(1, 1), u"c");
+    expectError(9, [&] { table.overwriteRecord(3, first); });
+    expectError(9, [&] { table.overwriteRecord(0, first); });
+    EXPECT_EQ(table.read(1, 2), u"c") << "a refused overwrite writes no cell";
+
+    table.nRecords = kIntegerMax; // the count alone decides; the cells are not looked at first
+    expectError(6, [&] { table.appendRecord(first); });
+    EXPECT_EQ(table.nRecords, kIntegerMax);
+    EXPECT_EQ(table.recordExtent(), 2);
+}
+
 TEST(RecordTable, aCellsOwnTextCanBeWrittenIntoItselfOrAnotherCell)
 {
     RecordTable table;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/Kardo.h"
+#include "ground/Text.h"
 #include "store/RecordTable.h"
 #include "support/ExpectError.h"
 #include "support/Printers.h"
@@ -15,8 +16,7 @@ namespace kardovia::testing {
 
 inline std::u16string u16(int value)
 {
-    const std::string digits = std::to_string(value);
-    return {digits.begin(), digits.end()};
+    return decimal(value);
 }
 
 // A control on a fresh thread table, with a recording site and a count of ChangePosition.
