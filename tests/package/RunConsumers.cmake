@@ -88,9 +88,9 @@ set(refusals
   "2.0|version: 1\\.1\\.0"
   "1.1 COMPONENTS Core Gadgets|no component \"Gadgets\". its components are Core and Widgets") # . for the ;
 foreach(refusal IN LISTS refusals)
-  string(REPLACE "|" ";" parts "${refusal}")
-  list(GET parts 0 request)
-  list(GET parts 1 reason)
+  string(REPLACE "|" ";" pieces "${refusal}")
+  list(GET pieces 0 request)
+  list(GET pieces 1 reason)
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/refused -B ${WORK_DIR}/build-refused -G ${GENERATOR}
                           -DCMAKE_PREFIX_PATH=${prefix} "-DREQUEST=${request}"
                   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
