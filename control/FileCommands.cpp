@@ -1,5 +1,6 @@
 #include "control/Kardo.h"
 #include "store/TableFile.h"
+#include "store/TableObserver.h"
 
 namespace kardovia {
 
@@ -9,6 +10,7 @@ void Kardo::OpenDB(const std::u16string& Path)
 {
     RecordTable loaded = readTableFile(Path);
     sharedTable() = std::move(loaded);
+    announceTableChange({TableChange::Kind::Reset});
     raiseChangePosition();
     state_.DBOpen = true;
     state_.DBNew = false;

@@ -4,6 +4,7 @@
 #include "control/JumpNumber.h"
 #include "ground/Text.h"
 #include "store/RecordTable.h"
+#include "store/TableObserver.h"
 
 #include <algorithm>
 
@@ -66,6 +67,7 @@ void Kardo::NewDB(const Integer& nField)
     table.allocate(nField, 1); // a negative count fails here, before anything has changed
     table.nFields = nField;
     table.nRecords = 0;
+    announceTableChange({TableChange::Kind::Reset});
     state_.DBOpen = false;
     state_.DBNew = true;
 }

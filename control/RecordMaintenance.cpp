@@ -1,6 +1,7 @@
 #include "control/Kardo.h"
 
 #include "store/RecordTable.h"
+#include "store/TableObserver.h"
 
 #include <vector>
 
@@ -32,6 +33,7 @@ void Kardo::AddEntries(std::span<const Variant> aFields)
         return;
     }
     table.appendRecord(textsOf(aFields));
+    announceTableChange({TableChange::Kind::RecordsInserted, table.nRecords, table.nRecords});
     raiseChangePosition();
     RefreshRecordLabel();
     state_.DBOpen = true;
@@ -50,6 +52,8 @@ void Kardo::EditEntries(std::span<const Variant> aFields)
         return;
     }
     table.overwriteRecord(state_.CurrentPosition, textsOf(aFields));
+    announceTableChange(
+        {TableChange::Kind::CellsChanged, state_.CurrentPosition, state_.CurrentPosition, 1, table.nFields});
     raiseChangePosition();
     RefreshRecordLabel();
 }
@@ -72,6 +76,7 @@ void Kardo::DeleteEntries()
     }
     table.eraseRecord(record);
     table.nRecords = static_cast<Integer>(table.nRecords - 1);
+    announceTableChange({TableChange::Kind::RecordsRemoved, record, record});
     state_.CurrentPosition = 1;
     raiseChangePosition();
     RefreshRecordLabel();

@@ -2,6 +2,7 @@
 
 #include "ground/Ports.h"
 #include "store/RecordTable.h"
+#include "store/TableObserver.h"
 #include "ui/ClickGuard.h"
 #include "ui/EntryDialog.h"
 #include "ui/QtText.h"
@@ -158,8 +159,10 @@ bool EntryDialogWindow::commitTexts()
     }
     if (dialog_.AddEdit == kAppend) {
         table.appendRecord(texts);
+        announceTableChange({TableChange::Kind::RecordsInserted, table.nRecords, table.nRecords});
     } else {
         table.overwriteRecord(dialog_.CurPos, texts);
+        announceTableChange({TableChange::Kind::CellsChanged, dialog_.CurPos, dialog_.CurPos, 1, rowCount()});
     }
     return true;
 }

@@ -1,0 +1,318 @@
+// The table as a Qt model: Qt's own model tester through every way the table changes, the
+// exact signals of each change, writes through the model, and the cursor binding.
+#include "WidgetTestSupport.h"
+
+#include "ui/RecordTableModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+using namespace kardovia;
+using namespace kardovia::testing;
+
+namespace {
+
+// A file of `fields` fields and `records` records whose cell (f, r) holds "f.r".
+QString writeTableFile(const QTemporaryDir& dir, int fields, int records)
+{
+    const QString path = dir.filePath(QStringLiteral("table-%1x%2.txt").arg(fields).arg(records));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+    QByteArray bytes = QByteArray::number(fields) + "\r\n" + QByteArray::number(records) + "\r\n";
+    for (int r = 1; r <= records; ++r) {
+        for (int f = 1; f <= fields; ++f) {
+            bytes += '"' + cellName(f, r).toLatin1() + "\"\r\n";
+        }
+    }
+    file.write(bytes);
+    return path;
+}
+
+// Every signal of the model that tells of a change, as text: "inserted 2..2", "removed 1..1",
+// "changed 1,0..1,1", "reset".
+class ChangeLog {
+  public:
+    explicit ChangeLog(const QAbstractItemModel& model)
+    {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &context_,
+                         [this](const QModelIndex&, int first, int last) {
+                             said << QStringLiteral("inserted %1..%2").arg(first).arg(last);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &context_,
+                         [this](const QModelIndex&, int first, int last) {
+                             said << QStringLiteral("removed %1..%2").arg(first).arg(last);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, &context_,
+                         [this](const QModelIndex& from, const QModelIndex& to) {
+                             said << QStringLiteral("changed %1,%2..%3,%4")
+                                         .arg(from.row())
+                                         .arg(from.column())
+                                         .arg(to.row())
+                                         .arg(to.column());
+                         });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, &context_,
+                         [this] { said << QStringLiteral("reset"); });
+        QObject::connect(&model, &QAbstractItemModel::columnsInserted, &context_,
+                         [this] { said << QStringLiteral("columns inserted"); });
+        QObject::connect(&model, &QAbstractItemModel::layoutChanged, &context_,
+                         [this] { said << QStringLiteral("layout changed"); });
+    }
+
+    QStringList said;
+
+  private:
+    QObject context_;
+};
+
+// What the model shows, row by row, cells joined by "|".
+QStringList contents(const QAbstractItemModel& model)
+{
+    QStringList rows;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model.columnCount(); ++c) {
+            cells << model.data(model.index(r, c)).toString();
+        }
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+// The same read from the table itself.
+QStringList tableContents()
+{
+    QStringList rows;
+    for (int r = 1; r <= sharedTable().nRecords; ++r) {
+        QStringList cells;
+        for (int f = 1; f <= sharedTable().nFields; ++f) {
+            cells << cellOf(f, r);
+        }
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+} // namespace
+
+class RecordTableModelTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> form_;
+    KardoWidget* kardo_ = nullptr;
+    MessageLog log_;
+    QTemporaryDir dir_;
+
+    // Types `texts` into the entry dialog the button opens and presses ОК.
+    void enterThroughDialog(const char* button, const QStringList& texts)
+    {
+        const bool opened =
+            driveModal([&] { QTest::mouseClick(&child<QPushButton>(*kardo_, button), Qt::LeftButton); },
+                       [&](QWidget& dialog) {
+                           for (int k = 0; k < texts.size(); ++k) {
+                               const QByteArray name = "txtField_" + QByteArray::number(k);
+                               child<QLineEdit>(dialog, name.constData()).setText(texts[k]);
+                           }
+                           QTest::mouseClick(&child<QPushButton>(dialog, "cmdOKCancel_0"), Qt::LeftButton);
+                       });
+        QVERIFY2(opened, button);
+    }
+
+    void deleteCurrent()
+    {
+        log_.answers.push_back(MessageResult::Yes);
+        kardo_->DeleteEntries();
+    }
+
+  private Q_SLOTS:
+    void init()
+    {
+        sharedTable() = RecordTable{};
+        log_ = MessageLog{};
+        form_ = std::make_unique<QWidget>();
+        kardo_ = new KardoWidget(form_.get());
+        log_.attach(*kardo_);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    void cleanup()
+    {
+        form_.reset();
+        sharedTable() = RecordTable{};
+    }
+
+    void shouldPassTheModelTesterThroughEveryChange()
+    {
+        RecordTableModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QTableView view; // a view and its selection model take part in every change too
+        view.setModel(&model);
+        view.show();
+
+        kardo_->NewDB(2);
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.columnCount(), 2);
+        openTable(*kardo_, 2, 4);
+        kardo_->MoveLast();
+        view.setCurrentIndex(model.index(3, 1));
+        kardo_->EditEntries(u"e1", u"e2");
+        enterThroughDialog("cmdAdd", {QStringLiteral("d1"), QStringLiteral("d2")});
+        enterThroughDialog("cmdEdit", {QStringLiteral("x1"), QStringLiteral("x2")});
+        QVERIFY(model.setData(model.index(0, 1), QStringLiteral("typed")));
+        for (const int record : {2, 4, 1, 1}) {
+            kardo_->control().restoreProperties(Integer(record), u"Запись № 1");
+            deleteCurrent();
+        }
+        QCOMPARE(model.rowCount(), 1);
+        kardo_->OpenDB(writeTableFile(dir_, 3, 5).toStdU16String());
+        QCOMPARE(model.columnCount(), 3);
+        QCOMPARE(model.rowCount(), 5);
+        kardo_->NewDB(4);
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.columnCount(), 4);
+        QVERIFY(log_.messages.size() == 4); // the four delete confirmations, nothing else
+    }
+
+    void shouldSignalEachChangeExactly()
+    {
+        struct Step {
+            const char* what;
+            std::function<void()> run;
+            QStringList signalled;
+        };
+        RecordTableModel model;
+        ChangeLog log(model);
+        const Step steps[] = {
+            {"NewDB", [&] { kardo_->NewDB(2); }, {"reset"}},
+            {"AddEntries", [&] { kardo_->AddEntries(u"a", u"b"); }, {"inserted 0..0"}},
+            {"AddEntries", [&] { kardo_->AddEntries(u"c", u"d"); }, {"inserted 1..1"}},
+            {"the dialog's add",
+             [&] {
+                 enterThroughDialog("cmdAdd", {"e", "f"});
+             },
+             {"inserted 2..2"}},
+            {"EditEntries", [&] { kardo_->EditEntries(u"g", u"h"); }, {"changed 2,0..2,1"}},
+            {"MoveFirst", [&] { kardo_->MoveFirst(); }, {}},
+            {"the dialog's edit",
+             [&] {
+                 enterThroughDialog("cmdEdit", {"i", "j"});
+             },
+             {"changed 0,0..0,1"}},
+            {"a write through the model", [&] { QVERIFY(model.setData(model.index(1, 1), 7)); }, {"changed 1,1..1,1"}},
+            {"DeleteEntries", [&] { kardo_->MoveNext(), deleteCurrent(); }, {"removed 1..1"}},
+            {"DeleteEntries answered No", [&] { kardo_->DeleteEntries(); }, {}},
+            {"OpenDB", [&] { kardo_->OpenDB(writeTableFile(dir_, 1, 3).toStdU16String()); }, {"reset"}},
+        };
+        for (const Step& step : steps) {
+            log.said.clear();
+            step.run();
+            QVERIFY2(log.said == step.signalled, qPrintable(QString::fromLatin1(step.what) + QStringLiteral(": ") +
+                                                            log.said.join(QStringLiteral(", "))));
+            QVERIFY2(contents(model) == tableContents(), step.what);
+        }
+        QCOMPARE(contents(model), (QStringList{"1.1", "1.2", "1.3"}));
+    }
+
+    void shouldWriteThroughTheModelIntoTheControlsFields()
+    {
+        RecordTableModel model;
+        openTable(*kardo_, 3, 2);
+        QCOMPARE(model.data(model.index(1, 2)).toString(), cellName(3, 2));
+        QCOMPARE(model.data(model.index(1, 2), Qt::EditRole).toString(), cellName(3, 2));
+        QVERIFY(model.flags(model.index(0, 0)).testFlag(Qt::ItemIsEditable));
+        QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Поле 3"));
+        QCOMPARE(model.headerData(1, Qt::Vertical).toInt(), 2);
+
+        QVERIFY(model.setData(model.index(0, 1), QStringLiteral("Тверь")));
+        QCOMPARE(toQString(toText(kardo_->Fields(2))), QStringLiteral("Тверь"));
+        QVERIFY(model.setData(model.index(0, 2), 2.5));
+        QCOMPARE(cellOf(3, 1), QStringLiteral("2.5"));
+    }
+
+    void shouldRefuseWhatCannotBeWritten()
+    {
+        RecordTableModel model;
+        openTable(*kardo_, 2, 2);
+        ChangeLog log(model);
+        QVERIFY(!model.setData(model.index(2, 0), QStringLiteral("x"))); // no such row
+        QVERIFY(!model.setData(model.index(0, 2), QStringLiteral("x"))); // no such column
+        QVERIFY(!model.setData(QModelIndex(), QStringLiteral("x")));
+        QVERIFY(!model.setData(model.index(0, 0), QVariant()));
+        QVERIFY(!model.setData(model.index(0, 0), QVariantMap{{"a", 1}}));
+        QVERIFY(!model.setData(model.index(0, 0), QStringLiteral("x"), Qt::DisplayRole));
+        QVERIFY(log.said.isEmpty());
+        QCOMPARE(tableContents(), (QStringList{"1.1|2.1", "1.2|2.2"}));
+    }
+
+    void shouldFollowEveryModelOnTheThread()
+    {
+        RecordTableModel first;
+        openTable(*kardo_, 2, 3);
+        RecordTableModel second; // made later, over the same table
+        kardo_->AddEntries(u"x", u"y");
+        QCOMPARE(first.rowCount(), 4);
+        QCOMPARE(contents(second), contents(first));
+        QVERIFY(first.setData(first.index(3, 0), QStringLiteral("z")));
+        QCOMPARE(second.data(second.index(3, 0)).toString(), QStringLiteral("z"));
+    }
+
+    void shouldKeepTheCurrentRowOnTheRecordBothWays()
+    {
+        RecordTableModel model;
+        QTableView view;
+        view.setModel(&model);
+        openTable(*kardo_, 2, 5);
+        QObject* binding = bindCursor(kardo_, view.selectionModel());
+        QVERIFY(binding != nullptr);
+        QCOMPARE(binding->parent(), view.selectionModel());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
+
+        kardo_->MoveLast();
+        QCOMPARE(view.currentIndex().row(), 4);
+        QCOMPARE(events.count(), 1);
+
+        // The user clicks the second row: the control moves there once, as a jump does.
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.index(1, 1)).center());
+        QCOMPARE(kardo_->CurrentPosition(), 2);
+        QCOMPARE(events.count(), 2);
+        QCOMPARE(kardo_->control().jumpText(), u"2");
+        QCOMPARE(child<QLabel>(*kardo_, "lblNum").text(), QStringLiteral("Запись № 2"));
+        QCOMPARE(view.currentIndex().row(), 1);
+
+        // Deleting the current record moves the selection with the table, not the control.
+        deleteCurrent();
+        QCOMPARE(events.count(), 3);
+        QCOMPARE(kardo_->CurrentPosition(), 1);
+        QCOMPARE(view.currentIndex().row(), 0);
+
+        // A record added elsewhere moves nothing; a position that names no record leaves no row current.
+        kardo_->AddEntries(u"n", u"m");
+        QCOMPARE(view.currentIndex().row(), 0);
+        kardo_->NewDB(2);
+        QVERIFY(!view.currentIndex().isValid());
+        QCOMPARE(events.count(), 4); // the AddEntries
+
+        delete binding;
+        openTable(*kardo_, 2, 3);
+        view.setCurrentIndex(model.index(2, 0));
+        QCOMPARE(kardo_->CurrentPosition(), 1);
+        kardo_->MoveNext();
+        QCOMPARE(view.currentIndex().row(), 2);
+    }
+};
+
+QTEST_MAIN(RecordTableModelTest)
+#include "RecordTableModelTest.moc"
