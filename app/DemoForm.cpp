@@ -3,17 +3,27 @@
 #include "app/SettingsPropertyBag.h"
 
 #include <kardovia/Error.h>
+#include <kardovia/RecordTableModel.h>
 #include <kardovia/TableWidgetGridTarget.h>
 
 #include <QCloseEvent>
+#include <QDataWidgetMapper>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -23,11 +33,13 @@ namespace {
 const QString kFirstGroup = QStringLiteral("FirstControl");
 const QString kSecondGroup = QStringLiteral("SecondControl");
 const QString kTableFilter = QStringLiteral("Таблицы (*.txt);;Все файлы (*)");
+const QString kSaveQuestion = QStringLiteral("Сохранить изменения в таблице?");
+const QString kSaveQuestionTitle = QStringLiteral("Несохранённые изменения");
 } // namespace
 
 DemoForm::DemoForm(QSettings& settings, QWidget* parent) : QMainWindow(parent), settings_(settings)
 {
-    setWindowTitle(QStringLiteral("Kardovia — демонстрационная форма"));
+    setWindowTitle(QStringLiteral("Kardovia — демонстрационная форма[*]"));
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -43,32 +55,86 @@ DemoForm::DemoForm(QSettings& settings, QWidget* parent) : QMainWindow(parent), 
     exportButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(exportButton);
 
-    auto* panes = new QHBoxLayout;
-    grid_ = new QTableWidget(1, 1, central);
+    // The live grid: the model over the shared table, its current row on the first control.
+    model_ = new RecordTableModel(this);
+    view_ = new QTableView;
+    view_->setObjectName(QStringLiteral("tableView"));
+    view_->setModel(model_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setWordWrap(false);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+    bindCursor(first_, view_->selectionModel());
+
+    // The copy the export fills: row 0 and column 0 serve as its fixed captions.
+    grid_ = new QTableWidget(1, 1);
     grid_->setObjectName(QStringLiteral("grid"));
-    grid_->horizontalHeader()->hide(); // row 0 and column 0 serve as the grid's fixed captions
+    grid_->horizontalHeader()->hide();
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setWordWrap(false);
-    log_ = new QPlainTextEdit(central);
+
+    tabs_ = new QTabWidget;
+    tabs_->setObjectName(QStringLiteral("tabs"));
+    tabs_->addTab(view_, QStringLiteral("Таблица"));
+    tabs_->addTab(grid_, QStringLiteral("Экспорт"));
+
+    log_ = new QPlainTextEdit;
     log_->setObjectName(QStringLiteral("eventLog"));
     log_->setReadOnly(true);
     log_->setPlaceholderText(QStringLiteral("Журнал событий ChangePosition"));
-    panes->addWidget(grid_, 3);
-    panes->addWidget(log_, 2);
-    layout->addLayout(panes, 1);
+
+    auto* panes = new QSplitter(central);
+    panes->addWidget(buildCard());
+    panes->addWidget(tabs_);
+    panes->addWidget(log_);
+    panes->setSizes({300, 540, 260});
+    layout->addWidget(panes, 1);
     setCentralWidget(central);
     buildMenu();
 
     restoreControl(*first_, kFirstGroup, {});
     restoreControl(*second_, kSecondGroup, QStringLiteral("Контакты"));
-    connect(first_, &KardoWidget::ChangePosition, this,
-            [this] { logPosition(*first_, QStringLiteral("Навигатор 1")); });
+    connect(first_, &KardoWidget::ChangePosition, this, [this] {
+        logPosition(*first_, QStringLiteral("Навигатор 1"));
+        showCurrentRecord();
+    });
     connect(second_, &KardoWidget::ChangePosition, this,
             [this] { logPosition(*second_, QStringLiteral("Навигатор 2")); });
     connect(exportButton, &QPushButton::clicked, this, &DemoForm::exportToGrid);
-    resize(960, 600);
+    rebuildCard();
+    addTableObserver(*this);
+    resize(1100, 640);
+}
+
+DemoForm::~DemoForm()
+{
+    removeTableObserver(*this);
+}
+
+QWidget* DemoForm::buildCard()
+{
+    auto* card = new QGroupBox(QStringLiteral("Запись"));
+    card->setObjectName(QStringLiteral("card"));
+    auto* layout = new QVBoxLayout(card);
+    cardFields_ = new QWidget;
+    cardLayout_ = new QFormLayout(cardFields_);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(cardFields_);
+    cardNote_ = new QLabel;
+    cardNote_->setWordWrap(true);
+    cardNote_->hide();
+    layout->addWidget(scroll, 1);
+    layout->addWidget(cardNote_);
+
+    mapper_ = new QDataWidgetMapper(this);
+    mapper_->setModel(model_);
+    mapper_->setSubmitPolicy(QDataWidgetMapper::AutoSubmit); // a field is written when it is left
+    return card;
 }
 
 void DemoForm::buildMenu()
@@ -89,7 +155,8 @@ void DemoForm::buildMenu()
         }
     });
     file->addAction(QStringLiteral("&Сохранить…"), this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить таблицу"), {}, kTableFilter);
+        const QString path =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить таблицу"), path_, kTableFilter);
         if (!path.isEmpty()) {
             saveTable(path);
         }
@@ -102,7 +169,10 @@ void DemoForm::buildMenu()
 // Each control keeps its own flags, so the form opens or creates the table through both.
 void DemoForm::newTable(int fields)
 {
-    guarded([&] {
+    if (!mayLeaveTable()) {
+        return;
+    }
+    const bool made = guarded([&] {
         const Integer count = checkedInteger(fields);
         first_->NewDB(count);
         second_->NewDB(count);
@@ -110,14 +180,25 @@ void DemoForm::newTable(int fields)
         grid_->setColumnCount(1);
         grid_->clearContents();
     });
+    if (made) {
+        path_.clear();
+        setWindowModified(false);
+    }
 }
 
 void DemoForm::openTable(const QString& path)
 {
-    guarded([&] {
+    if (!mayLeaveTable()) {
+        return;
+    }
+    const bool opened = guarded([&] {
         first_->OpenDB(path.toStdU16String());
         second_->OpenDB(path.toStdU16String());
     });
+    if (opened) {
+        path_ = path;
+        setWindowModified(false);
+    }
 }
 
 // Saved through a control that has the table open: a table filled through the second bar
@@ -125,7 +206,10 @@ void DemoForm::openTable(const QString& path)
 void DemoForm::saveTable(const QString& path)
 {
     KardoWidget& saver = !first_->isTableOpen() && second_->isTableOpen() ? *second_ : *first_;
-    guarded([&] { saver.SaveDB(path.toStdU16String(), true); });
+    if (guarded([&] { saver.SaveDB(path.toStdU16String(), true); }) && saver.isTableOpen()) {
+        path_ = path;
+        setWindowModified(false);
+    }
 }
 
 void DemoForm::exportToGrid()
@@ -135,6 +219,7 @@ void DemoForm::exportToGrid()
         TableWidgetGridTarget target(*grid_);
         first_->OperationWithFlexGrid(&target);
         grid_->resizeColumnsToContents();
+        tabs_->setCurrentWidget(grid_);
     });
 }
 
@@ -145,8 +230,17 @@ void DemoForm::setMessageBoxFunction(const KardoWidget::MessageBoxFunction& func
     second_->setMessageBoxFunction(function);
 }
 
+QLineEdit* DemoForm::cardField(int field) const
+{
+    return field >= 1 && field <= static_cast<int>(cardEdits_.size()) ? cardEdits_[field - 1] : nullptr;
+}
+
 void DemoForm::closeEvent(QCloseEvent* event)
 {
+    if (!mayLeaveTable()) {
+        event->ignore();
+        return;
+    }
     saveControls();
     event->accept();
 }
@@ -202,30 +296,113 @@ void DemoForm::writeFieldCaptions()
     }
 }
 
-// A member's error reaches its caller; a command of the form has no caller above it, so the
-// form tells the user, as the bar does for its own clicks.
-void DemoForm::guarded(const std::function<void()>& work)
+void DemoForm::rebuildCard()
 {
-    try {
-        work();
-    } catch (const Error& error) {
-        showError(
-            QStringLiteral("Ошибка %1: %2").arg(error.number()).arg(QString::fromStdU16String(error.description())));
-    } catch (const std::exception& error) {
-        showError(QStringLiteral("Ошибка: %1").arg(QString::fromUtf8(error.what())));
+    const int fields = model_->columnCount();
+    const int shown = std::min(fields, kCardFields);
+    if (shown == static_cast<int>(cardEdits_.size())) {
+        return;
+    }
+    mapper_->clearMapping();
+    while (cardLayout_->rowCount() > 0) {
+        cardLayout_->removeRow(0);
+    }
+    cardEdits_.clear();
+    for (int f = 1; f <= shown; ++f) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(QStringLiteral("cardField_%1").arg(f));
+        cardLayout_->addRow(QStringLiteral("Поле %1").arg(f), edit);
+        mapper_->addMapping(edit, f - 1);
+        cardEdits_.push_back(edit);
+    }
+    cardNote_->setText(QStringLiteral("Поля с %1 по %2 — в таблице.").arg(shown + 1).arg(fields));
+    cardNote_->setVisible(shown < fields);
+}
+
+void DemoForm::showCurrentRecord()
+{
+    const int row = first_->CurrentPosition() - 1;
+    const bool shown = row >= 0 && row < model_->rowCount();
+    if (shown) {
+        mapper_->setCurrentIndex(row);
+    } else {
+        for (QLineEdit* edit : cardEdits_) {
+            edit->clear();
+        }
+    }
+    cardFields_->setEnabled(shown);
+}
+
+void DemoForm::tableChanged(const TableChange& change)
+{
+    if (change.kind == TableChange::Kind::Reset) {
+        rebuildCard();
+        view_->resizeColumnsToContents(); // measures the rows in sight, not all of them
+    }
+    showCurrentRecord();
+    setWindowModified(true); // open and new clear it again once they have succeeded
+}
+
+bool DemoForm::mayLeaveTable()
+{
+    if (!isWindowModified()) {
+        return true;
+    }
+    switch (ask(kSaveQuestion, MessageStyle::QuestionYesNoCancel, kSaveQuestionTitle)) {
+    case MessageResult::No: return true;
+    case MessageResult::Yes: {
+        QString path = path_;
+        if (path.isEmpty()) {
+            path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить таблицу"), {}, kTableFilter);
+        }
+        if (!path.isEmpty()) {
+            saveTable(path);
+        }
+        return !isWindowModified();
+    }
+    default: return false;
     }
 }
 
-void DemoForm::showError(const QString& text)
+// A member's error reaches its caller; a command of the form has no caller above it, so the
+// form tells the user, as the bar does for its own clicks.
+bool DemoForm::guarded(const std::function<void()>& work)
 {
-    const QString title = QString::fromUtf16(kErrorTitle.data(), static_cast<qsizetype>(kErrorTitle.size()));
-    if (messageBox_) {
-        (void)messageBox_(this, text, MessageStyle::Exclamation, title);
-        return;
+    try {
+        work();
+        return true;
+    } catch (const Error& error) {
+        (void)ask(
+            QStringLiteral("Ошибка %1: %2").arg(error.number()).arg(QString::fromStdU16String(error.description())),
+            MessageStyle::Exclamation, QStringView(kErrorTitle).toString());
+    } catch (const std::exception& error) {
+        (void)ask(QStringLiteral("Ошибка: %1").arg(QString::fromUtf8(error.what())), MessageStyle::Exclamation,
+                  QStringView(kErrorTitle).toString());
     }
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
-    box.setDefaultButton(box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole));
+    return false;
+}
+
+MessageResult DemoForm::ask(const QString& text, MessageStyle style, const QString& title)
+{
+    if (messageBox_) {
+        return messageBox_(this, text, style, title);
+    }
+    const bool question = style == MessageStyle::QuestionYesNoCancel;
+    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
+    if (!question) {
+        box.setDefaultButton(box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole));
+        box.exec();
+        return MessageResult::Ok;
+    }
+    QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
     box.exec();
+    return box.clickedButton() == yes  ? MessageResult::Yes
+           : box.clickedButton() == no ? MessageResult::No
+                                       : MessageResult::Cancel;
 }
 
 } // namespace kardovia

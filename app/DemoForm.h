@@ -1,25 +1,45 @@
 #pragma once
 
 #include <kardovia/KardoWidget.h>
+#include <kardovia/TableObserver.h>
 
 #include <QMainWindow>
 #include <QSettings>
 
+#include <vector>
+
+class QDataWidgetMapper;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
+class QTableView;
 class QTableWidget;
+class QTabWidget;
+class QWidget;
 
 namespace kardovia {
 
-// The demo host: a form with two controls over the shared table, a grid that the export
-// fills, an event log and a file menu, the way a customer's form would use the control.
-class DemoForm : public QMainWindow {
+class RecordTableModel;
+
+// The demo host: a form with two controls over the shared table, a live grid of the table
+// that follows the first control, a card of the first control's record, a copy of the table
+// that the export fills, an event log and a file menu, the way a customer's form would use
+// the control. It knows whether the table changed since it was opened or saved, and asks
+// before a change would be lost.
+class DemoForm : public QMainWindow, private TableObserver {
     Q_OBJECT
 
   public:
+    // A card shows at most this many fields; a wider table is edited in the grid.
+    static constexpr int kCardFields = 200;
+
     // settings: the form's saved data, where each control keeps its persisted properties.
     explicit DemoForm(QSettings& settings, QWidget* parent = nullptr);
+    ~DemoForm() override;
 
-    // What the menu commands do once the file or the number of fields is chosen.
+    // What the menu commands do once the file or the number of fields is chosen. New and open
+    // ask first when the table has unsaved changes, and do nothing when the user cancels.
     void newTable(int fields);
     void openTable(const QString& path);
     void saveTable(const QString& path);
@@ -30,28 +50,50 @@ class DemoForm : public QMainWindow {
 
     [[nodiscard]] KardoWidget& firstControl() const { return *first_; }
     [[nodiscard]] KardoWidget& secondControl() const { return *second_; }
+    [[nodiscard]] QTableView& tableView() const { return *view_; }
     [[nodiscard]] QTableWidget& grid() const { return *grid_; }
     [[nodiscard]] QPlainTextEdit& eventLog() const { return *log_; }
+    // The card's box for field `field` (from 1), or null when the card shows no such field.
+    [[nodiscard]] QLineEdit* cardField(int field) const;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
     void buildMenu();
+    QWidget* buildCard();
     void restoreControl(KardoWidget& control, const QString& group, const QString& designedCaption);
     void saveControls();
     void logPosition(const KardoWidget& control, const QString& name);
     void writeFieldCaptions();
-    // Runs a command; an error it raises is shown to the user and the form goes on.
-    void guarded(const std::function<void()>& work);
-    void showError(const QString& text);
+    // One box per field of the table, mapped onto the model.
+    void rebuildCard();
+    // The card shows the first control's record, or stands disabled when there is none.
+    void showCurrentRecord();
+    void tableChanged(const TableChange& change) override;
+    // With unsaved changes: asks whether to save them first. False when the user cancels, or
+    // chose to save and the save did not happen.
+    [[nodiscard]] bool mayLeaveTable();
+    // Runs a command; an error it raises is shown to the user and the form goes on. Returns
+    // whether it ran to its end.
+    bool guarded(const std::function<void()>& work);
+    MessageResult ask(const QString& text, MessageStyle style, const QString& title);
 
     QSettings& settings_;
     KardoWidget* first_ = nullptr;
     KardoWidget* second_ = nullptr;
+    RecordTableModel* model_ = nullptr;
+    QTableView* view_ = nullptr;
     QTableWidget* grid_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
     QPlainTextEdit* log_ = nullptr;
+    QWidget* cardFields_ = nullptr;
+    QFormLayout* cardLayout_ = nullptr;
+    QLabel* cardNote_ = nullptr;
+    QDataWidgetMapper* mapper_ = nullptr;
+    std::vector<QLineEdit*> cardEdits_;
     KardoWidget::MessageBoxFunction messageBox_;
+    QString path_; // the file the table was last opened from or saved to
 };
 
 } // namespace kardovia

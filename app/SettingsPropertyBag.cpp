@@ -37,7 +37,7 @@ void SettingsPropertyBag::writeProperty(std::u16string_view name, const Variant&
 
 QString SettingsPropertyBag::keyOf(std::u16string_view name) const
 {
-    return group_ + QLatin1Char('/') + QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()));
+    return group_ + QLatin1Char('/') + QStringView(name).toString();
 }
 
 } // namespace kardovia

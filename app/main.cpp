@@ -70,7 +70,6 @@ int main(int argc, char** argv)
             });
     }
     form.openTable(table.isEmpty() ? exampleTable() : table);
-    form.exportToGrid();
     form.show();
 
     if (!screenshot.isEmpty()) {

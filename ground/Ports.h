@@ -7,14 +7,15 @@
 
 namespace kardovia {
 
-// The message box styles the control uses, and the buttons a box returns.
+// The message box styles the control and its hosts use, and the buttons a box returns.
 enum class MessageStyle : int {
     Exclamation = 48,            // exclamation icon, ОК
     Information = 64,            // information icon, ОК
-    QuestionYesNoDefaultNo = 292 // question icon, Да and Нет, Нет the default
+    QuestionYesNoDefaultNo = 292, // question icon, Да and Нет, Нет the default
+    QuestionYesNoCancel = 35      // question icon, Да, Нет and Отмена: a host's own question
 };
 
-enum class MessageResult : int { Ok = 1, Yes = 6, No = 7 };
+enum class MessageResult : int { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 
 // The title of every box that reports an error to the user.
 inline constexpr std::u16string_view kErrorTitle = u"Ошибка!";

@@ -12,7 +12,7 @@ namespace kardovia {
 // over copies the code units unchanged.
 [[nodiscard]] inline QString toQString(std::u16string_view text)
 {
-    return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
+    return QStringView(text).toString();
 }
 
 [[nodiscard]] inline std::u16string toU16(const QString& text)

@@ -5,10 +5,12 @@
 #include <kardovia/KardoWidget.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -18,6 +20,7 @@ using namespace kardovia::testing;
 namespace {
 const QString kExample = QStringLiteral(KARDOVIA_EXAMPLES_DIR "/contacts.txt");
 const QString kExpected = QStringLiteral(KARDOVIA_EXPECTED_DIR "/contacts-with-added-record.txt");
+const QString kExpectedAfterAddEntries = QStringLiteral(KARDOVIA_EXPECTED_DIR "/contacts-with-added-entries.txt");
 
 QByteArray bytesOf(const QString& path)
 {
@@ -152,7 +155,161 @@ class DemoFormTest : public QObject {
         QCOMPARE(form.secondControl().captionText(), QStringLiteral("Контакты"));
     }
 
+    // The live grid and the card follow the first bar through navigation, the dialog, an edit
+    // in the card, a delete and an open.
+    void shouldKeepTheGridAndTheCardOnTheFirstControlsRecord()
+    {
+        QSettings settings(dir_.filePath(QStringLiteral("form.ini")), QSettings::IniFormat);
+        DemoForm form(settings);
+        MessageLog log;
+        attachLog(form, log);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.openTable(kExample);
+        KardoWidget& first = form.firstControl();
+        QTableView& view = form.tableView();
+        QCOMPARE(view.model()->rowCount(), 25);
+        QCOMPARE(view.currentIndex().row(), 0);
+        QCOMPARE(form.cardField(1)->text(), QStringLiteral("Иванов Иван Иванович"));
+
+        QTest::mouseClick(&child<QPushButton>(first, "cmdMove_2"), Qt::LeftButton);
+        QTest::mouseClick(&child<QPushButton>(first, "cmdMove_2"), Qt::LeftButton);
+        QCOMPARE(view.currentIndex().row(), 2);
+        QCOMPARE(form.cardField(1)->text(), QStringLiteral("Сидоров Пётр"));
+
+        // A click on a row of the grid moves the bar.
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.model()->index(4, 0)).center());
+        QCOMPARE(first.CurrentPosition(), 5);
+        QCOMPARE(form.cardField(1)->text(), QStringLiteral("Смирнов Алексей Викторович"));
+
+        const bool opened =
+            driveModal([&] { QTest::mouseClick(&child<QPushButton>(first, "cmdAdd"), Qt::LeftButton); },
+                       [&](QWidget& dialog) {
+                           child<QLineEdit>(dialog, "txtField_0").setText(QStringLiteral("Новиков Олег"));
+                           QTest::mouseClick(&child<QPushButton>(dialog, "cmdOKCancel_0"), Qt::LeftButton);
+                       });
+        QVERIFY(opened);
+        QCOMPARE(view.model()->rowCount(), 26);
+        QCOMPARE(view.currentIndex().row(), 25);
+        QCOMPARE(form.cardField(1)->text(), QStringLiteral("Новиков Олег"));
+        QVERIFY(form.isWindowModified());
+
+        // Typing into the card and leaving the box writes the cell.
+        QLineEdit& phone = *form.cardField(2);
+        QApplication::setActiveWindow(&form); // the dialog that was open had it
+        phone.setFocus();
+        QVERIFY(phone.hasFocus());
+        QTest::keyClicks(&phone, QStringLiteral("+7 900"));
+        form.cardField(3)->setFocus();
+        QCOMPARE(QString::fromStdU16String(toText(first.Fields(2))), QStringLiteral("+7 900"));
+        QCOMPARE(view.model()->index(25, 1).data().toString(), QStringLiteral("+7 900"));
+
+        log.answers.push_back(MessageResult::Yes);
+        QTest::mouseClick(&child<QPushButton>(first, "cmdDelete"), Qt::LeftButton);
+        QCOMPARE(view.model()->rowCount(), 25);
+        QCOMPARE(view.currentIndex().row(), 0);
+        QCOMPARE(form.cardField(1)->text(), QStringLiteral("Иванов Иван Иванович"));
+
+        log.answers.push_back(MessageResult::No); // the table changed: do not save it
+        form.openTable(writeOneField(QStringLiteral("narrow.txt")));
+        QCOMPARE(view.model()->columnCount(), 1);
+        QCOMPARE(form.cardField(2), nullptr);
+        QCOMPARE(form.cardField(1)->text(), QStringLiteral("один"));
+        QVERIFY(!form.isWindowModified());
+    }
+
+    // With unsaved changes, closing, opening and a new table ask first; Да saves into the
+    // table's file, Нет goes on without it, Отмена keeps everything.
+    void shouldAskBeforeUnsavedChangesAreLost_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("answer");
+        for (const char* action : {"close", "open", "new"}) {
+            QTest::addRow("%s, Да", action) << action << int(MessageResult::Yes);
+            QTest::addRow("%s, Нет", action) << action << int(MessageResult::No);
+            QTest::addRow("%s, Отмена", action) << action << int(MessageResult::Cancel);
+        }
+    }
+
+    void shouldAskBeforeUnsavedChangesAreLost()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, answer);
+        const QString table = dir_.filePath(QStringLiteral("mine.txt"));
+        QFile::remove(table);
+        QVERIFY(QFile::copy(kExample, table));
+        QSettings settings(dir_.filePath(QStringLiteral("form.ini")), QSettings::IniFormat);
+        DemoForm form(settings);
+        MessageLog log;
+        attachLog(form, log);
+        form.show();
+        form.openTable(table);
+        QVERIFY(!form.isWindowModified());
+        QVERIFY(form.windowTitle().endsWith(QStringLiteral("[*]")));
+        form.firstControl().AddEntries(u"Новиков", u"+7", u"ООО");
+        QVERIFY(form.isWindowModified());
+
+        log.answers.push_back(MessageResult{answer});
+        const QString other = writeOneField(QStringLiteral("other.txt"));
+        if (action == QStringLiteral("close")) {
+            form.close();
+        } else if (action == QStringLiteral("open")) {
+            form.openTable(other);
+        } else {
+            form.newTable(2);
+        }
+
+        QVERIFY(!log.messages.empty());
+        QCOMPARE(log.messages[0].text, QStringLiteral("Сохранить изменения в таблице?"));
+        QCOMPARE(log.messages[0].style, int(MessageStyle::QuestionYesNoCancel));
+        const bool saved = answer == int(MessageResult::Yes);
+        const bool cancelled = answer == int(MessageResult::Cancel);
+        QCOMPARE(bytesOf(table) == bytesOf(kExample), !saved);
+        if (saved) {
+            QCOMPARE(bytesOf(table), bytesOf(kExpectedAfterAddEntries));
+        }
+        QCOMPARE(form.isVisible(), cancelled || action != QStringLiteral("close"));
+        if (action != QStringLiteral("close")) {
+            QCOMPARE(form.isWindowModified(), cancelled);
+        }
+        const int fieldsAfter = cancelled || action == QStringLiteral("close") ? 3
+                                : action == QStringLiteral("open")             ? 1
+                                                                               : 2;
+        QCOMPARE(int(form.firstControl().CountFields()), fieldsAfter);
+        if (cancelled) {
+            QCOMPARE(form.firstControl().Count(), 26);
+        }
+    }
+
+    void shouldNotAskWithoutChanges()
+    {
+        QSettings settings(dir_.filePath(QStringLiteral("form.ini")), QSettings::IniFormat);
+        DemoForm form(settings);
+        MessageLog log;
+        attachLog(form, log);
+        form.openTable(kExample);
+        Integer record = 4;
+        form.firstControl().MoveTo(record);
+        form.newTable(2);
+        form.openTable(kExample);
+        form.close();
+        QVERIFY(log.messages.empty());
+        QVERIFY(!form.isVisible());
+    }
+
   private:
+    // A table of one field and one record "один" in the test's folder.
+    QString writeOneField(const QString& name) const
+    {
+        const QString path = dir_.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray("1\r\n1\r\n\"") + QByteArray("\xEE\xE4\xE8\xED") + "\"\r\n");
+        }
+        return path;
+    }
+
     QTemporaryDir dir_;
 };
 
