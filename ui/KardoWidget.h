@@ -60,9 +60,11 @@ class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, public KardoInterfac
     void MoveTo(Integer& Numer) override;
     void OperationWithFlexGrid(GridTarget* Dest) override;
 
-    // The Caption property in Qt's string type.
+    // The Caption property in Qt's string type. setCaption(QString) is what uic writes for a
+    // Caption set on a form in Qt Designer.
     [[nodiscard]] QString captionText() const;
     void setCaptionText(const QString& New_Caption);
+    void setCaption(const QString& New_Caption);
 
     // Placed new on a form at design time, or loaded with the form's saved properties.
     void initNew();
@@ -81,7 +83,10 @@ class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, public KardoInterfac
 
     // The height every sizing ends with: cmdMove_0's height plus 30 twips.
     [[nodiscard]] int ruledHeight() const;
+    // Both the designed 390 x 27 px, so that a layout does not squeeze the bar; a container
+    // that sets a narrower size itself still gets it, with the right side cut off.
     [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
   Q_SIGNALS:
     // The cursor moved, or a move was asked for and it stayed; raised before the label is renumbered.

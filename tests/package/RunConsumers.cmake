@@ -111,7 +111,8 @@ if(SHARED)
   set(widgets_public "kardovia::KardoWidget::MoveNext\\(\\)" "kardovia::TableWidgetGridTarget::setText"
                      "kardovia::KardoWidget::staticMetaObject")
   set(widgets_hidden "EntryDialogWindow" "NavigationBar" "JumpBox" "runClick" "QtSite"
-                     "KardoWidgetPrivate" "showMessageBox" "designedTextFont" "buildFieldRows")
+                     "KardoWidgetPrivate" "showMessageBox" "designedTextFont" "buildFieldRows" "RecordLabel"
+                     "installAccessibleInterfaces" "fittedFont")
   set(components core)
   if(WITH_WIDGETS)
     list(APPEND components widgets)
