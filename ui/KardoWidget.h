@@ -23,7 +23,7 @@ class PropertyBag;
 // them, and tells the user in a message box.
 class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, public KardoInterface {
     Q_OBJECT
-    Q_PROPERTY(QString Caption READ captionText WRITE setCaptionText NOTIFY captionChanged STORED true)
+    Q_PROPERTY(QString Caption READ captionText WRITE setCaption NOTIFY captionChanged STORED true)
     Q_PROPERTY(qint16 CurrentPosition READ CurrentPosition WRITE setCurrentPosition NOTIFY currentPositionChanged
                    DESIGNABLE false STORED true)
 
@@ -60,11 +60,11 @@ class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, public KardoInterfac
     void MoveTo(Integer& Numer) override;
     void OperationWithFlexGrid(GridTarget* Dest) override;
 
-    // The Caption property in Qt's string type. setCaption(QString) is what uic writes for a
-    // Caption set on a form in Qt Designer.
+    // The Caption property in Qt's string type. Its setter is setCaption, the name Qt Designer
+    // and uic expect: a Caption set on a form compiles into setCaption(QString).
     [[nodiscard]] QString captionText() const;
-    void setCaptionText(const QString& New_Caption);
     void setCaption(const QString& New_Caption);
+    void setCaptionText(const QString& New_Caption);
 
     // Placed new on a form at design time, or loaded with the form's saved properties.
     void initNew();

@@ -177,6 +177,8 @@ class DesignerPluginTest : public QObject {
         const QMetaProperty caption = meta->property(meta->indexOfProperty("Caption"));
         const QMetaProperty position = meta->property(meta->indexOfProperty("CurrentPosition"));
         QVERIFY(caption.isValid() && caption.isDesignable() && caption.isStored());
+        // Designer then saves it as an ordinary property, which uic compiles into setCaption.
+        QVERIFY(caption.hasStdCppSet());
         QCOMPARE(caption.metaType(), QMetaType::fromType<QString>());
         QVERIFY(position.isValid() && !position.isDesignable() && position.isStored());
         // What the property editor writes comes back through the property.
