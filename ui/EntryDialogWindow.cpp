@@ -86,7 +86,7 @@ QLineEdit* EntryDialogWindow::addTextBox()
     box->setAlignment(first->alignment());
     box->setMaxLength(first->maxLength());
     box->hide();
-    if (textBoxes_.size() < labels_.size()) {
+    if (textBoxes_.size() < labels_.size()) { // named by its row's label, added just before it
         labels_[textBoxes_.size()]->setBuddy(box);
     }
     textBoxes_.push_back(box);
