@@ -27,6 +27,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <new>
+
 namespace kardovia {
 
 namespace {
@@ -372,14 +374,18 @@ bool DemoForm::guarded(const std::function<void()>& work)
         work();
         return true;
     } catch (const Error& error) {
-        (void)ask(
-            QStringLiteral("Ошибка %1: %2").arg(error.number()).arg(QString::fromStdU16String(error.description())),
-            MessageStyle::Exclamation, QStringView(kErrorTitle).toString());
+        showError(QString::fromStdU16String(userMessage(error)));
+    } catch (const std::bad_alloc&) {
+        showError(QString::fromStdU16String(userMessage(Error(ErrorNumber::OutOfMemory))));
     } catch (const std::exception& error) {
-        (void)ask(QStringLiteral("Ошибка: %1").arg(QString::fromUtf8(error.what())), MessageStyle::Exclamation,
-                  QStringView(kErrorTitle).toString());
+        showError(QStringLiteral("Ошибка: %1").arg(QString::fromUtf8(error.what())));
     }
     return false;
+}
+
+void DemoForm::showError(const QString& text)
+{
+    (void)ask(text, MessageStyle::Exclamation, QStringView(kErrorTitle).toString());
 }
 
 MessageResult DemoForm::ask(const QString& text, MessageStyle style, const QString& title)

@@ -77,6 +77,7 @@ class DemoForm : public QMainWindow, private TableObserver {
     // Runs a command; an error it raises is shown to the user and the form goes on. Returns
     // whether it ran to its end.
     bool guarded(const std::function<void()>& work);
+    void showError(const QString& text);
     MessageResult ask(const QString& text, MessageStyle style, const QString& title);
 
     QSettings& settings_;

@@ -1,14 +1,20 @@
-// kardovia-demo [TABLE-FILE] [--screenshot FILE]: the demo host form.
+// kardovia-demo [TABLE-FILE] [--screenshot FILE [--open-dialog]]: the demo host form.
 #include "app/DemoForm.h"
+#include "app/QtTranslations.h"
 
 #include <kardovia/KardoWidget.h>
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -29,22 +35,57 @@ QString exampleTable()
     return QStringLiteral(KARDOVIA_EXAMPLES_DIR "/contacts.txt");
 }
 
+// The form with the window in front of it, as a person sees them; without a window manager
+// the window has no frame, so a thin line marks its edge.
+QPixmap picture(QWidget& form, QWidget* front)
+{
+    QPixmap shot = form.grab();
+    if (front != nullptr) {
+        QPainter painter(&shot);
+        const QPoint at = front->mapToGlobal(QPoint(0, 0)) - form.mapToGlobal(QPoint(0, 0));
+        painter.drawPixmap(at, front->grab());
+        painter.setPen(QColor(90, 90, 90));
+        painter.drawRect(QRect(at, front->size()).adjusted(-1, -1, 0, 0));
+    }
+    return shot;
+}
+
+// Calls then with the modal window in front once it is open and, a file dialog, lists its
+// folder; after about three seconds, with whatever is in front then.
+void whenShown(const std::function<void(QWidget*)>& then, int triesLeft = 60)
+{
+    QWidget* front = QApplication::activeModalWidget();
+    const auto* list = front != nullptr ? front->findChild<QAbstractItemView*>(QStringLiteral("listView")) : nullptr;
+    if (triesLeft == 0 || (list != nullptr && list->model()->rowCount(list->rootIndex()) > 0)) {
+        then(front);
+        return;
+    }
+    QTimer::singleShot(50, [then, triesLeft] { whenShown(then, triesLeft - 1); });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QString screenshot;
     QString table;
+    bool openDialog = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--screenshot") && i + 1 < argc) {
             screenshot = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == QLatin1String("--open-dialog")) {
+            openDialog = true;
         } else if (arg.startsWith(QLatin1String("--"))) {
-            std::fprintf(stderr, "usage: kardovia-demo [TABLE-FILE] [--screenshot FILE]\n");
+            std::fprintf(stderr, "usage: kardovia-demo [TABLE-FILE] [--screenshot FILE [--open-dialog]]\n");
             return 2;
         } else {
             table = arg;
         }
+    }
+    if (openDialog && screenshot.isEmpty()) {
+        std::fprintf(stderr, "kardovia-demo: --open-dialog goes with --screenshot FILE\n");
+        return 2;
     }
     if (!hasDisplay()) {
         if (screenshot.isEmpty()) {
@@ -56,6 +97,8 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    (void)kardovia::installQtTranslations(app);
     QApplication::setOrganizationName(QStringLiteral("Kardovia"));
     QApplication::setApplicationName(QStringLiteral("kardovia-demo"));
     QSettings settings;
@@ -72,15 +115,42 @@ int main(int argc, char** argv)
     form.openTable(table.isEmpty() ? exampleTable() : table);
     form.show();
 
+    // Both live until the event loop ends, for the timers that take the picture.
+    int shotResult = 1;
+    const auto save = [&](QWidget* front) {
+        if (!picture(form, front).save(screenshot, "PNG")) {
+            std::fprintf(stderr, "kardovia-demo: cannot write %s\n", qPrintable(screenshot));
+            return 1;
+        }
+        return 0;
+    };
     if (!screenshot.isEmpty()) {
         QTimer::singleShot(0, &form, [&] {
             QCoreApplication::processEvents();
-            if (!form.grab().save(screenshot, "PNG")) {
-                std::fprintf(stderr, "kardovia-demo: cannot write %s\n", qPrintable(screenshot));
+            if (!openDialog) {
+                QCoreApplication::exit(save(nullptr));
+                return;
+            }
+            // The menu's own command, whose dialog runs until the picture is taken.
+            const QList<QAction*> actions = form.findChildren<QAction*>();
+            const auto open = std::find_if(actions.begin(), actions.end(), [](const QAction* action) {
+                return action->text().contains(QStringLiteral("Открыть"));
+            });
+            if (open == actions.end()) {
+                std::fprintf(stderr, "kardovia-demo: the form has no command to open a table\n");
                 QCoreApplication::exit(1);
                 return;
             }
-            QCoreApplication::exit(0);
+            QTimer::singleShot(0, &form, [&] {
+                whenShown([&](QWidget* dialog) {
+                    if (dialog != nullptr) {
+                        shotResult = save(dialog);
+                        dialog->close();
+                    }
+                });
+            });
+            (*open)->trigger();
+            QCoreApplication::exit(shotResult);
         });
     }
     return QApplication::exec();

@@ -56,6 +56,7 @@ EntryDialogWindow::EntryDialogWindow(EntryDialog& dialog, Site& site) : dialog_(
     box->setObjectName(QStringLiteral("txtField_0"));
     box->setMaxLength(std::numeric_limits<int>::max()); // a cell may be longer than a line edit's default
     box->setGeometry(twipsRect(1020, 60, 3255, 315));
+    label->setBuddy(box); // a screen reader names the box by its label: "Поле 1"
     textBoxes_.push_back(box);
 
     setTabOrder(ok_, cancel);
@@ -86,6 +87,9 @@ QLineEdit* EntryDialogWindow::addTextBox()
     box->setAlignment(first->alignment());
     box->setMaxLength(first->maxLength());
     box->hide();
+    if (textBoxes_.size() < labels_.size()) { // named by its row's label, added just before it
+        labels_[textBoxes_.size()]->setBuddy(box);
+    }
     textBoxes_.push_back(box);
     return box;
 }

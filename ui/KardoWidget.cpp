@@ -1,10 +1,12 @@
 #include "ui/KardoWidget.h"
 
 #include "control/Persistence.h"
+#include "ui/Accessibility.h"
 #include "ui/NavigationBar.h"
 #include "ui/QtSite.h"
 #include "ui/Twips.h"
 
+#include <QAccessible>
 #include <QResizeEvent>
 
 namespace kardovia {
@@ -67,6 +69,10 @@ class KardoWidgetPrivate : private ViewObserver {
         bar->showLabelText(caption);
         if (caption != announcedCaption) {
             announcedCaption = caption;
+            if (q.accessibleName().isEmpty()) { // the caption names the control
+                QAccessibleEvent renamed(&q, QAccessible::NameChanged);
+                QAccessible::updateAccessibility(&renamed);
+            }
             Q_EMIT q.captionChanged(caption);
         }
     }
@@ -76,6 +82,7 @@ class KardoWidgetPrivate : private ViewObserver {
 
 KardoWidget::KardoWidget(QWidget* parent) : QWidget(parent), d(std::make_unique<KardoWidgetPrivate>(*this))
 {
+    installAccessibleInterfaces();
     setObjectName(QStringLiteral("Kardo"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     resize(NavigationBar::kDesignedSize);
@@ -188,6 +195,11 @@ void KardoWidget::setCaptionText(const QString& New_Caption)
     d->control.setCaption(toU16(New_Caption));
 }
 
+void KardoWidget::setCaption(const QString& New_Caption)
+{
+    setCaptionText(New_Caption);
+}
+
 void KardoWidget::initNew()
 {
     kardovia::initNew(d->control);
@@ -233,6 +245,11 @@ int KardoWidget::ruledHeight() const
 QSize KardoWidget::sizeHint() const
 {
     return {NavigationBar::kDesignedSize.width(), ruledHeight()};
+}
+
+QSize KardoWidget::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 void KardoWidget::resizeEvent(QResizeEvent* event)

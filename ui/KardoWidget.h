@@ -23,7 +23,7 @@ class PropertyBag;
 // them, and tells the user in a message box.
 class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, public KardoInterface {
     Q_OBJECT
-    Q_PROPERTY(QString Caption READ captionText WRITE setCaptionText NOTIFY captionChanged STORED true)
+    Q_PROPERTY(QString Caption READ captionText WRITE setCaption NOTIFY captionChanged STORED true)
     Q_PROPERTY(qint16 CurrentPosition READ CurrentPosition WRITE setCurrentPosition NOTIFY currentPositionChanged
                    DESIGNABLE false STORED true)
 
@@ -60,8 +60,10 @@ class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, public KardoInterfac
     void MoveTo(Integer& Numer) override;
     void OperationWithFlexGrid(GridTarget* Dest) override;
 
-    // The Caption property in Qt's string type.
+    // The Caption property in Qt's string type. Its setter is setCaption, the name Qt Designer
+    // and uic expect: a Caption set on a form compiles into setCaption(QString).
     [[nodiscard]] QString captionText() const;
+    void setCaption(const QString& New_Caption);
     void setCaptionText(const QString& New_Caption);
 
     // Placed new on a form at design time, or loaded with the form's saved properties.
@@ -81,7 +83,10 @@ class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, public KardoInterfac
 
     // The height every sizing ends with: cmdMove_0's height plus 30 twips.
     [[nodiscard]] int ruledHeight() const;
+    // Both the designed 390 x 27 px, so that a layout does not squeeze the bar; a container
+    // that sets a narrower size itself still gets it, with the right side cut off.
     [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
   Q_SIGNALS:
     // The cursor moved, or a move was asked for and it stayed; raised before the label is renumbered.

@@ -6,11 +6,12 @@
 #include "ui/EntryDialog.h"
 #include "ui/JumpBox.h"
 #include "ui/QtText.h"
+#include "ui/RecordLabel.h"
 #include "ui/Twips.h"
 #include "ui/UiFonts.h"
 
 #include <QButtonGroup>
-#include <QLabel>
+#include <QEvent>
 #include <QPushButton>
 
 namespace kardovia {
@@ -20,28 +21,37 @@ namespace {
 struct ButtonDesign {
     const char* name;
     const char16_t* caption;
-    const char16_t* tooltip;
-    int left; // twips; every button stands at top 0 and is 375 x 375
+    const char16_t* tooltip;    // also the name a screen reader gives the button
+    const char16_t* whatItDoes; // what a screen reader describes it with
+    int left;                   // twips; every button stands at top 0 and is 375 x 375
 };
 
 constexpr int kButtonSize = 375;
 
 constexpr ButtonDesign kMoveButtons[] = {
-    {"cmdMove_0", u"<<", u"К первой записи", 60},    {"cmdMove_1", u"<", u"К предыдущей записи", 420},
-    {"cmdMove_2", u">", u"К следующей записи", 960}, {"cmdMove_3", u">>", u"К последней записи", 1320},
-    {"cmdMove_4", u"=>", u"К записи № ...", 3480},
+    {"cmdMove_0", u"<<", u"К первой записи", u"Переходит к первой записи таблицы", 60},
+    {"cmdMove_1", u"<", u"К предыдущей записи", u"Переходит на одну запись назад", 420},
+    {"cmdMove_2", u">", u"К следующей записи", u"Переходит на одну запись вперёд", 960},
+    {"cmdMove_3", u">>", u"К последней записи", u"Переходит к последней записи таблицы", 1320},
+    {"cmdMove_4", u"=>", u"К записи № ...", u"Переходит к записи, номер которой набран в поле справа", 3480},
 };
 constexpr ButtonDesign kRecordButtons[] = {
-    {"cmdAdd", u"+", u"Добавить запись", 4560},
-    {"cmdEdit", u"\u2022", u"Редактировать запись", 4980},
-    {"cmdDelete", u"\u2014", u"Удалить запись", 5400},
+    {"cmdAdd", u"+", u"Добавить запись", u"Открывает окно ввода новой записи в конец таблицы", 4560},
+    {"cmdEdit", u"\u2022", u"Редактировать запись", u"Открывает окно с полями текущей записи для правки", 4980},
+    {"cmdDelete", u"\u2014", u"Удалить запись", u"Удаляет текущую запись, спросив подтверждения", 5400},
 };
+
+// Logical pixels of button face kept free on either side of a caption's ink, the frame
+// included: with less, the glyphs touch the frame at some scales.
+constexpr qreal kGlyphClearance = 3.5;
 
 QPushButton* makeButton(const ButtonDesign& design, QWidget* parent)
 {
     auto* button = new QPushButton(QString::fromUtf16(design.caption), parent);
     button->setObjectName(QString::fromLatin1(design.name));
     button->setToolTip(QString::fromUtf16(design.tooltip));
+    button->setAccessibleName(QString::fromUtf16(design.tooltip));
+    button->setAccessibleDescription(QString::fromUtf16(design.whatItDoes));
     button->setGeometry(twipsRect(design.left, 0, kButtonSize, kButtonSize));
     return button;
 }
@@ -59,17 +69,14 @@ NavigationBar::NavigationBar(Kardo& control, QWidget* parent)
         moveButtons_->addButton(makeButton(kMoveButtons[index], this), index);
     }
 
-    label_ = new QLabel(QString::fromUtf16(DefaultCaption.data(), DefaultCaption.size()), this);
+    label_ = new RecordLabel(this);
+    label_->setText(QString::fromUtf16(DefaultCaption.data(), DefaultCaption.size()));
     label_->setObjectName(QStringLiteral("lblNum"));
+    label_->setAccessibleName(QStringLiteral("Текущая запись"));
+    label_->setAccessibleDescription(QStringLiteral("Номер записи, на которой стоит навигатор"));
     label_->setGeometry(twipsRect(1800, 0, 1515, 375));
     label_->setFont(designedTextFont());
     label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label_->setFrameStyle(QFrame::Box | QFrame::Plain);
-    label_->setLineWidth(1);
-    label_->setAutoFillBackground(true);
-    QPalette white = label_->palette();
-    white.setColor(QPalette::Window, QColor(255, 255, 255));
-    label_->setPalette(white);
 
     moveButtons_->addButton(makeButton(kMoveButtons[4], this), 4);
 
@@ -79,10 +86,22 @@ NavigationBar::NavigationBar(Kardo& control, QWidget* parent)
     jumpBox_->setFont(designedTextFont());
     jumpBox_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     jumpBox_->setText(QStringLiteral("1"));
+    jumpBox_->setAccessibleName(QStringLiteral("Номер записи для перехода"));
+    jumpBox_->setAccessibleDescription(
+        QStringLiteral("Только цифры; переход к записи — кнопкой «К записи № ...» слева, Enter не переходит"));
 
     QPushButton* add = makeButton(kRecordButtons[0], this);
     QPushButton* edit = makeButton(kRecordButtons[1], this);
     QPushButton* remove = makeButton(kRecordButtons[2], this);
+    buttons_ = {moveButtons_->button(0),
+                moveButtons_->button(1),
+                moveButtons_->button(2),
+                moveButtons_->button(3),
+                moveButtons_->button(4),
+                add,
+                edit,
+                remove};
+    fitButtonGlyphs();
 
     QWidget* previous = moveButtons_->button(0);
     for (QWidget* next :
@@ -104,7 +123,7 @@ NavigationBar::NavigationBar(Kardo& control, QWidget* parent)
 
 void NavigationBar::showLabelText(const QString& text)
 {
-    label_->setText(text);
+    label_->showText(text);
 }
 
 void NavigationBar::showJumpText(const QString& text)
@@ -118,6 +137,29 @@ void NavigationBar::showJumpText(const QString& text)
 int NavigationBar::moveButtonHeight() const
 {
     return moveButtons_->button(0)->height();
+}
+
+void NavigationBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        fitButtonGlyphs();
+    }
+}
+
+// The buttons take the bar's font, smaller where a caption would come near the frame; one size
+// for all eight, so that "<" and "<<" look alike.
+void NavigationBar::fitButtonGlyphs()
+{
+    QStringList captions;
+    for (const QAbstractButton* button : buttons_) {
+        captions << button->text();
+    }
+    const qreal room = buttons_.front()->width() - 2 * kGlyphClearance;
+    const QFont fitted = fittedFont(font(), captions, room, buttons_.front());
+    for (QAbstractButton* button : buttons_) {
+        button->setFont(fitted);
+    }
 }
 
 void NavigationBar::moveClicked(int index)

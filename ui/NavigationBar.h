@@ -2,14 +2,16 @@
 
 #include <QWidget>
 
+#include <vector>
+
+class QAbstractButton;
 class QButtonGroup;
-class QLabel;
-class QPushButton;
 
 namespace kardovia {
 
 class JumpBox;
 class Kardo;
+class RecordLabel;
 
 // The control's one row of ten elements at their designed places: four move buttons, the
 // record-number label, the jump button and box, and the add, edit and delete buttons. It
@@ -30,7 +32,11 @@ class NavigationBar : public QWidget {
     // The height of cmdMove_0, which the control's height follows.
     [[nodiscard]] int moveButtonHeight() const;
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    void fitButtonGlyphs();
     // The one click handler of the cmdMove array: 0 first, 1 previous, 2 next, 3 last, 4 jump.
     void moveClicked(int index);
     void addClicked();
@@ -39,8 +45,9 @@ class NavigationBar : public QWidget {
 
     Kardo& control_;
     QButtonGroup* moveButtons_;
-    QLabel* label_;
+    RecordLabel* label_;
     JumpBox* jumpBox_;
+    std::vector<QAbstractButton*> buttons_; // the eight buttons, left to right
 };
 
 } // namespace kardovia

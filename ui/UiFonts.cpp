@@ -1,7 +1,10 @@
 #include "ui/UiFonts.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace kardovia {
 
@@ -35,6 +38,38 @@ QFont designedTextFont()
     font.setStrikeOut(false);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+QFont fittedFont(const QFont& base, const QStringList& texts, qreal room, QPaintDevice* device)
+{
+    const auto fits = [&](const QFont& font) {
+        const QFontMetricsF metrics(font, device);
+        return std::all_of(texts.begin(), texts.end(),
+                           [&](const QString& text) { return metrics.tightBoundingRect(text).width() <= room; });
+    };
+    if (fits(base)) {
+        return {};
+    }
+    const bool inPoints = base.pointSizeF() > 0;
+    const qreal step = inPoints ? 0.5 : 1;
+    const qreal floor = inPoints ? 6 : 8;
+    const auto sizedAt = [inPoints](qreal size) {
+        QFont font;
+        if (inPoints) {
+            font.setPointSizeF(size);
+        } else {
+            font.setPixelSize(int(size));
+        }
+        return font;
+    };
+    qreal size = inPoints ? base.pointSizeF() : base.pixelSize();
+    while (size - step >= floor) {
+        size -= step;
+        if (fits(sizedAt(size).resolve(base))) {
+            break;
+        }
+    }
+    return sizedAt(size);
 }
 
 } // namespace kardovia

@@ -1,6 +1,9 @@
 # Installs BUILD_DIR into WORK_DIR/prefix and, against that install only:
 # - builds and runs the CMake consumers: the core alone; the widgets, shown offscreen; a shared
 #   library of a host's own that holds the control; two plugins loaded into one program;
+# - installs the Designer plugin into Qt's plugin folder under the prefix, finding the
+#   libraries from there, and builds a form with the control that uic compiles and that loads
+#   through the plugin on QT_PLUGIN_PATH;
 # - builds and runs the consumer of the core again, found through pkg-config;
 # - requires a version of another major number and an unknown component to be refused;
 # - checks that the shared libraries export the public classes and none of the internals.
@@ -41,6 +44,26 @@ if(WITH_WIDGETS)
   if(SHARED) # static libraries give each plugin a table of its own
     cmake_consumer(two-libraries "^one table, one dialog, Count 3, record 2 Борис\n$")
   endif()
+endif()
+
+if(WITH_DESIGNER)
+  set(plugin ${prefix}/${QTPLUGINDIR}/designer/libkardovia_designer.so)
+  if(NOT EXISTS ${plugin})
+    message(FATAL_ERROR "the Designer plugin is not installed at ${plugin}")
+  endif()
+  run(ldd ${plugin})
+  string(REGEX MATCH "libkardovia_widgets\\.so\\.1 => ([^ \t\n]+)" found "${last_output}")
+  set(found_at "${CMAKE_MATCH_1}")
+  if(found_at)
+    file(REAL_PATH ${found_at} found_at)
+  endif()
+  file(REAL_PATH ${libdir}/libkardovia_widgets.so.1 installed)
+  if(NOT found_at STREQUAL installed)
+    message(FATAL_ERROR "the installed plugin does not find the installed widgets library:\n${last_output}")
+  endif()
+  set(ENV{QT_PLUGIN_PATH} ${prefix}/${QTPLUGINDIR})
+  cmake_consumer(designer-form "^compiled: Заметки, loaded through the plugin: Заметки\n$")
+  unset(ENV{QT_PLUGIN_PATH})
 endif()
 
 # The README's embedding example, beside no table and beside the shipped one, which it must
@@ -110,8 +133,9 @@ if(SHARED)
                   "platform::replaceFile" "coerceToInteger" "jumpNumber" "exportToGrid" "AutomationGrid")
   set(widgets_public "kardovia::KardoWidget::MoveNext\\(\\)" "kardovia::TableWidgetGridTarget::setText"
                      "kardovia::KardoWidget::staticMetaObject")
-  set(widgets_hidden "EntryDialogWindow" "NavigationBar" "JumpBox" "clickErrorText" "runClick" "QtSite"
-                     "KardoWidgetPrivate" "showMessageBox" "designedTextFont" "buildFieldRows")
+  set(widgets_hidden "EntryDialogWindow" "NavigationBar" "JumpBox" "runClick" "QtSite"
+                     "KardoWidgetPrivate" "showMessageBox" "designedTextFont" "buildFieldRows" "RecordLabel"
+                     "installAccessibleInterfaces" "fittedFont")
   set(components core)
   if(WITH_WIDGETS)
     list(APPEND components widgets)

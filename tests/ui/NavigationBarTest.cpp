@@ -6,6 +6,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaProperty>
 #include <QPushButton>
@@ -156,7 +157,9 @@ class NavigationBarTest : public QObject {
             QVERIFY(QFontDatabase::hasFamily(substitutes.first()));
             QCOMPARE(QFontInfo(font).family().compare(substitutes.first(), Qt::CaseInsensitive), 0);
         }
-        QCOMPARE(button("cmdAdd").font(), QApplication::font(&button("cmdAdd")));
+        // The buttons keep the control's face, at most at its size.
+        QCOMPARE(button("cmdAdd").font().family(), kardo_->font().family());
+        QVERIFY(button("cmdAdd").font().pointSizeF() <= kardo_->font().pointSizeF());
     }
 
     void shouldKeepHeightRuleOnEveryResize_data()
@@ -189,6 +192,22 @@ class NavigationBarTest : public QObject {
         QCOMPARE(placed->size(), QSize(500, pixels(405)));
         QCOMPARE(kardo_->size(), QSize(390, 27));
         QCOMPARE(kardo_->sizeHint(), QSize(390, 27));
+    }
+
+    void shouldNotBeSqueezedByALayout()
+    {
+        QCOMPARE(kardo_->sizeHint(), QSize(390, 27));
+        QCOMPARE(kardo_->minimumSizeHint(), QSize(390, 27));
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* placed = new KardoWidget(&window);
+        layout->addWidget(placed);
+        layout->addWidget(new QLineEdit(&window));
+        window.resize(200, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(placed->size(), QSize(390, 27));
+        QCOMPARE(child<QPushButton>(*placed, "cmdDelete").geometry(), twipsRect(5400, 0, 375, 375));
     }
 
     void shouldMoveWithEachNavigationButton_data()
@@ -535,10 +554,12 @@ class NavigationBarTest : public QObject {
         QTest::addColumn<bool>("throwingHandler");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("host handler fails during a move") << "cmdMove_2" << 1 << true << "Ошибка 13: Type mismatch";
-        QTest::newRow("host handler fails during a jump") << "cmdMove_4" << 1 << true << "Ошибка 13: Type mismatch";
+        QTest::newRow("host handler fails during a move")
+            << "cmdMove_2" << 1 << true << "Ошибка 13: Несоответствие типов";
+        QTest::newRow("host handler fails during a jump")
+            << "cmdMove_4" << 1 << true << "Ошибка 13: Несоответствие типов";
         QTest::newRow("delete where the position names no record")
-            << "cmdDelete" << 9 << false << "Ошибка 9: Subscript out of range";
+            << "cmdDelete" << 9 << false << "Ошибка 9: Индекс вне допустимого диапазона";
     }
 
     void shouldShowAnyOtherClickErrorAndGoOn()

@@ -1,0 +1,70 @@
+#include "ui/Accessibility.h"
+
+#include "ui/KardoWidget.h"
+#include "ui/RecordLabel.h"
+
+#include <QAccessibleWidget>
+
+namespace kardovia {
+
+namespace {
+
+class RecordLabelAccessible : public QAccessibleWidget {
+  public:
+    explicit RecordLabelAccessible(QWidget* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    [[nodiscard]] QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value) {
+            return static_cast<const QLabel*>(widget())->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+class ControlAccessible : public QAccessibleWidget {
+  public:
+    explicit ControlAccessible(QWidget* control) : QAccessibleWidget(control, QAccessible::ToolBar) {}
+
+    [[nodiscard]] QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            return static_cast<const KardoWidget*>(widget())->captionText();
+        }
+        if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+            return QStringLiteral("Навигатор по записям таблицы: переход, добавление, правка и удаление записей");
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* accessibleInterface(const QString& className, QObject* object)
+{
+    if (object == nullptr || !object->isWidgetType()) {
+        return nullptr;
+    }
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String(RecordLabel::staticMetaObject.className())) {
+        return new RecordLabelAccessible(widget);
+    }
+    if (className == QLatin1String(KardoWidget::staticMetaObject.className())) {
+        return new ControlAccessible(widget);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void installAccessibleInterfaces()
+{
+    // Removed with the library, which a Designer plugin's library may unload before Qt goes.
+    struct Installed {
+        Installed() { QAccessible::installFactory(&accessibleInterface); }
+        ~Installed() { QAccessible::removeFactory(&accessibleInterface); }
+        Installed(const Installed&) = delete;
+        Installed& operator=(const Installed&) = delete;
+    };
+    static const Installed installed;
+}
+
+} // namespace kardovia
