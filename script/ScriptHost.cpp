@@ -266,8 +266,9 @@ ScriptControl& ScriptHost::newControl()
 QJSValue ScriptHost::create()
 {
     ScriptControl& control = newControl();
+    QJSValue token = engine_.newQObject(&control);
     initNew(control.kardo());
-    return engine_.newQObject(&control);
+    return token;
 }
 
 QJSValue ScriptHost::load(const QJSValue& bag)
@@ -281,13 +282,15 @@ QJSValue ScriptHost::load(const QJSValue& bag)
         }
     }
     ScriptControl& control = newControl();
+    // The engine holds the control before anything can fail, and frees it if it is refused.
+    QJSValue token = engine_.newQObject(&control);
     try {
         loadProperties(control.kardo(), values);
     } catch (const Error& error) {
         throwFailure(InvokeResult::failure(error));
         return {};
     }
-    return engine_.newQObject(&control);
+    return token;
 }
 
 QJSValue ScriptHost::save(const QJSValue& control)
