@@ -8,6 +8,7 @@
 #include "ui/TableWidgetGridTarget.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -162,6 +163,29 @@ void BM_OpenDialog(benchmark::State& state)
     sharedTable() = RecordTable{};
 }
 BENCHMARK(BM_OpenDialog)->ArgName("fields")->Arg(1)->Arg(100)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond);
+
+// Opening the add dialog on 32767 fields and tabbing back from ОК round to the last field,
+// which makes every row before it, until painted there.
+void BM_ReachLastFieldOfDialog(benchmark::State& state)
+{
+    KardoWidget control;
+    control.NewDB(Integer(state.range(0)));
+    for (auto _ : state) {
+        QTimer::singleShot(0, [&state] {
+            if (QWidget* window = QApplication::activeModalWidget()) {
+                QKeyEvent backtab(QEvent::KeyPress, Qt::Key_Backtab, Qt::NoModifier);
+                QApplication::sendEvent(window->focusWidget(), &backtab);
+                window->repaint();
+                state.PauseTiming();
+                window->close();
+            }
+        });
+        openForAdd(control.control());
+        state.ResumeTiming();
+    }
+    sharedTable() = RecordTable{};
+}
+BENCHMARK(BM_ReachLastFieldOfDialog)->ArgName("fields")->Arg(32767)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
