@@ -1,14 +1,15 @@
 #include "platform/DurableFile.h"
 
 #include <new>
+#include <optional>
+#include <random>
 #include <stdexcept>
 
 #include "ground/Error.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,9 @@
 namespace kardovia::platform {
 
 namespace {
+
+// As many symbolic links as the system itself follows in one path.
+constexpr int kMostLinks = 40;
 
 [[noreturn]] void raise(ErrorNumber number)
 {
@@ -65,6 +69,36 @@ bool isFolder(const std::string& path)
     raiseErrno(error);
 }
 
+// The path of the file that path names once every symbolic link on its end is followed, the
+// last one included when the file it names does not exist yet.
+std::string followLinks(const std::string& path)
+{
+    std::string target = path;
+    for (int hops = 0;; ++hops) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return target;
+        }
+        if (hops == kMostLinks) {
+            raiseErrno(ELOOP);
+        }
+        // A link's size is the length of what it holds, except on file systems that report none.
+        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        for (;;) {
+            const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
+            if (length < 0) {
+                raiseErrno(errno);
+            }
+            if (static_cast<std::size_t>(length) < link.size()) {
+                link.resize(static_cast<std::size_t>(length));
+                break;
+            }
+            link.resize(link.size() * 2);
+        }
+        target = !link.empty() && link.front() == '/' ? link : folderOf(target) + "/" + link;
+    }
+}
+
 class Descriptor {
   public:
     explicit Descriptor(int fd) : fd_(fd) {}
@@ -103,65 +137,202 @@ void writeAll(int fd, std::string_view bytes)
     }
 }
 
-// The new file sits next to the target, hidden, under a name no other writer picks.
-std::string temporaryName(const std::string& folder, unsigned attempt)
+// A name beside the target, hidden, that no other writer picks: the same process may leave
+// files behind under names of its own from before a restart, so the name is drawn at random.
+std::string temporaryName(const std::string& folder)
 {
-    static std::atomic<unsigned> counter{0};
-    return folder + "/.kardovia-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::to_string(attempt) + ".tmp";
+    thread_local std::mt19937_64 random{std::random_device{}() ^ (std::uint64_t(::getpid()) << 32)};
+    char drawn[17];
+    std::snprintf(drawn, sizeof drawn, "%016llx", static_cast<unsigned long long>(random()));
+    return folder + "/.kardovia-" + std::to_string(::getpid()) + "-" + drawn + ".tmp";
 }
 
-// Saving through a symbolic link replaces the file it points to, not the link.
-std::string resolvedTarget(const std::string& path)
+// Tries names until `make` finds one free; returns 0, or the error that was not a taken name.
+template <class Make> int onFreeName(const std::string& folder, Make make)
 {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string resolved(real);
-            std::free(real);
-            return resolved;
+    for (int attempt = 0;; ++attempt) {
+        const int error = make(temporaryName(folder));
+        if (error != EEXIST || attempt == 1000) {
+            return error;
         }
     }
-    return path;
+}
+
+// The replacement takes the old file's owner and group where it may; a file that had to
+// change hands keeps no permissions for a group or for others, so that none reach people
+// who could not use the old file. The mode comes last, since a change of owner clears the
+// set-user and set-group bits.
+void keepOwnerGroupAndMode(int fd, const struct stat& old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid); // a member of the group may keep it
+    }
+    struct stat now {};
+    mode_t mode = old.st_mode & 07777;
+    if (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+        mode &= ~mode_t(S_ISUID | S_ISGID | S_IRWXG | S_IRWXO);
+    }
+    if (::fchmod(fd, mode) != 0) {
+        raiseErrno(errno);
+    }
+}
+
+// What the bytes are written into before they take the target's place.
+struct Replacement {
+    const std::string& target;
+    const std::string& folder;
+    const struct stat* old; // null for a new file
+    std::string_view bytes;
+
+    // Until it has its owner, group and mode, a replacement is private to whoever saves.
+    [[nodiscard]] mode_t creationMode() const noexcept { return old != nullptr ? 0600 : 0666; }
+
+    void fill(int fd) const
+    {
+        if (old != nullptr) {
+            keepOwnerGroupAndMode(fd, *old);
+        }
+        writeAll(fd, bytes);
+        if (::fsync(fd) != 0) {
+            raiseErrno(errno);
+        }
+    }
+};
+
+// A file without a name, so that nothing is left behind whenever the save stops before its
+// last step; empty where the file system cannot make one.
+std::optional<int> openUnnamed(const Replacement& replacement)
+{
+    const int fd = ::open(replacement.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, replacement.creationMode());
+    if (fd >= 0) {
+        return fd;
+    }
+    // Without support the system answers that it cannot, or (where it predates unnamed files)
+    // opens the folder itself, which cannot be written.
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+        return std::nullopt;
+    }
+    raiseOpenError(replacement.target, errno);
+}
+
+// Gives the unnamed file a hidden name and renames it over the target. False when the system
+// cannot name it (there is no process file system to reach it through), with nothing done.
+bool nameAndRename(int fd, const Replacement& replacement)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::string named;
+    const int error = onFreeName(replacement.folder, [&](const std::string& name) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            return errno;
+        }
+        named = name;
+        return 0;
+    });
+    if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+        return false;
+    }
+    if (error != 0) {
+        raiseErrno(error);
+    }
+    if (::rename(named.c_str(), replacement.target.c_str()) != 0) {
+        const int renameError = errno;
+        ::unlink(named.c_str());
+        raiseErrno(renameError);
+    }
+    return true;
+}
+
+bool replaceThroughUnnamed(const Replacement& replacement)
+{
+    const std::optional<int> fd = openUnnamed(replacement);
+    if (!fd) {
+        return false;
+    }
+    Descriptor file(*fd);
+    replacement.fill(file.get());
+    return nameAndRename(file.get(), replacement);
+}
+
+void replaceThroughNamed(const Replacement& replacement)
+{
+    std::string temporary;
+    int fd = -1;
+    const int error = onFreeName(replacement.folder, [&](const std::string& name) {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacement.creationMode());
+        if (fd < 0) {
+            return errno;
+        }
+        temporary = name;
+        return 0;
+    });
+    if (error != 0) {
+        raiseOpenError(replacement.target, error);
+    }
+    Descriptor file(fd);
+    try {
+        replacement.fill(file.get());
+        if (file.close() != 0) {
+            raiseErrno(errno);
+        }
+        if (::rename(temporary.c_str(), replacement.target.c_str()) != 0) {
+            raiseErrno(errno);
+        }
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
 }
 
 } // namespace
 
-std::string readFile(const std::string& path)
+InputFile::InputFile(const std::string& path)
 {
     if (path.empty()) {
         raise(ErrorNumber::BadFileName);
     }
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
-        raiseOpenError(path, errno);
-    }
+    // Looked at before it is opened: opening a device may already do something (rewind a
+    // tape, wait for a line), and opening a FIFO waits for a writer.
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        raiseErrno(errno);
-    }
-    if (S_ISDIR(info.st_mode)) {
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         raise(ErrorNumber::PathFileAccessError);
     }
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) {
+        const int error = errno;
+        raiseOpenError(followLinks(path), error);
+    }
+    // The name may have been given to something else between the look and the opening.
+    if (::fstat(fd_, &info) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        raiseErrno(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        raise(ErrorNumber::PathFileAccessError);
+    }
+    size_ = static_cast<std::size_t>(info.st_size);
+}
+
+InputFile::~InputFile()
+{
+    ::close(fd_);
+}
+
+std::string InputFile::readAll()
+{
     std::string bytes;
-    std::size_t filled = 0;
     // A file larger than memory is a numbered error, like every other failure to read.
-    const auto reserve = [&bytes](std::size_t size) {
-        try {
-            bytes.resize(size);
-        } catch (const std::bad_alloc&) {
-            raise(ErrorNumber::OutOfMemory);
-        } catch (const std::length_error&) {
-            raise(ErrorNumber::OutOfMemory);
-        }
-    };
-    // One byte more than the file, so that the read which finds the end needs no growth.
-    reserve(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
-    for (;;) {
-        if (filled == bytes.size()) {
-            reserve(bytes.size() * 2);
-        }
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+    try {
+        bytes.resize(size_);
+    } catch (const std::bad_alloc&) {
+        raise(ErrorNumber::OutOfMemory);
+    } catch (const std::length_error&) {
+        raise(ErrorNumber::OutOfMemory);
+    }
+    std::size_t filled = 0;
+    while (filled < size_) {
+        const ssize_t got = ::read(fd_, bytes.data() + filled, size_ - filled);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -169,7 +340,7 @@ std::string readFile(const std::string& path)
             raiseErrno(errno);
         }
         if (got == 0) {
-            break;
+            break; // it has shrunk since it was opened
         }
         filled += static_cast<std::size_t>(got);
     }
@@ -177,19 +348,25 @@ std::string readFile(const std::string& path)
     return bytes;
 }
 
-void replaceFile(const std::string& path, std::string_view bytes)
+std::string readFile(const std::string& path)
+{
+    return InputFile(path).readAll();
+}
+
+void replaceFile(const std::string& path, std::string_view bytes, Temporary temporary)
 {
     if (path.empty()) {
         raise(ErrorNumber::BadFileName);
     }
-    const std::string target = resolvedTarget(path);
+    const std::string target = followLinks(path);
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) {
-        raise(ErrorNumber::PathFileAccessError);
-    }
+    const bool exists = ::lstat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) {
         raiseErrno(errno);
+    }
+    // Only a regular file is replaced: a FIFO, a device or a folder stays as it is.
+    if (exists && !S_ISREG(old.st_mode)) {
+        raise(ErrorNumber::PathFileAccessError);
     }
     // A file the user may not write stays as it is, even where the folder would allow a rename.
     if (exists && ::access(target.c_str(), W_OK) != 0) {
@@ -197,32 +374,9 @@ void replaceFile(const std::string& path, std::string_view bytes)
     }
 
     const std::string folder = folderOf(target);
-    const mode_t mode = exists ? (old.st_mode & 07777) : 0666;
-    std::string temporary;
-    int fd = -1;
-    for (unsigned attempt = 0; fd < 0; ++attempt) {
-        temporary = temporaryName(folder, attempt);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && (errno != EEXIST || attempt > 100)) {
-            raiseOpenError(target, errno);
-        }
-    }
-    Descriptor file(fd);
-    try {
-        if (exists) {
-            // The umask may have narrowed the mode; the replacement keeps the old file's.
-            (void)::fchmod(file.get(), mode);
-        }
-        writeAll(file.get(), bytes);
-        if (::fsync(file.get()) != 0 || file.close() != 0) {
-            raiseErrno(errno);
-        }
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            raiseErrno(errno);
-        }
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
+    const Replacement replacement{target, folder, exists ? &old : nullptr, bytes};
+    if (temporary != Temporary::Unnamed || !replaceThroughUnnamed(replacement)) {
+        replaceThroughNamed(replacement);
     }
     // The rename itself reaches the disk with the folder; a failure here loses nothing.
     Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

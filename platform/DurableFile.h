@@ -1,18 +1,52 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kardovia::platform {
 
-// The whole content of the file at path (UTF-8). Raises the file error numbers: 53 missing
-// file, 76 missing folder, 75 a folder, 70 no access, 57 device error.
+// A regular file opened for reading, with the size it had when it was opened. Opening never
+// waits (a FIFO or a device is refused, not waited on) and never reads on past that size,
+// however the file grows meanwhile. Raises the file error numbers: 53 missing file,
+// 76 missing folder, 75 a folder or anything else that is not a regular file, 70 no access,
+// 57 device error.
+class InputFile {
+  public:
+    explicit InputFile(const std::string& path);
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    // The bytes up to the size at opening, fewer if the file has shrunk since (7 when they do
+    // not fit in memory).
+    [[nodiscard]] std::string readAll();
+
+  private:
+    int fd_ = -1;
+    std::size_t size_ = 0;
+};
+
+// The whole content of the file at path (UTF-8), as InputFile reads it.
 [[nodiscard]] std::string readFile(const std::string& path);
+
+// How the new file of a replacement comes to lie beside the target.
+enum class Temporary {
+    // Unnamed until the last step where the file system allows it, named otherwise.
+    Unnamed,
+    // Named from the start, as on a file system without unnamed files.
+    Named,
+};
 
 // Replaces the file at path by bytes so that the file is at every moment either the complete
 // old content or the complete new one: the bytes go into a new file in the same folder, reach
-// the disk, and the new file is renamed over the old one. On failure the new file is removed,
-// the old one is left as it was, and the file error is raised (61 for a full disk).
-void replaceFile(const std::string& path, std::string_view bytes);
+// the disk, and the new file is renamed over the old one. The new file takes the old one's
+// owner, group and mode; where the owner or the group cannot be kept, it keeps no group or
+// other permissions. A symbolic link is written through, into the file it names, even when
+// that file does not exist yet. On failure the new file is removed, the old one is left as it
+// was, and the file error is raised (61 for a full disk, 75 for a target that exists and is
+// not a regular file, 76 for a missing folder).
+void replaceFile(const std::string& path, std::string_view bytes, Temporary temporary = Temporary::Unnamed);
 
 } // namespace kardovia::platform

@@ -33,10 +33,10 @@ const MemberInfo* methodWithId(DispId id)
     return nullptr;
 }
 
-// A sink on __Kardo that calls a script function.
-class HandlerSink : public AutomationObject {
+// The one sink on __Kardo: ChangePosition goes to the handlers the script connected.
+class EventSink : public AutomationObject {
   public:
-    HandlerSink(ScriptHost& host, QJSValue handler) : host_(host), handler_(std::move(handler)) {}
+    EventSink(ScriptHost& host, ScriptControl& control) : host_(host), control_(control) {}
 
     [[nodiscard]] std::optional<DispId> idOfName(std::u16string_view name) const noexcept override
     {
@@ -48,13 +48,13 @@ class HandlerSink : public AutomationObject {
         if (id != KardoDispId::ChangePosition || kind != InvokeKind::Method) {
             return InvokeResult::failure(Error(ErrorNumber::MemberNotFound));
         }
-        host_.callHandler(handler_, {});
+        host_.raiseEvent(control_, QStringLiteral("ChangePosition"), {});
         return InvokeResult::success({});
     }
 
   private:
     ScriptHost& host_;
-    QJSValue handler_;
+    ScriptControl& control_;
 };
 
 } // namespace
@@ -62,9 +62,14 @@ class HandlerSink : public AutomationObject {
 ScriptControl::ScriptControl(ScriptHost& host)
     : host_(host), kardo_(static_cast<Site&>(*this)), dispatch_(std::make_shared<KardoDispatch>(kardo_))
 {
+    (void)dispatch_->advise(std::make_shared<EventSink>(host_, *this));
+    ++host_.controlCount_;
 }
 
-ScriptControl::~ScriptControl() = default;
+ScriptControl::~ScriptControl()
+{
+    --host_.controlCount_;
+}
 
 std::optional<DispId> ScriptControl::resolve(const QString& name)
 {
@@ -134,44 +139,9 @@ QJSValue ScriptControl::dispidOf(const QString& name)
     return id ? QJSValue(*id) : QJSValue();
 }
 
-QJSValue ScriptControl::on(const QString& event, const QJSValue& handler)
-{
-    if (!handler.isCallable()) {
-        host_.throwError(int(ErrorNumber::TypeMismatch), QStringLiteral("Type mismatch"));
-        return {};
-    }
-    const int cookie = nextCookie_++;
-    if (event.compare(u"ChangePosition", Qt::CaseInsensitive) == 0) {
-        const Kardo::Cookie connection = dispatch_->advise(std::make_shared<HandlerSink>(host_, handler));
-        subscriptions_.push_back({cookie, true, connection, handler});
-    } else if (event.compare(u"PropertyChanged", Qt::CaseInsensitive) == 0) {
-        subscriptions_.push_back({cookie, false, 0, handler});
-    } else {
-        host_.throwFailure(InvokeResult::failure(Error(ErrorNumber::MemberNotFound)));
-        return {};
-    }
-    return QJSValue(cookie);
-}
-
-void ScriptControl::off(int cookie)
-{
-    std::erase_if(subscriptions_, [&](const Subscription& s) {
-        if (s.cookie == cookie && s.changePosition) {
-            dispatch_->unadvise(s.connection);
-        }
-        return s.cookie == cookie;
-    });
-}
-
 void ScriptControl::propertyChanged(std::u16string_view name)
 {
-    // A copy: a handler may connect or disconnect handlers while it runs.
-    const std::vector<Subscription> subscriptions = subscriptions_;
-    for (const Subscription& s : subscriptions) {
-        if (!s.changePosition) {
-            host_.callHandler(s.handler, {QJSValue(toQString(name))});
-        }
-    }
+    host_.raiseEvent(*this, QStringLiteral("PropertyChanged"), {QJSValue(toQString(name))});
 }
 
 MessageResult ScriptControl::messageBox(std::u16string_view text, MessageStyle style, std::u16string_view title)

@@ -14,8 +14,10 @@ namespace kardovia::script {
 class ScriptHost;
 
 // One control as the script holds it: the control, its dispatch object, and the site through
-// which its notifications and message boxes reach the script. The script never sees this
-// object directly; a proxy turns member names into calls of `shape` and `call`.
+// which its events, notifications and message boxes reach the script. The script never sees
+// this object directly; a proxy turns member names into calls of `shape` and `call`. The
+// engine owns it: once the script has dropped the control's proxy, the engine deletes it. So
+// it holds no script values of its own; its handlers are kept on the script's side.
 class ScriptControl : public QObject, private Site {
     Q_OBJECT
 
@@ -32,18 +34,10 @@ class ScriptControl : public QObject, private Site {
     Q_INVOKABLE QJSValue call(const QString& name, const QString& kind, const QJSValue& args);
     Q_INVOKABLE QJSValue invokeId(int dispid, const QString& kind, const QJSValue& args);
     Q_INVOKABLE QJSValue dispidOf(const QString& name);
-    // "ChangePosition" or "PropertyChanged"; the cookie disconnects the handler again.
-    Q_INVOKABLE QJSValue on(const QString& event, const QJSValue& handler);
-    Q_INVOKABLE void off(int cookie);
+
+    [[nodiscard]] const ScriptHost& host() const noexcept { return host_; }
 
   private:
-    struct Subscription {
-        int cookie;
-        bool changePosition;
-        Kardo::Cookie connection;
-        QJSValue handler;
-    };
-
     void propertyChanged(std::u16string_view name) override;
     MessageResult messageBox(std::u16string_view text, MessageStyle style, std::u16string_view title) override;
     void beep() override {}
@@ -53,8 +47,6 @@ class ScriptControl : public QObject, private Site {
     ScriptHost& host_;
     Kardo kardo_;
     std::shared_ptr<KardoDispatch> dispatch_;
-    std::vector<Subscription> subscriptions_;
-    int nextCookie_ = 1;
 };
 
 } // namespace kardovia::script

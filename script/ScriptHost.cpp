@@ -7,6 +7,7 @@
 #include <kardovia/Persistence.h>
 #include <kardovia/TypeDescription.h>
 
+#include <QCoreApplication>
 #include <QJSValueIterator>
 
 #include <cstdio>
@@ -65,8 +66,9 @@ ScriptHost::ScriptHost(QStringList args) : args_(std::move(args))
 
 ScriptHost::~ScriptHost()
 {
-    // The controls hold script values; they go while the engine is still there.
-    controls_.clear();
+    // Controls the engine has let go of wait for their deletion; those still held go with the
+    // engine.
+    deleteDroppedControls();
 }
 
 int ScriptHost::run(const QString& path, const QString& source)
@@ -103,13 +105,25 @@ int ScriptHost::run(const QString& path, const QString& source)
 
 void ScriptHost::report(const QJSValue& exception, const QStringList& trace) const
 {
-    // Trace lines read function:line:column:file; the innermost frame of the script itself
-    // names the line, since errors the host raises are made inside its own bootstrap.
+    // Trace lines read function:line:column:file, an error's stack lines function@file:line;
+    // the innermost frame of the script itself names the line, since errors the host raises
+    // are made inside its own bootstrap.
     QString lineText;
     for (const QString& frame : trace) {
         if (!frame.section(u':', 3).endsWith(kBootstrapName)) {
             lineText = frame.section(u':', 1, 1);
             break;
+        }
+    }
+    if (lineText.isEmpty() && exception.isError()) {
+        const QStringList stack =
+            exception.property(QStringLiteral("stack")).toString().split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& frame : stack) {
+            const QString place = frame.section(u'@', 1);
+            if (!place.isEmpty() && !place.section(u':', 0, -2).endsWith(kBootstrapName)) {
+                lineText = place.section(u':', -1);
+                break;
+            }
         }
     }
     const QJSValue line = exception.property(QStringLiteral("lineNumber"));
@@ -140,21 +154,46 @@ MessageResult ScriptHost::messageBox(std::u16string_view text, MessageStyle styl
     return style == MessageStyle::QuestionYesNoDefaultNo ? MessageResult::No : MessageResult::Ok;
 }
 
-void ScriptHost::callHandler(const QJSValue& handler, const QJSValueList& args)
+void ScriptHost::raiseEvent(ScriptControl& control, const QString& event, const QJSValueList& args)
 {
     if (stopping()) {
         return;
     }
+    const QJSValue token = engine_.newQObject(&control); // the token the script's proxy holds
+    const QJSValue handlers = helpers_.property(QStringLiteral("handlersOf")).call({token, event});
+    const int count = handlers.property(QStringLiteral("length")).toInt();
+    for (int i = 0; i < count && !stopping(); ++i) {
+        callHandler(handlers.property(static_cast<quint32>(i)), args);
+    }
+}
+
+void ScriptHost::callHandler(const QJSValue& handler, const QJSValueList& args)
+{
+    // A handler that moves the cursor raises the event again inside itself. The engine's own
+    // limit on nested calls may strike while it looks up the member being called, and it
+    // then loses its error for one about the member; the limit here strikes first, wherever
+    // the script happens to be.
+    if (runningHandlers_ == kMostNestedHandlers) {
+        fail(helpers_.property(QStringLiteral("stackExhausted")).call());
+        return;
+    }
+    ++runningHandlers_;
     QJSValue values = engine_.newArray(static_cast<uint>(args.size()));
     for (qsizetype i = 0; i < args.size(); ++i) {
         values.setProperty(static_cast<quint32>(i), args[i]);
     }
     const QJSValue outcome = helpers_.property(QStringLiteral("callHandler")).call({handler, values});
+    --runningHandlers_;
     if (stopping() || outcome.isUndefined()) {
         return;
     }
+    fail(outcome.isError() ? outcome : outcome.property(QStringLiteral("thrown")));
+}
+
+void ScriptHost::fail(const QJSValue& exception)
+{
     failed_ = true;
-    failure_ = outcome.isError() ? outcome : outcome.property(QStringLiteral("thrown"));
+    failure_ = exception;
     engine_.setInterrupted(true);
 }
 
@@ -204,26 +243,32 @@ QJSValue ScriptHost::error(int number)
 ScriptControl* ScriptHost::controlOf(const QJSValue& token) const
 {
     auto* control = qobject_cast<ScriptControl*>(token.toQObject());
-    for (const auto& owned : controls_) {
-        if (owned.get() == control) {
-            return control;
-        }
-    }
-    return nullptr;
+    return control != nullptr && &control->host() == this ? control : nullptr;
+}
+
+// The engine hands the controls it collects to the event loop for deletion, and a script runs
+// none. Deletions are delivered on their own, since no loop runs that could take them; the
+// second call clears the queue of what was delivered, which only a call for every event does.
+void ScriptHost::deleteDroppedControls()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
 }
 
 ScriptControl& ScriptHost::newControl()
 {
-    controls_.push_back(std::make_unique<ScriptControl>(*this));
-    QJSEngine::setObjectOwnership(controls_.back().get(), QJSEngine::CppOwnership);
-    return *controls_.back();
+    deleteDroppedControls();
+    auto* control = new ScriptControl(*this);
+    QJSEngine::setObjectOwnership(control, QJSEngine::JavaScriptOwnership);
+    return *control;
 }
 
 QJSValue ScriptHost::create()
 {
     ScriptControl& control = newControl();
+    QJSValue token = engine_.newQObject(&control);
     initNew(control.kardo());
-    return engine_.newQObject(&control);
+    return token;
 }
 
 QJSValue ScriptHost::load(const QJSValue& bag)
@@ -237,13 +282,15 @@ QJSValue ScriptHost::load(const QJSValue& bag)
         }
     }
     ScriptControl& control = newControl();
+    // The engine holds the control before anything can fail, and frees it if it is refused.
+    QJSValue token = engine_.newQObject(&control);
     try {
         loadProperties(control.kardo(), values);
     } catch (const Error& error) {
         throwFailure(InvokeResult::failure(error));
         return {};
     }
-    return engine_.newQObject(&control);
+    return token;
 }
 
 QJSValue ScriptHost::save(const QJSValue& control)

@@ -9,8 +9,6 @@
 #include <QStringList>
 
 #include <deque>
-#include <memory>
-#include <vector>
 
 namespace kardovia::script {
 
@@ -34,8 +32,12 @@ class ScriptHost : public QObject {
     // Message boxes never block: each is recorded and answered from the queue.
     MessageResult messageBox(std::u16string_view text, MessageStyle style, std::u16string_view title);
 
-    // Calls an event handler. An exception out of it has no caller to go to: the script ends.
-    void callHandler(const QJSValue& handler, const QJSValueList& args);
+    // Raises an event of the control to the handlers the script connected, in connection
+    // order. An exception out of a handler has no caller to go to: the script ends. So does a
+    // handler that would run inside kMostNestedHandlers others, with the engine's error for
+    // a recursion that has exhausted its stack.
+    void raiseEvent(ScriptControl& control, const QString& event, const QJSValueList& args);
+    static constexpr int kMostNestedHandlers = 200;
     // A plain assignment obj[name] = value; the exception it raised, or undefined.
     QJSValue assign(const QJSValue& object, const QString& name, const QJSValue& value);
     [[nodiscard]] bool isExtensible(const QJSValue& object);
@@ -49,6 +51,8 @@ class ScriptHost : public QObject {
     void throwError(int number, const QString& description);
 
     [[nodiscard]] bool stopping() const noexcept { return exitRequested_ || failed_; }
+    // The controls of this host that exist now, those the engine has not yet freed included.
+    [[nodiscard]] int controlCount() const noexcept { return controlCount_; }
     [[nodiscard]] ScriptControl* controlOf(const QJSValue& token) const;
 
     Q_INVOKABLE QJSValue create();
@@ -65,10 +69,16 @@ class ScriptHost : public QObject {
     Q_INVOKABLE void exit(int code);
 
   private:
+    friend class ScriptControl; // counts itself in and out
     ScriptControl& newControl();
+    static void deleteDroppedControls();
+    void callHandler(const QJSValue& handler, const QJSValueList& args);
+    void fail(const QJSValue& exception);
     void report(const QJSValue& exception, const QStringList& trace) const;
     QJSValue errorObject(int number, const QString& description);
 
+    // Before the engine, which deletes the controls it still holds as it goes.
+    int controlCount_ = 0;
     QJSEngine engine_;
     QStringList args_;
     QString path_;
@@ -76,7 +86,7 @@ class ScriptHost : public QObject {
     QJSValue helpers_;
     QJSValue pendingException_;
     std::deque<int> answers_;
-    std::vector<std::unique_ptr<ScriptControl>> controls_;
+    int runningHandlers_ = 0;
     bool exitRequested_ = false;
     int exitCode_ = 0;
     bool failed_ = false;

@@ -11,14 +11,18 @@
 // Every byte of a file is one character, so the bytes after the counts are decoded whole into
 // the table's text and each cell's text is the stretch of it that its item's bytes take.
 //
+// Nothing is allocated for the cells before the items are known to fill them: a file may
+// promise a thousand times more cells than it holds items, and is then refused having cost
+// no more than its bytes. So the items are counted first and the cells filled afterwards.
+//
 // Where an item starts depends on every item before it, so finding the items cannot simply be
 // split up. A large file is cut into stretches anyway, each begun at a guess: just after a
-// closing quote and a line end. Every stretch decodes its share of the bytes and counts its
-// items on a thread of its own, while the first stretch, whose start is certain, fills its
-// cells here. A stretch whose guess the walk before it reaches exactly is confirmed, and its
-// count tells which cell its first item fills; confirmed stretches then fill their cells on
-// threads again. A stretch whose guess fails is walked here instead, from where the walk
-// before it stopped.
+// closing quote and a line end. Every stretch counts its items on a thread of its own. A
+// stretch whose guess the walk before it reaches exactly is confirmed, and the counts before
+// it tell which cell its first item fills; a stretch whose guess fails is counted here again,
+// from where the walk before it stopped. Once the items are known to be enough, the table is
+// allocated, and every stretch decodes its share of the bytes and fills its cells on a thread
+// of its own.
 
 namespace kardovia {
 
@@ -76,7 +80,9 @@ std::size_t guessItemStart(std::string_view bytes, std::size_t from, std::size_t
 std::size_t stretchesFor(std::size_t bytes)
 {
     const std::size_t threads = std::thread::hardware_concurrency();
-    return threads < kFewestWalkers ? 1 : std::clamp(bytes / kStretchBytes, std::size_t(1), std::min(kMostStretches, threads));
+    return threads < kFewestWalkers
+               ? 1
+               : std::clamp(bytes / kStretchBytes, std::size_t(1), std::min(kMostStretches, threads));
 }
 
 // Gives each item it takes to the next cell, from `firstCell` on.
@@ -91,11 +97,12 @@ struct FillCells {
     }
 };
 
+void countOnly(std::size_t, std::string_view) noexcept {}
+
 // One load cut into stretches: where each begins, and what its walks found.
 class Loading {
   public:
-    Loading(std::string_view rest, std::size_t cells, RecordTable& table, char16_t* text, std::size_t count)
-        : rest_(rest), cells_(cells), table_(table), text_(text)
+    Loading(std::string_view rest, std::size_t cells, std::size_t count) : rest_(rest), cells_(cells)
     {
         share_ = rest.size() / count;
         begins_.assign(count + 1, 0);
@@ -106,81 +113,67 @@ class Loading {
         }
         begins_[count] = rest.size();
         counted_.resize(count);
-        filled_.resize(count);
+        starts_ = begins_;
         firstCells_.assign(count, cells);
+        placed_.assign(count, 0);
     }
 
     [[nodiscard]] std::size_t stretches() const noexcept { return counted_.size(); }
 
-    // Decodes share k of the bytes, one share for each stretch.
-    void decode(std::size_t k) noexcept
-    {
-        const std::size_t from = k * share_;
-        const std::size_t to = k + 1 == stretches() ? rest_.size() : from + share_;
-        decode1251(rest_.substr(from, to - from), text_ + from);
-    }
+    // Counts the items of stretch k from its guessed start.
+    void count(std::size_t k) noexcept { counted_[k] = walk(rest_, begins_[k], begins_[k + 1], cells_, countOnly); }
 
-    // Fills the cells of the first stretch.
-    void fillFirst() noexcept { filled_[0] = walk(rest_, 0, begins_[1], cells_, fillFrom(0)); }
-
-    // Counts the items of stretch k, from 1 on.
-    void count(std::size_t k) noexcept
-    {
-        counted_[k] = walk(rest_, begins_[k], begins_[k + 1], cells_, [](std::size_t, std::string_view) {});
-    }
-
-    // Once every stretch is counted: which cell each confirmed stretch starts at, with the
-    // others walked here. False when the items run out before the cells do.
+    // Once every stretch is counted: where each stretch's items start and which cell the
+    // first of them fills, with the stretches whose guess failed counted here again. False
+    // when the items run out before the cells do.
     bool chain() noexcept
     {
-        std::size_t found = filled_[0].items;
-        std::size_t at = filled_[0].end;
-        for (std::size_t k = 1; k < stretches() && found < cells_; ++k) {
-            if (at == begins_[k]) {
-                firstCells_[k] = found;
-                found += counted_[k].items;
-                at = counted_[k].end;
-            } else {
-                const Walked here = walk(rest_, at, begins_[k + 1], cells_ - found, fillFrom(found));
-                found += here.items;
-                at = here.end;
-                chainedChars_ += here.chars;
+        std::size_t found = 0;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < stretches() && found < cells_; ++k) {
+            if (at != begins_[k]) {
+                starts_[k] = at;
+                counted_[k] = walk(rest_, at, begins_[k + 1], cells_ - found, countOnly);
             }
+            firstCells_[k] = found;
+            found += counted_[k].items;
+            at = counted_[k].end;
         }
         return found >= cells_;
     }
 
-    // Once chained: fills the cells of stretch k, from 1 on, if it was confirmed.
-    void fill(std::size_t k) noexcept
+    // Once chained, into a table allocated for the cells and the text: decodes share k of
+    // the bytes into the text and fills the cells of stretch k.
+    void fill(std::size_t k, RecordTable& table, char16_t* text) noexcept
     {
+        const std::size_t from = k * share_;
+        const std::size_t to = k + 1 == stretches() ? rest_.size() : from + share_;
+        decode1251(rest_.substr(from, to - from), text + from);
         if (firstCells_[k] < cells_) {
-            filled_[k] = walk(rest_, begins_[k], begins_[k + 1], cells_ - firstCells_[k], fillFrom(firstCells_[k]));
+            const std::size_t limit = std::min(counted_[k].items, cells_ - firstCells_[k]);
+            placed_[k] = walk(rest_, starts_[k], begins_[k + 1], limit, FillCells{table, rest_, firstCells_[k]}).chars;
         }
     }
 
     // Once filled: the characters the cells' texts have, together.
     [[nodiscard]] std::size_t placedText() const noexcept
     {
-        std::size_t chars = chainedChars_;
-        for (const Walked& walked : filled_) {
-            chars += walked.chars;
+        std::size_t chars = 0;
+        for (const std::size_t placed : placed_) {
+            chars += placed;
         }
         return chars;
     }
 
   private:
-    [[nodiscard]] FillCells fillFrom(std::size_t firstCell) const noexcept { return {table_, rest_, firstCell}; }
-
     std::string_view rest_;
     std::size_t cells_;
-    RecordTable& table_;
-    char16_t* text_;
     std::size_t share_ = 0;           // bytes each stretch decodes; the last one takes the remainder
-    std::vector<std::size_t> begins_; // where each stretch starts, and the end of the file
+    std::vector<std::size_t> begins_; // where each stretch was guessed to start, and the end of the file
+    std::vector<std::size_t> starts_; // where the items each stretch fills start
     std::vector<Walked> counted_;
-    std::vector<Walked> filled_;
-    std::vector<std::size_t> firstCells_; // the first cell of each confirmed stretch; else `cells_`
-    std::size_t chainedChars_ = 0;
+    std::vector<std::size_t> firstCells_; // the first cell each stretch fills; `cells_` for none
+    std::vector<std::size_t> placed_;     // characters of the texts each stretch placed
 };
 
 // Work done on threads of its own, all joined when this goes.
@@ -189,8 +182,7 @@ class Aside {
     explicit Aside(std::size_t most) { threads_.reserve(most); }
 
     // Starts `work` on a thread, or does it here when no thread is to be had.
-    template <class Work>
-    void run(const Work& work)
+    template <class Work> void run(const Work& work)
     {
         try {
             threads_.emplace_back(work);
@@ -215,34 +207,26 @@ RecordTable loadCells(std::string_view bytes, std::size_t start, int fields, int
 {
     const std::size_t cells = static_cast<std::size_t>(fields) * static_cast<std::size_t>(records);
     const std::string_view rest = cells > 0 ? bytes.substr(start) : std::string_view();
-    RecordTable table;
-    char16_t* const text = table.allocateWithText(fields, std::max(records, 1), rest.size());
-    Loading loading(rest, cells, table, text, std::clamp<std::size_t>(stretches, 1, std::max<std::size_t>(rest.size(), 1)));
+    Loading loading(rest, cells, std::clamp<std::size_t>(stretches, 1, std::max<std::size_t>(rest.size(), 1)));
     const std::size_t count = loading.stretches();
     {
         Aside aside(count);
-        // The first share decodes aside too, so that the first stretch is walked at once.
-        if (rest.size() < kStretchBytes) {
-            loading.decode(0);
-        } else {
-            aside.run([&] { loading.decode(0); });
-        }
         for (std::size_t k = 1; k < count; ++k) {
-            aside.run([&, k] {
-                loading.decode(k);
-                loading.count(k);
-            });
+            aside.run([&, k] { loading.count(k); });
         }
-        loading.fillFirst();
+        loading.count(0);
     }
     if (!loading.chain()) {
         throw Error(ErrorNumber::InputPastEndOfFile);
     }
+    RecordTable table;
+    char16_t* const text = table.allocateWithText(fields, std::max(records, 1), rest.size());
     {
         Aside aside(count);
         for (std::size_t k = 1; k < count; ++k) {
-            aside.run([&, k] { loading.fill(k); });
+            aside.run([&, k] { loading.fill(k, table, text); });
         }
+        loading.fill(0, table, text);
     }
     table.endPlacing(loading.placedText());
     return table;

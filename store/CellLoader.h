@@ -8,8 +8,9 @@
 namespace kardovia {
 
 // A table of fields x records cells (records may be 0) whose texts are the items of `bytes`
-// from `start` on, record after record; 62 when the items run out first. The counts are left
-// to the caller. A large file is decoded and its items found on several threads at once.
+// from `start` on, record after record; 62 when the items run out first, found before any
+// memory goes to the cells. The counts are left to the caller. A large file is decoded and its
+// items found on several threads at once.
 [[nodiscard]] RecordTable loadCells(std::string_view bytes, std::size_t start, int fields, int records);
 
 // The same with the bytes cut into as many stretches as asked (at least one), whatever their

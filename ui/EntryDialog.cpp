@@ -17,8 +17,6 @@ namespace kardovia {
 
 namespace {
 
-constexpr int kRowGap = 30; // twips between a row and the one above it
-
 // Whatever ends an opening, the next one starts from a fresh window.
 class WindowScope {
   public:
@@ -34,12 +32,6 @@ class WindowScope {
 QString cellText(int field, int record)
 {
     return toQString(sharedTable().read(field, record));
-}
-
-// Moves `element` below `above`: same Left, at above's Top + Height + 30 twips.
-void placeBelow(QWidget& element, const QWidget& above)
-{
-    element.move(above.x(), above.y() + above.height() + pixels(kRowGap));
 }
 
 } // namespace
@@ -79,20 +71,15 @@ EntryDialog& entryDialog()
 void buildFieldRows(EntryDialogWindow& window, const Kardo* editing)
 {
     const Integer fields = sharedTable().nFields;
-    for (int k = 1; k < fields; ++k) {
-        QLabel* label = window.addLabel();
-        placeBelow(*label, *window.label(k - 1));
-        label->setText(QStringLiteral("Поле %1").arg(k + 1));
-        label->setVisible(true);
-
-        QLineEdit* box = window.addTextBox();
-        placeBelow(*box, *window.textBox(k - 1));
-        if (editing != nullptr) {
-            box->setText(cellText(k + 1, editing->CurrentPosition()));
+    std::vector<QString> texts;
+    if (editing != nullptr) {
+        texts.reserve(static_cast<std::size_t>(std::max<int>(fields, 1)));
+        texts.push_back(window.textBox(0)->text());
+        for (int k = 1; k < fields; ++k) {
+            texts.push_back(cellText(k + 1, editing->CurrentPosition()));
         }
-        box->setVisible(true);
     }
-    window.setOuterHeight(pixels(entryWindowOuterHeight(window.rowCount())));
+    window.planRows(fields, std::move(texts), pixels(entryWindowOuterHeight(fields)));
 }
 
 void openForAdd(Kardo& control)

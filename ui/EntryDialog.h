@@ -55,7 +55,8 @@ class EntryDialog {
 
 // Adds rows 2 to nFields below the designed first row, each 30 twips below the one above and
 // labelled "Поле 2", "Поле 3", ...; when editing, the added boxes show the fields of the
-// control's current record. Then sets the window's outer height.
+// control's current record. Then sets the window's outer height. Rows of a window taller
+// than the screen are made as the window needs them (see EntryDialogWindow).
 void buildFieldRows(EntryDialogWindow& window, const Kardo* editing);
 
 // The add button: appends one record typed in the dialog. Refused silently unless DBNew or

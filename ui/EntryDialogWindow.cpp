@@ -14,6 +14,9 @@
 
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -23,6 +26,15 @@ namespace {
 
 constexpr Integer kAppend = -1;
 constexpr Integer kOverwrite = 0;
+constexpr int kButtonsLeft = 4500; // twips
+constexpr int kRowsRight = 1020 + 3255;
+constexpr int kRowGap = 30; // between a row and the one above it
+
+// Moves `element` below `above`: same Left, at above's Top + Height + 30 twips.
+void placeBelow(QWidget& element, const QWidget& above)
+{
+    element.move(above.x(), above.y() + above.height() + pixels(kRowGap));
+}
 
 QPushButton* makeButton(const QString& caption, int index, int top, QWidget* parent)
 {
@@ -47,12 +59,25 @@ EntryDialogWindow::EntryDialogWindow(EntryDialog& dialog, Site& site) : dialog_(
     QPushButton* cancel = makeButton(QStringLiteral("Отмена"), 1, 420, this);
     ok_->setDefault(true);
 
-    auto* label = new QLabel(QStringLiteral("Поле 1"), this);
+    // Everything left of the buttons. It takes no focus itself, so that the tab order runs
+    // from the buttons straight to the text boxes.
+    rowsArea_ = new QScrollArea(this);
+    rowsArea_->setFrameShape(QFrame::NoFrame);
+    rowsArea_->setFocusPolicy(Qt::NoFocus);
+    rowsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rowsArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rowsArea_->setGeometry(0, 0, pixels(kButtonsLeft), kDesignedClientSize.height());
+    rows_ = new QWidget;
+    rows_->resize(pixels(kRowsRight), kDesignedClientSize.height());
+    rowsArea_->setWidget(rows_);
+    connect(rowsArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeRowsInView(); });
+
+    auto* label = new QLabel(QStringLiteral("Поле 1"), rows_);
     label->setObjectName(QStringLiteral("lblField_0"));
     label->setGeometry(twipsRect(60, 60, 795, 315));
     labels_.push_back(label);
 
-    auto* box = new QLineEdit(this);
+    auto* box = new QLineEdit(rows_);
     box->setObjectName(QStringLiteral("txtField_0"));
     box->setMaxLength(std::numeric_limits<int>::max()); // a cell may be longer than a line edit's default
     box->setGeometry(twipsRect(1020, 60, 3255, 315));
@@ -66,10 +91,34 @@ EntryDialogWindow::EntryDialogWindow(EntryDialog& dialog, Site& site) : dialog_(
     connect(cancel, &QPushButton::clicked, this, [this] { buttonClicked(1); });
 }
 
+void EntryDialogWindow::planRows(int fields, std::vector<QString> texts, int outerHeight)
+{
+    rowCount_ = std::max(fields, 1);
+    texts_ = std::move(texts);
+    // The rows area holds every row from the start, made or not, so that it scrolls as far.
+    const QWidget* first = labels_.front();
+    rows_->resize(rows_->width(),
+                  first->y() + (rowCount_ - 1) * (first->height() + pixels(kRowGap)) + first->height() + pixels(60));
+    outerHeight_ = outerHeight;
+    applyOuterHeight();
+}
+
+QLabel* EntryDialogWindow::label(int k)
+{
+    makeRowsThrough(k);
+    return labels_.at(static_cast<std::size_t>(k));
+}
+
+QLineEdit* EntryDialogWindow::textBox(int k)
+{
+    makeRowsThrough(k);
+    return textBoxes_.at(static_cast<std::size_t>(k));
+}
+
 QLabel* EntryDialogWindow::addLabel()
 {
     const QLabel* first = labels_.front();
-    auto* label = new QLabel(this);
+    auto* label = new QLabel(rows_);
     label->setObjectName(QStringLiteral("lblField_%1").arg(labels_.size()));
     label->resize(first->size());
     label->setAlignment(first->alignment());
@@ -81,7 +130,7 @@ QLabel* EntryDialogWindow::addLabel()
 QLineEdit* EntryDialogWindow::addTextBox()
 {
     const QLineEdit* first = textBoxes_.front();
-    auto* box = new QLineEdit(this); // a new child joins the end of the tab order
+    auto* box = new QLineEdit(rows_); // a new child joins the end of the tab order
     box->setObjectName(QStringLiteral("txtField_%1").arg(textBoxes_.size()));
     box->resize(first->size());
     box->setAlignment(first->alignment());
@@ -94,10 +143,56 @@ QLineEdit* EntryDialogWindow::addTextBox()
     return box;
 }
 
-void EntryDialogWindow::setOuterHeight(int height)
+// Rows are made in field order, so that the order they were made in is their tab order.
+void EntryDialogWindow::makeRowsThrough(int k)
 {
-    outerHeight_ = height;
-    applyOuterHeight();
+    for (int next = madeRowCount(); next <= k && next < rowCount_; ++next) {
+        QLabel* label = addLabel();
+        placeBelow(*label, *labels_[static_cast<std::size_t>(next - 1)]);
+        label->setText(QStringLiteral("Поле %1").arg(next + 1));
+        label->setVisible(true);
+
+        QLineEdit* box = addTextBox();
+        placeBelow(*box, *textBoxes_[static_cast<std::size_t>(next - 1)]);
+        if (static_cast<std::size_t>(next) < texts_.size()) {
+            box->setText(texts_[static_cast<std::size_t>(next)]);
+        }
+        box->setVisible(true);
+    }
+}
+
+void EntryDialogWindow::makeRowsInView()
+{
+    const QWidget* first = labels_.front();
+    const int bottom = rowsArea_->verticalScrollBar()->value() + 2 * rowsArea_->height();
+    makeRowsThrough((bottom - first->y()) / (first->height() + pixels(kRowGap)));
+}
+
+// Tabbing on from the last row made goes on to the next field, and tabbing back from ОК goes
+// round to the last field: both rows are made first. The box that takes the focus is
+// scrolled into view whole, with the designed margin of 60 twips.
+bool EntryDialogWindow::focusNextPrevChild(bool next)
+{
+    QWidget* focused = focusWidget();
+    if (next && focused != nullptr && focused == textBoxes_.back()) {
+        makeRowsThrough(madeRowCount());
+    } else if (!next && focused == ok_) {
+        makeRowsThrough(rowCount_ - 1);
+    }
+    if (!QDialog::focusNextPrevChild(next)) {
+        return false;
+    }
+    if (QWidget* box = focusWidget(); box != nullptr && box->parentWidget() == rows_) {
+        QScrollBar* bar = rowsArea_->verticalScrollBar();
+        const int margin = pixels(60);
+        const int view = rowsArea_->viewport()->height();
+        if (box->y() - margin < bar->value()) {
+            bar->setValue(box->y() - margin);
+        } else if (box->y() + box->height() + margin > bar->value() + view) {
+            bar->setValue(box->y() + box->height() + margin - view);
+        }
+    }
+    return true;
 }
 
 void EntryDialogWindow::showEvent(QShowEvent* event)
@@ -158,8 +253,14 @@ bool EntryDialogWindow::commitTexts()
         return true;
     }
     std::vector<std::u16string> texts;
+    texts.reserve(static_cast<std::size_t>(rowCount()));
     for (int j = 0; j < rowCount(); ++j) {
-        texts.push_back(toU16(textBox(j)->text()));
+        if (j < madeRowCount()) {
+            texts.push_back(toU16(textBoxes_[static_cast<std::size_t>(j)]->text()));
+        } else {
+            texts.push_back(static_cast<std::size_t>(j) < texts_.size() ? toU16(texts_[static_cast<std::size_t>(j)])
+                                                                        : std::u16string());
+        }
     }
     if (dialog_.AddEdit == kAppend) {
         table.appendRecord(texts);
@@ -171,11 +272,30 @@ bool EntryDialogWindow::commitTexts()
     return true;
 }
 
+// The designed height while the screen can show it; otherwise the screen's available height,
+// the rows scrolling within it.
 void EntryDialogWindow::applyOuterHeight()
 {
-    if (outerHeight_ > 0) {
-        resize(width(), outerHeight_ - frameHeight());
+    if (outerHeight_ <= 0) {
+        return;
     }
+    const QScreen* shown = screen();
+    const int available = shown != nullptr ? shown->availableGeometry().height() : outerHeight_;
+    const bool fits = outerHeight_ <= available;
+    rowsArea_->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    resize(width(), std::min(outerHeight_, available) - frameHeight());
+    if (fits) {
+        makeRowsThrough(rowCount_ - 1);
+    } else {
+        makeRowsInView();
+    }
+}
+
+void EntryDialogWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    rowsArea_->resize(rowsArea_->width(), height());
+    makeRowsInView();
 }
 
 } // namespace kardovia

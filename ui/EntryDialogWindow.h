@@ -7,6 +7,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace kardovia {
 
@@ -16,6 +17,12 @@ class Site;
 // The window of the record entry dialog (frmAdd), built from its designed layout: ОК and
 // Отмена on the right, one labelled text box per field on the left. It lives for one opening
 // only. ОК writes the typed texts straight into the shared table; either button closes it.
+//
+// The rows lie in an area of their own. While the window fits the screen's available height,
+// every row is made at once and nothing scrolls. A window that would be taller takes the
+// available height instead, the buttons staying where they are and the rows scrolling; its
+// rows are then made in field order as far as they are needed (scrolled into view, tabbed
+// into, or asked for by number), and a row not yet made stores the text it would have shown.
 class EntryDialogWindow : public QDialog {
     Q_OBJECT
 
@@ -29,24 +36,37 @@ class EntryDialogWindow : public QDialog {
     // site: the opening control's site, which shows what goes wrong inside a click.
     EntryDialogWindow(EntryDialog& dialog, Site& site);
 
-    // Field rows: element k of lblField and txtField belongs to field k + 1.
-    [[nodiscard]] int rowCount() const noexcept { return static_cast<int>(labels_.size()); }
-    [[nodiscard]] QLabel* label(int k) const { return labels_.at(static_cast<std::size_t>(k)); }
-    [[nodiscard]] QLineEdit* textBox(int k) const { return textBoxes_.at(static_cast<std::size_t>(k)); }
+    // Plans rows 1 to fields - 1 below the designed first one: row k is a copy of the first,
+    // 30 twips below row k - 1, its label "Поле k + 1" and its box starting with texts[k]
+    // (empty when there are no texts). Then sets the window's outer height (in pixels) to
+    // the bottom of the last label plus 480 twips, or the screen's available height when
+    // that is less.
+    void planRows(int fields, std::vector<QString> texts, int outerHeight);
 
-    // Add the next element of an array as a hidden copy of its element 0.
-    QLabel* addLabel();
-    QLineEdit* addTextBox();
+    // Field rows: element k of lblField and txtField belongs to field k + 1. Asking for a row
+    // makes it, and every row before it, if it has not been made yet.
+    [[nodiscard]] int rowCount() const noexcept { return rowCount_; }
+    [[nodiscard]] int madeRowCount() const noexcept { return static_cast<int>(labels_.size()); }
+    [[nodiscard]] QLabel* label(int k);
+    [[nodiscard]] QLineEdit* textBox(int k);
 
-    // The height of the whole window, title bar and frame included, where the window system
-    // reports a frame.
-    void setOuterHeight(int height);
+    // The area the rows lie in, which scrolls when they do not fit.
+    [[nodiscard]] QScrollArea* rowsArea() const noexcept { return rowsArea_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
+    // Adds the next element of an array as a hidden copy of its element 0.
+    QLabel* addLabel();
+    QLineEdit* addTextBox();
+    // Makes the rows up to and including row k.
+    void makeRowsThrough(int k);
+    // Makes the rows that the view shows, and those of one more view below it.
+    void makeRowsInView();
     // The one click handler of the cmdOKCancel array: 0 ОК, 1 Отмена.
     void buttonClicked(int index);
     // Writes the typed texts into the table; false when it refused or failed and wrote nothing.
@@ -59,8 +79,12 @@ class EntryDialogWindow : public QDialog {
     EntryDialog& dialog_;
     Site& site_;
     QPushButton* ok_;
+    QScrollArea* rowsArea_;
+    QWidget* rows_; // the parent of every label and text box
     std::vector<QLabel*> labels_;
     std::vector<QLineEdit*> textBoxes_;
+    int rowCount_ = 1;
+    std::vector<QString> texts_; // what each row's box starts with; none: all empty
     int outerHeight_ = 0;
     int fittedFrame_ = -1; // the frame height the window was last fitted to
 };

@@ -193,6 +193,41 @@ void BM_LoadPeakMemory(benchmark::State& state)
 }
 BENCHMARK(BM_LoadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Peak heap while refusing a file that promises 32767 x MB cells and holds one item of MB
+// megabytes (the argument; 330 makes the file of 32767 x 10000 cells and one 330 MB item):
+// the items are counted before any cell is allocated, so a refused load takes about the
+// file's bytes, against a bound of twice them and a few megabytes.
+void BM_RefusedLoadPeakMemory(benchmark::State& state)
+{
+    const auto megabytes = static_cast<std::size_t>(state.range(0));
+    const std::string path = filePath() + ".refused";
+    const std::string bytes = "32767\r\n" + std::to_string(megabytes * 1000 / 33) + "\r\n\"" +
+                              std::string(megabytes * 1000000, 'x') + "\"\r\n";
+    platform::replaceFile(path, bytes);
+    const std::u16string name(path.begin(), path.end());
+    long long peak = 0;
+    for (auto _ : state) {
+        liveBytes = 0;
+        peakBytes = 0;
+        counting = true;
+        try {
+            (void)readTableFile(name);
+            state.SkipWithError("the file was not refused");
+        } catch (const Error& error) {
+            if (error.number() != 62) {
+                state.SkipWithError(error.what());
+            }
+        }
+        peak = peakBytes;
+        counting = false;
+    }
+    std::filesystem::remove(path);
+    state.counters["file_MB"] = double(bytes.size()) / 1e6;
+    state.counters["peak_MB"] = double(peak) / 1e6;
+    state.counters["bound_MB"] = double(2 * bytes.size() + (4 << 20)) / 1e6;
+}
+BENCHMARK(BM_RefusedLoadPeakMemory)->ArgName("MB")->Arg(33)->Arg(330)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The floor of loading: the file's bytes read and decoded to UTF-16, no items, no cells.
 void BM_LoadFloor(benchmark::State& state)
 {

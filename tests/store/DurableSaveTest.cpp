@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/DurableFile.h"
+
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <random>
 #include <sys/mount.h>
@@ -30,6 +33,16 @@ RecordTable tableOfVersion(char16_t version, int bytes)
 bool isTemporaryName(const std::string& name)
 {
     return name.starts_with(".kardovia-") && name.ends_with(".tmp");
+}
+
+bool makesUnnamedFiles(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 using DurableSave = TemporaryFolderTest;
@@ -68,9 +81,16 @@ TEST_F(DurableSave, aProcessKilledWhileSavingLeavesTheOldOrTheNewFile)
         (bytes == oldBytes ? sawOld : sawNew)++;
     }
     std::cout << "killed 60 saves: old file " << sawOld << " times, new file " << sawNew << " times\n";
-    // A killed process cannot remove its new file; only such files may lie beside the target.
+    // A killed process cannot remove a new file that has a name. Where the file system makes
+    // unnamed files, it is named only for the instant before the rename, so few kills find one.
+    int leftovers = 0;
     for (const auto& name : namesInFolder()) {
         EXPECT_TRUE(name == "t.txt" || isTemporaryName(name)) << name;
+        leftovers += isTemporaryName(name) ? 1 : 0;
+    }
+    std::cout << leftovers << " of the killed saves left a temporary file\n";
+    if (makesUnnamedFiles(folder)) {
+        EXPECT_LE(leftovers, 6);
     }
 }
 
@@ -157,16 +177,34 @@ class SmallDisk : public TemporaryFolderTest {
     bool mounted_ = false;
 };
 
+// Both ways of making the new file: unnamed, and named as where the file system has no
+// unnamed files.
 TEST_F(SmallDisk, aFullDiskIsError61AndKeepsTheOldFile)
 {
     const auto path = folder / "t.txt";
     const RecordTable small = tableOfVersion(u'о', 16 << 10);
     writeTableFile(pathText(path), small);
     const std::string oldBytes = readBytes(path);
+    const std::string newBytes = formatTableFile(tableOfVersion(u'н', 1 << 20));
 
-    expectError(61, [&] { writeTableFile(pathText(path), tableOfVersion(u'н', 1 << 20)); });
-    EXPECT_EQ(readBytes(path), oldBytes);
-    EXPECT_EQ(namesInFolder(), std::vector<std::string>{"t.txt"}) << "the new file was removed";
+    for (const auto temporary : {platform::Temporary::Unnamed, platform::Temporary::Named}) {
+        SCOPED_TRACE(temporary == platform::Temporary::Unnamed ? "unnamed" : "named");
+        expectError(61, [&] { platform::replaceFile(path.string(), newBytes, temporary); });
+        EXPECT_EQ(readBytes(path), oldBytes);
+        EXPECT_EQ(namesInFolder(), std::vector<std::string>{"t.txt"}) << "the new file was removed";
+    }
+}
+
+// A named new file is renamed over the target and keeps what the target had.
+TEST_F(DurableSave, aNamedTemporaryReplacesTheFileAndKeepsItsMode)
+{
+    const auto path = folder / "t.txt";
+    writeBytes(path, "old");
+    ::chmod(path.c_str(), 0604);
+    platform::replaceFile(path.string(), "new", platform::Temporary::Named);
+    EXPECT_EQ(readBytes(path), "new");
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0604));
+    EXPECT_EQ(namesInFolder(), std::vector<std::string>{"t.txt"});
 }
 
 } // namespace

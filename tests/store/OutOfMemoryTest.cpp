@@ -1,9 +1,15 @@
-// The table when memory runs out: this program's allocations can be made to fail.
+// The table when memory runs out, and how much memory a load takes: this program's
+// allocations can be made to fail, and the bytes they hold are counted.
 #include "store/RecordTable.h"
+#include "store/TableFile.h"
+
+#include "TableFileSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 #include <string>
 
@@ -15,6 +21,16 @@
 namespace {
 // Allocations of at least this many bytes fail while it is not zero.
 std::size_t failFrom = 0;
+// The bytes allocations hold now, and the most they have held since `peakBytes` was reset.
+std::atomic<long long> liveBytes{0};
+std::atomic<long long> peakBytes{0};
+
+void counted(void* pointer, long long sign) noexcept
+{
+    const long long live = liveBytes += sign * static_cast<long long>(malloc_usable_size(pointer));
+    for (long long peak = peakBytes; live > peak && !peakBytes.compare_exchange_weak(peak, live);) {
+    }
+}
 } // namespace
 
 void* operator new(std::size_t size)
@@ -23,6 +39,7 @@ void* operator new(std::size_t size)
         throw std::bad_alloc();
     }
     if (void* pointer = std::malloc(size == 0 ? 1 : size)) {
+        counted(pointer, 1);
         return pointer;
     }
     throw std::bad_alloc();
@@ -33,19 +50,22 @@ void* operator new[](std::size_t size)
 }
 void operator delete(void* pointer) noexcept
 {
-    std::free(pointer);
+    if (pointer != nullptr) {
+        counted(pointer, -1);
+        std::free(pointer);
+    }
 }
 void operator delete[](void* pointer) noexcept
 {
-    std::free(pointer);
+    operator delete(pointer);
 }
 void operator delete(void* pointer, std::size_t) noexcept
 {
-    std::free(pointer);
+    operator delete(pointer);
 }
 void operator delete[](void* pointer, std::size_t) noexcept
 {
-    std::free(pointer);
+    operator delete(pointer);
 }
 
 namespace kardovia {
@@ -111,6 +131,59 @@ TEST_F(OutOfMemory, reservedRoomTakesAWholeRecord)
     EXPECT_TRUE(refused) << "no room was reserved for this text";
     EXPECT_EQ(table.read(1, 1), texts[0]);
 }
+
+// Files whose items do not fill the cells they promise, though their bytes could hold them.
+struct Unfilled {
+    const char* name;
+    int fields;
+    int records;
+    std::string items;
+};
+
+void PrintTo(const Unfilled& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string repeated(const std::string& unit, std::size_t times)
+{
+    std::string text;
+    text.reserve(unit.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        text += unit;
+    }
+    return text;
+}
+
+class FailingLoad : public testing::TemporaryFolderTest, public ::testing::WithParamInterface<Unfilled> {};
+
+// A file is refused before memory goes to its cells: while it is read and found short, no
+// more than twice its size and a few megabytes are taken.
+TEST_P(FailingLoad, takesAtMostTwiceTheFileSizeBeforeItIsRefused)
+{
+    const Unfilled& c = GetParam();
+    const std::string bytes = std::to_string(c.fields) + "\r\n" + std::to_string(c.records) + "\r\n" + c.items;
+    const auto path = folder / "t.txt";
+    testing::writeBytes(path, bytes);
+    const long long bound = 2 * static_cast<long long>(bytes.size()) + (4 << 20);
+
+    const long long before = liveBytes;
+    peakBytes = before;
+    testing::expectError(62, [&] { (void)readTableFile(testing::pathText(path)); });
+    const long long taken = peakBytes - before;
+
+    std::cout << c.name << ": " << bytes.size() / 1000 << " kB file, at most " << taken / 1000
+              << " kB taken while loading it\n";
+    EXPECT_LE(taken, bound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailingLoad,
+    ::testing::Values(Unfilled{"oneLongItem", 100, 32767, "\"" + std::string(3300000, 'x') + "\"\r\n"},
+                      Unfilled{"oneItemShort", 100, 32767, repeated("\"\"\r\n", 100 * 32767 - 1)},
+                      Unfilled{"shortItemsLongLastOne", 1000, 3000,
+                               repeated("\"a\"\r\n", 1000) + "\"" + std::string(3000000, 'y') + "\"\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kardovia

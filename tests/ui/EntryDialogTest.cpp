@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <memory>
@@ -61,6 +63,30 @@ QPushButton& cancelButton(QWidget& window)
 QLineEdit& textBox(QWidget& window, int k)
 {
     return child<QLineEdit>(window, QStringLiteral("txtField_%1").arg(k).toLatin1().constData());
+}
+
+QScrollArea& rowsArea(QWidget& window)
+{
+    return *qobject_cast<EntryDialogWindow*>(&window)->rowsArea();
+}
+
+// The most fields whose window the screen shows whole.
+int mostFieldsThatFit()
+{
+    const int available = QGuiApplication::primaryScreen()->availableGeometry().height();
+    int fields = 1;
+    while (pixels(entryWindowOuterHeight(fields + 1)) <= available) {
+        ++fields;
+    }
+    return fields;
+}
+
+// Whether the widget lies wholly within the part of the rows area that shows.
+bool inView(QWidget& window, const QWidget& widget)
+{
+    QWidget* viewport = rowsArea(window).viewport();
+    const QRect place(widget.mapTo(viewport, QPoint(0, 0)), widget.size());
+    return viewport->rect().contains(place);
 }
 
 // Ways of closing the dialog: the two buttons by mouse, and their keys.
@@ -231,6 +257,118 @@ class EntryDialogTest : public QObject {
         }
         QCOMPARE(seen.outerHeight, pixels(outerHeightTwips));
         QCOMPARE(seen.labelPlaces.last().bottom() + 1 + pixels(480), pixels(outerHeightTwips));
+    }
+
+    // The tallest window the screen shows whole keeps the designed layout and height; the
+    // rows area around the rows neither shows nor scrolls.
+    void shouldKeepDesignedLayoutWhileTheWindowFitsTheScreen()
+    {
+        const int fields = mostFieldsThatFit();
+        kardo_->NewDB(Integer(fields));
+        Seen seen;
+        bool scrollBarShown = true;
+        clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) {
+            seen = look(window);
+            scrollBarShown = rowsArea(window).verticalScrollBar()->isVisible();
+        });
+        QCOMPARE(seen.labels.size(), fields);
+        QCOMPARE(seen.labels.last(), QStringLiteral("Поле %1").arg(fields));
+        QCOMPARE(seen.labelPlaces.last(), twipsRect(60, 60 + 345 * (fields - 1), 795, 315));
+        QCOMPARE(seen.textPlaces.last(), twipsRect(1020, 60 + 345 * (fields - 1), 3255, 315));
+        QCOMPARE(seen.outerHeight, pixels(entryWindowOuterHeight(fields)));
+        QVERIFY(!scrollBarShown);
+    }
+
+    void shouldScrollRowsOfAWindowTallerThanTheScreen_data()
+    {
+        QTest::addColumn<int>("fields");
+        // One row more than fits makes the window too tall, though its rows alone may not be.
+        QTest::newRow("one row more than fits") << mostFieldsThatFit() + 1;
+        QTest::newRow("1000 fields") << 1000;
+        QTest::newRow("15000 fields") << 15000;
+        QTest::newRow("32767 fields") << 32767;
+    }
+
+    // The window takes the screen's available height, title and buttons within reach, and the
+    // rows scroll: the last field is reached by tabbing back from ОК, and what is typed there
+    // is stored.
+    void shouldScrollRowsOfAWindowTallerThanTheScreen()
+    {
+        QFETCH(int, fields);
+        kardo_->NewDB(Integer(fields));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+
+        clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) {
+            QCOMPARE(window.frameGeometry().height(), available.height());
+            QVERIFY(available.contains(window.frameGeometry()));
+            QCOMPARE(okButton(window).geometry(), twipsRect(4500, 60, 1215, 315));
+            QCOMPARE(cancelButton(window).geometry(), twipsRect(4500, 420, 1215, 315));
+            QCOMPARE(rowsArea(window).geometry(), QRect(0, 0, pixels(4500), window.height()));
+            QCOMPARE(window.focusWidget(), &okButton(window));
+            const QImage shown = window.grab().toImage(); // paints every row in view
+            QCOMPARE(shown.height(), window.height());
+
+            QTest::keyClick(&okButton(window), Qt::Key_Backtab);
+            const QString last = QStringLiteral("txtField_%1").arg(fields - 1);
+            QCOMPARE(window.focusWidget()->objectName(), last);
+            QVERIFY(inView(window, textBox(window, fields - 1)));
+            QLabel& lastLabel = child<QLabel>(window, QStringLiteral("lblField_%1").arg(fields - 1).toLatin1());
+            QCOMPARE(lastLabel.text(), QStringLiteral("Поле %1").arg(fields));
+            QCOMPARE(lastLabel.geometry(), twipsRect(60, 60 + 345 * (fields - 1), 795, 315));
+            QVERIFY(inView(window, lastLabel));
+            typeText(*window.focusWidget(), QStringLiteral("последнее"));
+            QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+            QCOMPARE(window.focusWidget(), &okButton(window));
+            QTest::mouseClick(&okButton(window), Qt::LeftButton);
+        });
+
+        QCOMPARE(kardo_->Count(), 1);
+        QCOMPARE(cellOf(fields, 1), QStringLiteral("последнее"));
+        QCOMPARE(cellOf(1, 1), QString());
+        QCOMPARE(entryDialog().openWindow(), nullptr);
+    }
+
+    // Tabbing on through the fields scrolls each box into view as focus reaches it.
+    void shouldScrollToEachBoxTabbedInto()
+    {
+        kardo_->NewDB(1000);
+        QStringList notShown;
+        QString reached;
+        bool scrollBarShown = false;
+        clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) {
+            scrollBarShown = rowsArea(window).verticalScrollBar()->isVisible();
+            QTest::keyClick(&okButton(window), Qt::Key_Tab);
+            for (int k = 0; k < 120; ++k) {
+                QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+                if (!inView(window, *window.focusWidget())) {
+                    notShown << window.focusWidget()->objectName();
+                }
+            }
+            reached = window.focusWidget()->objectName();
+            close(window, Closing::CancelClick);
+        });
+        QVERIFY(scrollBarShown);
+        QCOMPARE(reached, QStringLiteral("txtField_119"));
+        QCOMPARE(notShown, QStringList());
+    }
+
+    // An edit of a wide record writes back every field, those never scrolled to as well.
+    void shouldKeepTheFieldsNotScrolledToWhenEditingAWideRecord()
+    {
+        openTable(*kardo_, 2000, 2);
+        clickAndDrive(*kardo_, "cmdEdit", [&](QWidget& window) {
+            textBox(window, 0).setText(QStringLiteral("changed"));
+            close(window, Closing::OkClick);
+        });
+        QCOMPARE(cellOf(1, 1), QStringLiteral("changed"));
+        QStringList wrong;
+        for (int f = 2; f <= 2000; ++f) {
+            if (cellOf(f, 1) != cellName(f, 1)) {
+                wrong << QString::number(f);
+            }
+        }
+        QCOMPARE(wrong, QStringList());
+        QCOMPARE(cellOf(2000, 2), cellName(2000, 2));
     }
 
     void shouldFollowFieldOrderWithTab()
@@ -502,6 +640,18 @@ class EntryDialogTest : public QObject {
         });
         QCOMPARE(sharedTable().read(1, 1).size(), longText.size());
         QCOMPARE(cellOf(2, 1), QStringLiteral("changed"));
+    }
+
+    void shouldWriteScreenshotOfScrolledDialog()
+    {
+        openTable(*kardo_, 200, 1);
+        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/entry-dialog-scrolled.png");
+        bool saved = false;
+        clickAndDrive(*kardo_, "cmdEdit", [&](QWidget& window) {
+            QTest::keyClick(&okButton(window), Qt::Key_Backtab);
+            saved = window.grab().save(path);
+        });
+        QVERIFY(saved);
     }
 
     void shouldWriteScreenshotOfDialogWithFourFields()
