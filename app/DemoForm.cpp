@@ -17,6 +17,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <new>
+
 namespace kardovia {
 
 namespace {
@@ -209,8 +211,9 @@ void DemoForm::guarded(const std::function<void()>& work)
     try {
         work();
     } catch (const Error& error) {
-        showError(
-            QStringLiteral("Ошибка %1: %2").arg(error.number()).arg(QString::fromStdU16String(error.description())));
+        showError(QString::fromStdU16String(userMessage(error)));
+    } catch (const std::bad_alloc&) {
+        showError(QString::fromStdU16String(userMessage(Error(ErrorNumber::OutOfMemory))));
     } catch (const std::exception& error) {
         showError(QStringLiteral("Ошибка: %1").arg(QString::fromUtf8(error.what())));
     }

@@ -46,8 +46,17 @@ class KARDOVIA_CORE_EXPORT Error : public std::exception {
     std::string what_;
 };
 
-// The standard description of an error number ("Subscript out of range"); an unknown
-// number is the application-defined error.
+// The standard description of an error number ("Subscript out of range"), the one automation
+// and scripts receive; an unknown number is the application-defined error.
 [[nodiscard]] KARDOVIA_CORE_EXPORT std::u16string standardDescription(int number);
+
+// The same description in Russian, for what a person reads ("Индекс вне допустимого
+// диапазона"); an unknown number is the application-defined error.
+[[nodiscard]] KARDOVIA_CORE_EXPORT std::u16string russianDescription(int number);
+
+// What a person reads of an error in a message box: "Ошибка 53: Файл не найден". A standard
+// description, whoever raised or carried the error, reads in Russian; a description of the
+// error's own (the cell a save refused, a host's words) is shown as it is.
+[[nodiscard]] KARDOVIA_CORE_EXPORT std::u16string userMessage(const Error& error);
 
 } // namespace kardovia

@@ -17,16 +17,48 @@ bool isItemEnd(char16_t c)
     return c == u',' || c == u'\r' || c == u'\n';
 }
 
-[[noreturn]] void refuseCell(int field, int record)
+// "U+00FC": a code point in at least four upper-case hexadecimal digits.
+std::u16string codePoint(char32_t c)
 {
-    const std::string text =
-        "Field " + std::to_string(field) + " of record " + std::to_string(record) + " cannot be stored in a table file";
-    throw Error(int(ErrorNumber::InvalidProcedureCall), fromUtf8(text));
+    constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    std::u16string hex;
+    for (; c != 0 || hex.size() < 4; c >>= 4) {
+        hex.insert(hex.begin(), kDigits[c & 0xF]);
+    }
+    return u"U+" + hex;
+}
+
+// What keeps the reader from reading back the cell whose text is refused at `at`: a quote the
+// reader would end the item at, or a character the code page lacks.
+std::u16string refusalReason(std::u16string_view text, std::size_t at)
+{
+    const char16_t c = text[at];
+    if (c == u'"') {
+        return text[at + 1] == u',' ? u"кавычка перед запятой" : u"кавычка перед переводом строки";
+    }
+    const bool pair =
+        c >= 0xD800 && c <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
+    if (pair) {
+        const char32_t full = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[at + 1]) - 0xDC00);
+        return u"символ «" + std::u16string(text.substr(at, 2)) + u"» (" + codePoint(full) +
+               u") не входит в кодовую страницу 1251";
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) { // half of a pair, which no font can show
+        return u"символ " + codePoint(c) + u" не входит в кодовую страницу 1251";
+    }
+    return u"символ «" + std::u16string(1, c) + u"» (" + codePoint(c) + u") не входит в кодовую страницу 1251";
+}
+
+[[noreturn]] void refuseCell(int field, int record, std::u16string_view text, std::size_t at)
+{
+    throw Error(int(ErrorNumber::InvalidProcedureCall), u"Поле " + decimal(field) + u" записи " + decimal(record) +
+                                                            u" нельзя сохранить в текстовом файле: " +
+                                                            refusalReason(text, at));
 }
 
 // Writes one cell between quotes and its line end at out; nullptr when the reader could not
-// read the cell back.
-char* writeCell(char* out, std::u16string_view text)
+// read the cell back, with `refusedAt` the place in the text that keeps it from doing so.
+char* writeCell(char* out, std::u16string_view text, std::size_t& refusedAt)
 {
     const std::size_t n = text.size();
     *out++ = '"';
@@ -34,6 +66,7 @@ char* writeCell(char* out, std::u16string_view text)
         const char16_t c = text[i];
         const int byte = encode1251(c);
         if (byte < 0 || (c == u'"' && i + 1 < n && isItemEnd(text[i + 1]))) {
+            refusedAt = i;
             return nullptr;
         }
         out[i] = static_cast<char>(byte);
@@ -87,9 +120,10 @@ std::string formatTableFile(const RecordTable& table)
     char* next = std::copy(counts.begin(), counts.end(), out.data());
     for (int r = 1; r <= table.nRecords; ++r) {
         for (int f = 1; f <= table.nFields; ++f) {
-            next = writeCell(next, table.read(f, r));
+            std::size_t refusedAt = 0;
+            next = writeCell(next, table.read(f, r), refusedAt);
             if (next == nullptr) {
-                refuseCell(f, r);
+                refuseCell(f, r, table.read(f, r), refusedAt);
             }
         }
     }

@@ -8,11 +8,6 @@
 
 namespace kardovia {
 
-std::u16string clickErrorText(int number, std::u16string_view description)
-{
-    return u"Ошибка " + decimal(number) + u": " + std::u16string(description);
-}
-
 void runClick(Site& site, const std::function<void()>& work)
 {
     std::u16string text;
@@ -20,10 +15,9 @@ void runClick(Site& site, const std::function<void()>& work)
         work();
         return;
     } catch (const Error& error) {
-        text = clickErrorText(error.number(), error.description());
+        text = userMessage(error);
     } catch (const std::bad_alloc&) {
-        const Error outOfMemory(ErrorNumber::OutOfMemory);
-        text = clickErrorText(outOfMemory.number(), outOfMemory.description());
+        text = userMessage(Error(ErrorNumber::OutOfMemory));
     } catch (const std::exception& error) {
         text = u"Ошибка: " + fromUtf8(error.what());
     } catch (...) {

@@ -127,8 +127,33 @@ class DemoFormTest : public QObject {
         QCOMPARE(log.messages.size(), size_t(1));
         QCOMPARE(log.messages[0].style, 48);
         QCOMPARE(log.messages[0].title, QStringLiteral("Ошибка!"));
-        QVERIFY(log.messages[0].text.contains(QStringLiteral("53")));
+        QCOMPARE(log.messages[0].text, QStringLiteral("Ошибка 53: Файл не найден"));
         QCOMPARE(form.firstControl().Count(), 25);
+    }
+
+    void shouldSayInRussianWhichTypedTextCannotBeSaved()
+    {
+        QSettings settings(dir_.filePath(QStringLiteral("form.ini")), QSettings::IniFormat);
+        DemoForm form(settings);
+        MessageLog log;
+        attachLog(form, log);
+        form.openTable(kExample);
+        const bool opened =
+            driveModal([&] { QTest::mouseClick(&child<QPushButton>(form.firstControl(), "cmdAdd"), Qt::LeftButton); },
+                       [&](QWidget& dialog) {
+                           typeText(child<QLineEdit>(dialog, "txtField_0"), QStringLiteral("Müller Straße"));
+                           QTest::mouseClick(&child<QPushButton>(dialog, "cmdOKCancel_0"), Qt::LeftButton);
+                       });
+        QVERIFY(opened);
+
+        const QString target = dir_.filePath(QStringLiteral("refused.txt"));
+        form.saveTable(target);
+
+        QCOMPARE(log.messages.size(), size_t(1));
+        QCOMPARE(log.messages[0].text, QStringLiteral("Ошибка 5: Поле 1 записи 26 нельзя сохранить в текстовом файле: "
+                                                      "символ «ü» (U+00FC) не входит в кодовую страницу 1251"));
+        QCOMPARE(log.messages[0].title, QStringLiteral("Ошибка!"));
+        QVERIFY(!QFile::exists(target));
     }
 
     void shouldBringBackPositionsAndCaptionsOnTheNextStart()

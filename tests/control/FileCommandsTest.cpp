@@ -208,7 +208,7 @@ TEST_F(FileCommands, saveRefusesAnUnstorableCellBeforeTouchingTheFile)
         ADD_FAILURE() << "the table was saved";
     } catch (const Error& error) {
         EXPECT_EQ(error.number(), 5);
-        EXPECT_EQ(error.description(), u"Field 2 of record 17 cannot be stored in a table file");
+        EXPECT_EQ(error.description(), u"Поле 2 записи 17 нельзя сохранить в текстовом файле: кавычка перед запятой");
     }
     EXPECT_EQ(readBytes(folder / "t.txt"), "old bytes");
     EXPECT_EQ(cellsOf(sharedTable()), before);

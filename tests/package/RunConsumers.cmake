@@ -110,7 +110,7 @@ if(SHARED)
                   "platform::replaceFile" "coerceToInteger" "jumpNumber" "exportToGrid" "AutomationGrid")
   set(widgets_public "kardovia::KardoWidget::MoveNext\\(\\)" "kardovia::TableWidgetGridTarget::setText"
                      "kardovia::KardoWidget::staticMetaObject")
-  set(widgets_hidden "EntryDialogWindow" "NavigationBar" "JumpBox" "clickErrorText" "runClick" "QtSite"
+  set(widgets_hidden "EntryDialogWindow" "NavigationBar" "JumpBox" "runClick" "QtSite"
                      "KardoWidgetPrivate" "showMessageBox" "designedTextFont" "buildFieldRows")
   set(components core)
   if(WITH_WIDGETS)

@@ -31,6 +31,7 @@ TEST(TableFileWriter, writesTextsAsTheyAreInCodePage1251)
 struct Unstorable {
     const char* name;
     std::u16string text;
+    std::u16string reason; // what the refusal says after the field and the record
 };
 
 // Cases show by name in test listings.
@@ -41,7 +42,7 @@ void PrintTo(const Unstorable& c, std::ostream* os)
 
 class TableFileRefusal : public ::testing::TestWithParam<Unstorable> {};
 
-TEST_P(TableFileRefusal, namesTheFieldAndRecordOfACellTheReaderCouldNotReadBack)
+TEST_P(TableFileRefusal, namesTheFieldRecordAndWhatTheReaderCouldNotReadBack)
 {
     Texts texts(2 * 17, u"ok");
     texts[16 * 2 + 1] = GetParam().text; // field 2 of record 17
@@ -51,15 +52,26 @@ TEST_P(TableFileRefusal, namesTheFieldAndRecordOfACellTheReaderCouldNotReadBack)
         ADD_FAILURE() << "the cell was written";
     } catch (const Error& error) {
         EXPECT_EQ(error.number(), 5);
-        EXPECT_EQ(error.description(), u"Field 2 of record 17 cannot be stored in a table file");
+        EXPECT_EQ(error.description(), u"Поле 2 записи 17 нельзя сохранить в текстовом файле: " + GetParam().reason);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cells, TableFileRefusal,
-                         ::testing::Values(Unstorable{"quoteComma", u"a\",b"}, Unstorable{"quoteCr", u"a\"\rb"},
-                                           Unstorable{"quoteLf", u"\"\n"}, Unstorable{"chinese", u"中"},
-                                           Unstorable{"latinWithAccent", u"é"}, Unstorable{"loneSurrogate", u"\xD800"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const std::u16string kNotInCodePage = u" не входит в кодовую страницу 1251";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, TableFileRefusal,
+    ::testing::Values(Unstorable{"quoteComma", u"ООО \"Ромашка\", Тверь", u"кавычка перед запятой"},
+                      Unstorable{"quoteCr", u"a\"\rb", u"кавычка перед переводом строки"},
+                      Unstorable{"quoteLf", u"\"\n", u"кавычка перед переводом строки"},
+                      // The first character the code page lacks is the one named.
+                      Unstorable{"german", u"Müller Straße", u"символ «ü» (U+00FC)" + kNotInCodePage},
+                      Unstorable{"chinese", u"中", u"символ «中» (U+4E2D)" + kNotInCodePage},
+                      Unstorable{"latinWithAccent", u"é", u"символ «é» (U+00E9)" + kNotInCodePage},
+                      Unstorable{"outsideTheBasicPlane", u"a\U0001F600",
+                                 u"символ «\U0001F600» (U+1F600)" + kNotInCodePage},
+                      Unstorable{"loneSurrogate", u"\xD800", u"символ U+D800" + kNotInCodePage},
+                      Unstorable{"loneLowSurrogate", u"x\xDC00y", u"символ U+DC00" + kNotInCodePage}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Every character of the code page, in one cell and spread one per cell.
 std::u16string everyCharacter()

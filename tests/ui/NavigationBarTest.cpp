@@ -535,10 +535,12 @@ class NavigationBarTest : public QObject {
         QTest::addColumn<bool>("throwingHandler");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("host handler fails during a move") << "cmdMove_2" << 1 << true << "Ошибка 13: Type mismatch";
-        QTest::newRow("host handler fails during a jump") << "cmdMove_4" << 1 << true << "Ошибка 13: Type mismatch";
+        QTest::newRow("host handler fails during a move")
+            << "cmdMove_2" << 1 << true << "Ошибка 13: Несоответствие типов";
+        QTest::newRow("host handler fails during a jump")
+            << "cmdMove_4" << 1 << true << "Ошибка 13: Несоответствие типов";
         QTest::newRow("delete where the position names no record")
-            << "cmdDelete" << 9 << false << "Ошибка 9: Subscript out of range";
+            << "cmdDelete" << 9 << false << "Ошибка 9: Индекс вне допустимого диапазона";
     }
 
     void shouldShowAnyOtherClickErrorAndGoOn()
