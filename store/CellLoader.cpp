@@ -1,5 +1,6 @@
 #include "store/CellLoader.h"
 
+#include "store/Aside.h"
 #include "store/CodePage1251.h"
 #include "store/ItemReader.h"
 
@@ -174,26 +175,6 @@ class Loading {
     std::vector<Walked> counted_;
     std::vector<std::size_t> firstCells_; // the first cell each stretch fills; `cells_` for none
     std::vector<std::size_t> placed_;     // characters of the texts each stretch placed
-};
-
-// Work done on threads of its own, all joined when this goes.
-class Aside {
-  public:
-    explicit Aside(std::size_t most) { threads_.reserve(most); }
-
-    // Starts `work` on a thread, or does it here when no thread is to be had.
-    template <class Work> void run(const Work& work)
-    {
-        try {
-            threads_.emplace_back(work);
-            return;
-        } catch (const std::system_error&) {
-        }
-        work();
-    }
-
-  private:
-    std::vector<std::jthread> threads_;
 };
 
 } // namespace

@@ -2,11 +2,15 @@
 
 #include "ground/Text.h"
 #include "platform/DurableFile.h"
+#include "store/Aside.h"
 #include "store/CellLoader.h"
 #include "store/CodePage1251.h"
 #include "store/ItemReader.h"
 
 #include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace kardovia {
 
@@ -107,27 +111,115 @@ Integer parseCount(std::string_view text)
 
 } // namespace
 
-std::string formatTableFile(const RecordTable& table)
-{
-    const std::string counts = std::to_string(table.nFields) + "\r\n" + std::to_string(table.nRecords) + "\r\n";
-    std::size_t size = counts.size();
-    for (int r = 1; r <= table.nRecords; ++r) {
-        for (int f = 1; f <= table.nFields; ++f) {
-            size += table.read(f, r).size() + 4; // two quotes, CR, LF
+namespace {
+
+// Below this many cells a table is formatted quicker than a thread is started.
+constexpr std::size_t kCellsPerRun = std::size_t(1) << 15;
+
+// A run of whole records formatted on a thread of its own into its own stretch of the file.
+struct FormatRun {
+    int firstRecord = 1;
+    int lastRecord = 0;
+    std::size_t offset = 0; // where its stretch starts
+    // The first cell of the run that cannot be stored, if any.
+    int refusedField = 0;
+    int refusedRecord = 0;
+    std::size_t refusedAt = 0;
+
+    [[nodiscard]] std::size_t size(const RecordTable& table) const
+    {
+        std::size_t bytes = 0;
+        for (int r = firstRecord; r <= lastRecord; ++r) {
+            for (int f = 1; f <= table.nFields; ++f) {
+                bytes += table.read(f, r).size() + 4; // two quotes, CR, LF
+            }
         }
+        return bytes;
     }
-    std::string out(size, '\0');
-    char* next = std::copy(counts.begin(), counts.end(), out.data());
-    for (int r = 1; r <= table.nRecords; ++r) {
-        for (int f = 1; f <= table.nFields; ++f) {
-            std::size_t refusedAt = 0;
-            next = writeCell(next, table.read(f, r), refusedAt);
-            if (next == nullptr) {
-                refuseCell(f, r, table.read(f, r), refusedAt);
+
+    void write(const RecordTable& table, char* out) noexcept
+    {
+        char* next = out + offset;
+        for (int r = firstRecord; r <= lastRecord; ++r) {
+            for (int f = 1; f <= table.nFields; ++f) {
+                next = writeCell(next, table.read(f, r), refusedAt);
+                if (next == nullptr) {
+                    refusedField = f;
+                    refusedRecord = r;
+                    return;
+                }
             }
         }
     }
+};
+
+// As many runs as there are cores to take them, each of at least kCellsPerRun cells.
+std::vector<FormatRun> formatRuns(const RecordTable& table)
+{
+    const std::size_t cells = static_cast<std::size_t>(table.nFields) * static_cast<std::size_t>(table.nRecords);
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t count = std::clamp<std::size_t>(
+        cells / kCellsPerRun, 1, std::min<std::size_t>(cores, table.nRecords > 0 ? table.nRecords : 1));
+    std::vector<FormatRun> runs(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        runs[k].firstRecord = static_cast<int>(k * table.nRecords / count) + 1;
+        runs[k].lastRecord = static_cast<int>((k + 1) * table.nRecords / count);
+    }
+    return runs;
+}
+
+// The bytes of a file, in a buffer that no one filled before the formatting: each thread is
+// the first to touch its own stretch of it.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+
+    [[nodiscard]] std::string_view view() const noexcept { return {data.get(), size}; }
+};
+
+// The records are cut into runs; each run's size is summed and its cells written on a thread
+// of its own, straight into its stretch of the file.
+FileBytes formatBytes(const RecordTable& table)
+{
+    const std::string counts = std::to_string(table.nFields) + "\r\n" + std::to_string(table.nRecords) + "\r\n";
+    std::vector<FormatRun> runs = formatRuns(table);
+    std::vector<std::size_t> sizes(runs.size());
+    {
+        Aside aside(runs.size());
+        for (std::size_t k = 1; k < runs.size(); ++k) {
+            aside.run([&, k] { sizes[k] = runs[k].size(table); });
+        }
+        sizes[0] = runs[0].size(table);
+    }
+    std::size_t size = counts.size();
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        runs[k].offset = size;
+        size += sizes[k];
+    }
+    FileBytes out{std::make_unique_for_overwrite<char[]>(size), size};
+    std::copy(counts.begin(), counts.end(), out.data.get());
+    {
+        Aside aside(runs.size());
+        for (std::size_t k = 1; k < runs.size(); ++k) {
+            aside.run([&, k] { runs[k].write(table, out.data.get()); });
+        }
+        runs[0].write(table, out.data.get());
+    }
+    // The first cell that cannot be stored, in the order of the file, is the one refused.
+    for (const FormatRun& run : runs) {
+        if (run.refusedRecord != 0) {
+            refuseCell(run.refusedField, run.refusedRecord, table.read(run.refusedField, run.refusedRecord),
+                       run.refusedAt);
+        }
+    }
     return out;
+}
+
+} // namespace
+
+std::string formatTableFile(const RecordTable& table)
+{
+    return std::string(formatBytes(table).view());
 }
 
 RecordTable parseTableFile(std::string_view bytes)
@@ -179,8 +271,8 @@ std::string fileNameOf(std::u16string_view path)
 
 void writeTableFile(std::u16string_view path, const RecordTable& table)
 {
-    const std::string bytes = formatTableFile(table); // refuses before any file is touched
-    platform::replaceFile(fileNameOf(path), bytes);
+    const FileBytes bytes = formatBytes(table); // refuses before any file is touched
+    platform::replaceFile(fileNameOf(path), bytes.view());
 }
 
 RecordTable readTableFile(std::u16string_view path)

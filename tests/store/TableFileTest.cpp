@@ -28,6 +28,36 @@ TEST(TableFileWriter, writesTextsAsTheyAreInCodePage1251)
               "1, a\r\nb\"\r\n");
 }
 
+// A table large enough to be formatted in several runs at once gives the bytes one run would,
+// and the cell it refuses is the first in the file's order, whichever run meets it first.
+TEST(TableFileWriter, aLargeTableIsWrittenAsOneRunWouldWriteItAndRefusesItsFirstBadCell)
+{
+    constexpr int kFields = 7;
+    constexpr int kRecords = 20000;
+    Texts texts;
+    std::string expected = "7\r\n20000\r\n";
+    for (int r = 1; r <= kRecords; ++r) {
+        for (int f = 1; f <= kFields; ++f) {
+            const std::string cell = std::to_string(f) + "." + std::to_string(r) + std::string(std::size_t(r % 9), 'x');
+            texts.emplace_back(cell.begin(), cell.end());
+            expected += '"' + cell + "\"\r\n";
+        }
+    }
+    RecordTable table = makeTable(kFields, kRecords, texts);
+    EXPECT_EQ(formatTableFile(table), expected);
+
+    table.write(3, 19000, u"ü");
+    table.write(5, 12001, u"\"\r");
+    table.write(2, 15000, u"ü");
+    try {
+        (void)formatTableFile(table);
+        ADD_FAILURE() << "the table was written";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.number(), 5);
+        EXPECT_TRUE(error.description().starts_with(u"Поле 5 записи 12001 ")) << toUtf8(error.description());
+    }
+}
+
 struct Unstorable {
     const char* name;
     std::u16string text;
