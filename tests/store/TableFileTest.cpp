@@ -305,6 +305,26 @@ TEST_F(TableFileOnDisk, savingThroughALinkReplacesTheFileItPointsTo)
     EXPECT_EQ(readBytes(real), "1\r\n1\r\n\"x\"\r\n");
 }
 
+// The bytes are written while they are still being made; a cell that cannot be stored is the
+// error all the same, wherever the table was to go, and the old file stays as it was.
+TEST_F(TableFileOnDisk, aCellThatCannotBeStoredIsTheErrorWhereverTheTableWasToGo)
+{
+    Texts texts(8 * 30000, u"ok");
+    texts[8 * 29000 + 3] = u"ü"; // late in the file, so that much of it is written first
+    const RecordTable table = makeTable(8, 30000, texts);
+    const auto existing = folder / "old.txt";
+    writeBytes(existing, "old");
+    const auto fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path targets[] = {existing, folder / "missing" / "t.txt", fifo, folder / "new.txt"};
+    for (const auto& target : targets) {
+        expectError(5, [&] { writeTableFile(pathText(target), table); });
+    }
+    expectError(5, [&] { writeTableFile(std::u16string_view(u"bad\0name", 8), table); });
+    EXPECT_EQ(readBytes(existing), "old");
+    EXPECT_EQ(namesInFolder(), (std::vector<std::string>{"fifo", "old.txt"}));
+}
+
 TEST_F(TableFileOnDisk, readErrorsHaveThePlatformNumbers)
 {
     expectError(53, [&] { (void)readTableFile(pathText(folder / "missing.txt")); });
