@@ -1,5 +1,7 @@
 #include "platform/DurableFile.h"
 
+#include "platform/LargePages.h"
+
 #include <new>
 #include <optional>
 #include <random>
@@ -326,6 +328,8 @@ std::string InputFile::readAll()
     std::string bytes;
     // A file larger than memory is a numbered error, like every other failure to read.
     try {
+        bytes.reserve(size_);
+        preferLargePages(bytes.data(), size_);
         bytes.resize(size_);
     } catch (const std::bad_alloc&) {
         raise(ErrorNumber::OutOfMemory);
