@@ -31,8 +31,9 @@ namespace {
 
 // Below this many bytes a stretch is walked quicker than a thread is started.
 constexpr std::size_t kStretchBytes = std::size_t(1) << 20;
-constexpr std::size_t kMostStretches = 8;
-constexpr std::size_t kFewestWalkers = 4;
+// Every stretch but the first is walked twice, so a file is split only into at least this
+// many, and only where as many threads can walk at once.
+constexpr std::size_t kFewestStretches = 4;
 
 struct Walked {
     std::size_t end = 0;   // where the walk stopped: the start of the next item
@@ -76,14 +77,13 @@ std::size_t guessItemStart(std::string_view bytes, std::size_t from, std::size_t
     return std::string_view::npos;
 }
 
-// How many stretches a file is cut into. Every stretch but the first is walked twice, so
-// splitting the walk pays only when several threads can walk at once.
+// How many stretches a file is cut into: one for each core, as far as the file has bytes
+// for them.
 std::size_t stretchesFor(std::size_t bytes)
 {
     const std::size_t threads = std::thread::hardware_concurrency();
-    return threads < kFewestWalkers
-               ? 1
-               : std::clamp(bytes / kStretchBytes, std::size_t(1), std::min(kMostStretches, threads));
+    const std::size_t stretches = std::min<std::size_t>(bytes / kStretchBytes, threads);
+    return stretches < kFewestStretches ? 1 : stretches;
 }
 
 // Gives each item it takes to the next cell, from `firstCell` on.
