@@ -1,5 +1,7 @@
 #include "platform/DurableFile.h"
 
+#include "platform/LargePages.h"
+
 #include <new>
 #include <optional>
 #include <random>
@@ -182,7 +184,7 @@ struct Replacement {
     const std::string& target;
     const std::string& folder;
     const struct stat* old; // null for a new file
-    std::string_view bytes;
+    ByteSource& bytes;
 
     // Until it has its owner, group and mode, a replacement is private to whoever saves.
     [[nodiscard]] mode_t creationMode() const noexcept { return old != nullptr ? 0600 : 0666; }
@@ -192,7 +194,9 @@ struct Replacement {
         if (old != nullptr) {
             keepOwnerGroupAndMode(fd, *old);
         }
-        writeAll(fd, bytes);
+        for (std::size_t k = 0; k < bytes.pieces(); ++k) {
+            writeAll(fd, bytes.piece(k));
+        }
         if (::fsync(fd) != 0) {
             raiseErrno(errno);
         }
@@ -324,6 +328,8 @@ std::string InputFile::readAll()
     std::string bytes;
     // A file larger than memory is a numbered error, like every other failure to read.
     try {
+        bytes.reserve(size_);
+        preferLargePages(bytes.data(), size_);
         bytes.resize(size_);
     } catch (const std::bad_alloc&) {
         raise(ErrorNumber::OutOfMemory);
@@ -354,6 +360,17 @@ std::string readFile(const std::string& path)
 }
 
 void replaceFile(const std::string& path, std::string_view bytes, Temporary temporary)
+{
+    struct OnePiece : ByteSource {
+        std::string_view bytes;
+        [[nodiscard]] std::size_t pieces() const override { return 1; }
+        [[nodiscard]] std::string_view piece(std::size_t) override { return bytes; }
+    } whole;
+    whole.bytes = bytes;
+    replaceFile(path, whole, temporary);
+}
+
+void replaceFile(const std::string& path, ByteSource& bytes, Temporary temporary)
 {
     if (path.empty()) {
         raise(ErrorNumber::BadFileName);

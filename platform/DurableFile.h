@@ -39,6 +39,17 @@ enum class Temporary {
     Named,
 };
 
+// The bytes of a replacement in pieces, each asked for once the one before it is written, so
+// that writing can start while later pieces are still being made. A piece stays valid until
+// the replacement is over; it may be asked for again. Whatever asking for a piece throws ends
+// the replacement as a failure would.
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+    [[nodiscard]] virtual std::size_t pieces() const = 0;
+    [[nodiscard]] virtual std::string_view piece(std::size_t k) = 0;
+};
+
 // Replaces the file at path by bytes so that the file is at every moment either the complete
 // old content or the complete new one: the bytes go into a new file in the same folder, reach
 // the disk, and the new file is renamed over the old one. The new file takes the old one's
@@ -48,5 +59,7 @@ enum class Temporary {
 // was, and the file error is raised (61 for a full disk, 75 for a target that exists and is
 // not a regular file, 76 for a missing folder).
 void replaceFile(const std::string& path, std::string_view bytes, Temporary temporary = Temporary::Unnamed);
+// The same with the bytes in pieces, written one after another.
+void replaceFile(const std::string& path, ByteSource& bytes, Temporary temporary = Temporary::Unnamed);
 
 } // namespace kardovia::platform

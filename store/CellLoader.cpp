@@ -1,5 +1,6 @@
 #include "store/CellLoader.h"
 
+#include "store/Aside.h"
 #include "store/CodePage1251.h"
 #include "store/ItemReader.h"
 
@@ -30,8 +31,9 @@ namespace {
 
 // Below this many bytes a stretch is walked quicker than a thread is started.
 constexpr std::size_t kStretchBytes = std::size_t(1) << 20;
-constexpr std::size_t kMostStretches = 8;
-constexpr std::size_t kFewestWalkers = 4;
+// Every stretch but the first is walked twice, so a file is split only into at least this
+// many, and only where as many threads can walk at once.
+constexpr std::size_t kFewestStretches = 4;
 
 struct Walked {
     std::size_t end = 0;   // where the walk stopped: the start of the next item
@@ -75,14 +77,13 @@ std::size_t guessItemStart(std::string_view bytes, std::size_t from, std::size_t
     return std::string_view::npos;
 }
 
-// How many stretches a file is cut into. Every stretch but the first is walked twice, so
-// splitting the walk pays only when several threads can walk at once.
+// How many stretches a file is cut into: one for each core, as far as the file has bytes
+// for them.
 std::size_t stretchesFor(std::size_t bytes)
 {
     const std::size_t threads = std::thread::hardware_concurrency();
-    return threads < kFewestWalkers
-               ? 1
-               : std::clamp(bytes / kStretchBytes, std::size_t(1), std::min(kMostStretches, threads));
+    const std::size_t stretches = std::min<std::size_t>(bytes / kStretchBytes, threads);
+    return stretches < kFewestStretches ? 1 : stretches;
 }
 
 // Gives each item it takes to the next cell, from `firstCell` on.
@@ -174,26 +175,6 @@ class Loading {
     std::vector<Walked> counted_;
     std::vector<std::size_t> firstCells_; // the first cell each stretch fills; `cells_` for none
     std::vector<std::size_t> placed_;     // characters of the texts each stretch placed
-};
-
-// Work done on threads of its own, all joined when this goes.
-class Aside {
-  public:
-    explicit Aside(std::size_t most) { threads_.reserve(most); }
-
-    // Starts `work` on a thread, or does it here when no thread is to be had.
-    template <class Work> void run(const Work& work)
-    {
-        try {
-            threads_.emplace_back(work);
-            return;
-        } catch (const std::system_error&) {
-        }
-        work();
-    }
-
-  private:
-    std::vector<std::jthread> threads_;
 };
 
 } // namespace

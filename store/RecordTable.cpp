@@ -1,5 +1,7 @@
 #include "store/RecordTable.h"
 
+#include "platform/LargePages.h"
+
 #include <algorithm>
 #include <new>
 
@@ -70,10 +72,15 @@ char16_t* RecordTable::allocateWithText(int fields, int records, std::size_t tex
     if (fields < 1 || records < 1) {
         outOfRange();
     }
-    std::vector<Cell> cells(static_cast<std::size_t>(fields) * static_cast<std::size_t>(records));
+    const std::size_t count = static_cast<std::size_t>(fields) * static_cast<std::size_t>(records);
+    std::vector<Cell> cells;
+    cells.reserve(count);
+    platform::preferLargePages(cells.data(), count * sizeof(Cell)); // before anything touches it
+    cells.resize(count);
     std::unique_ptr<char16_t[]> text;
     if (textSize > 0) {
         text = std::make_unique_for_overwrite<char16_t[]>(textSize);
+        platform::preferLargePages(text.get(), textSize * sizeof(char16_t));
     }
     cells_.swap(cells);
     dropText();

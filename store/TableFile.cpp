@@ -2,11 +2,17 @@
 
 #include "ground/Text.h"
 #include "platform/DurableFile.h"
+#include "store/Aside.h"
 #include "store/CellLoader.h"
 #include "store/CodePage1251.h"
 #include "store/ItemReader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
 
 namespace kardovia {
 
@@ -107,27 +113,150 @@ Integer parseCount(std::string_view text)
 
 } // namespace
 
-std::string formatTableFile(const RecordTable& table)
-{
-    const std::string counts = std::to_string(table.nFields) + "\r\n" + std::to_string(table.nRecords) + "\r\n";
-    std::size_t size = counts.size();
-    for (int r = 1; r <= table.nRecords; ++r) {
-        for (int f = 1; f <= table.nFields; ++f) {
-            size += table.read(f, r).size() + 4; // two quotes, CR, LF
+namespace {
+
+// Below this many cells a table is formatted quicker than a thread is started.
+constexpr std::size_t kCellsPerRun = std::size_t(1) << 14;
+constexpr std::size_t kMostRuns = 32;
+
+// A run of whole records formatted into bytes of its own.
+struct FormatRun {
+    int firstRecord = 1;
+    int lastRecord = 0;
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    // The first cell of the run that cannot be stored, if any.
+    int refusedField = 0;
+    int refusedRecord = 0;
+    std::size_t refusedAt = 0;
+    std::atomic<bool> done{false};
+
+    void format(const RecordTable& table) noexcept
+    {
+        std::size_t needed = 0;
+        for (int r = firstRecord; r <= lastRecord; ++r) {
+            for (int f = 1; f <= table.nFields; ++f) {
+                needed += table.read(f, r).size() + 4; // two quotes, CR, LF
+            }
+        }
+        // First touched by the thread that formats it, and never filled before.
+        bytes.reset(new (std::nothrow) char[needed]);
+        char* next = bytes.get();
+        for (int r = firstRecord; r <= lastRecord && next != nullptr; ++r) {
+            for (int f = 1; f <= table.nFields; ++f) {
+                next = writeCell(next, table.read(f, r), refusedAt);
+                if (next == nullptr) {
+                    refusedField = f;
+                    refusedRecord = r;
+                    break;
+                }
+            }
+        }
+        size = next != nullptr ? needed : 0;
+        done.store(true, std::memory_order_release);
+        done.notify_all();
+    }
+
+    void wait() const noexcept { done.wait(false, std::memory_order_acquire); }
+};
+
+// The bytes of a table file, formatted in runs of records on as many threads as there are
+// cores to take them, each run ready as soon as it is made: a save writes the first run while
+// the others are still being formatted. The first cell that cannot be stored, in the order of
+// the file, is refused, whatever the run that met it or the writing meanwhile.
+class FormattedFile : public platform::ByteSource {
+  public:
+    explicit FormattedFile(const RecordTable& table)
+        : table_(table), counts_(std::to_string(table.nFields) + "\r\n" + std::to_string(table.nRecords) + "\r\n"),
+          runs_(runCount(table)), aside_(runs_.size())
+    {
+        for (std::size_t k = 0; k < runs_.size(); ++k) {
+            runs_[k].firstRecord = static_cast<int>(k * table.nRecords / runs_.size()) + 1;
+            runs_[k].lastRecord = static_cast<int>((k + 1) * table.nRecords / runs_.size());
+        }
+        // A thread for each core takes the runs in the file's order, so that the first ones,
+        // which the writing waits for, are ready early.
+        const std::size_t workers =
+            std::min<std::size_t>(runs_.size(), std::max(1U, std::thread::hardware_concurrency()));
+        for (std::size_t w = 0; w < workers; ++w) {
+            aside_.run([this] {
+                for (std::size_t k = next_++; k < runs_.size(); k = next_++) {
+                    runs_[k].format(table_);
+                }
+            });
         }
     }
-    std::string out(size, '\0');
-    char* next = std::copy(counts.begin(), counts.end(), out.data());
-    for (int r = 1; r <= table.nRecords; ++r) {
-        for (int f = 1; f <= table.nFields; ++f) {
-            std::size_t refusedAt = 0;
-            next = writeCell(next, table.read(f, r), refusedAt);
-            if (next == nullptr) {
-                refuseCell(f, r, table.read(f, r), refusedAt);
+
+    // The counts, then one piece for each run.
+    [[nodiscard]] std::size_t pieces() const override { return runs_.size() + 1; }
+
+    [[nodiscard]] std::string_view piece(std::size_t k) override
+    {
+        if (k == 0) {
+            return counts_;
+        }
+        FormatRun& run = runs_[k - 1];
+        run.wait();
+        if (run.refusedRecord != 0 || run.bytes == nullptr) {
+            settle();
+        }
+        return {run.bytes.get(), run.size};
+    }
+
+    // Waits for every run and raises what keeps the table from being stored, if anything does:
+    // the first cell that cannot be, or the want of memory.
+    void settle()
+    {
+        for (FormatRun& run : runs_) {
+            run.wait();
+            if (run.refusedRecord != 0) {
+                refuseCell(run.refusedField, run.refusedRecord, table_.read(run.refusedField, run.refusedRecord),
+                           run.refusedAt);
+            }
+        }
+        for (const FormatRun& run : runs_) {
+            if (run.bytes == nullptr) {
+                throw std::bad_alloc();
             }
         }
     }
-    return out;
+
+    [[nodiscard]] std::string joined()
+    {
+        settle();
+        std::size_t size = counts_.size();
+        for (const FormatRun& run : runs_) {
+            size += run.size;
+        }
+        std::string out;
+        out.reserve(size);
+        out += counts_;
+        for (const FormatRun& run : runs_) {
+            out.append(run.bytes.get(), run.size);
+        }
+        return out;
+    }
+
+  private:
+    static std::size_t runCount(const RecordTable& table)
+    {
+        const std::size_t cells = static_cast<std::size_t>(table.nFields) * static_cast<std::size_t>(table.nRecords);
+        return std::clamp<std::size_t>(cells / kCellsPerRun, 1,
+                                       std::min<std::size_t>(kMostRuns, std::max<int>(table.nRecords, 1)));
+    }
+
+    const RecordTable& table_;
+    std::string counts_;
+    std::vector<FormatRun> runs_;
+    std::atomic<std::size_t> next_{0}; // the run the next free thread takes
+    Aside aside_;                      // last, so that its threads are joined before the runs go
+};
+
+} // namespace
+
+std::string formatTableFile(const RecordTable& table)
+{
+    return FormattedFile(table).joined();
 }
 
 RecordTable parseTableFile(std::string_view bytes)
@@ -179,8 +308,15 @@ std::string fileNameOf(std::u16string_view path)
 
 void writeTableFile(std::u16string_view path, const RecordTable& table)
 {
-    const std::string bytes = formatTableFile(table); // refuses before any file is touched
-    platform::replaceFile(fileNameOf(path), bytes);
+    FormattedFile bytes(table);
+    try {
+        platform::replaceFile(fileNameOf(path), bytes);
+    } catch (...) {
+        // A cell that cannot be stored is the error, whatever else went wrong meanwhile; the
+        // replacement left the old file as it was.
+        bytes.settle();
+        throw;
+    }
 }
 
 RecordTable readTableFile(std::u16string_view path)

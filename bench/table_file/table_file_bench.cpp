@@ -297,6 +297,18 @@ void BM_SaveFloor(benchmark::State& state)
 }
 BENCHMARK(BM_SaveFloor)->ArgName("flushed")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// The replacement alone: the file's bytes written beside the target, flushed and renamed over it.
+void BM_ReplaceFile(benchmark::State& state)
+{
+    const std::string path = savePath() + ".replaced";
+    for (auto _ : state) {
+        platform::replaceFile(path, fileBytes());
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(fileBytes().size()));
+}
+BENCHMARK(BM_ReplaceFile)->Unit(benchmark::kMillisecond);
+
 // Only the formatting and the checks, no file.
 void BM_FormatTable(benchmark::State& state)
 {

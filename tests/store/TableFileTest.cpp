@@ -28,6 +28,36 @@ TEST(TableFileWriter, writesTextsAsTheyAreInCodePage1251)
               "1, a\r\nb\"\r\n");
 }
 
+// A table large enough to be formatted in several runs at once gives the bytes one run would,
+// and the cell it refuses is the first in the file's order, whichever run meets it first.
+TEST(TableFileWriter, aLargeTableIsWrittenAsOneRunWouldWriteItAndRefusesItsFirstBadCell)
+{
+    constexpr int kFields = 7;
+    constexpr int kRecords = 20000;
+    Texts texts;
+    std::string expected = "7\r\n20000\r\n";
+    for (int r = 1; r <= kRecords; ++r) {
+        for (int f = 1; f <= kFields; ++f) {
+            const std::string cell = std::to_string(f) + "." + std::to_string(r) + std::string(std::size_t(r % 9), 'x');
+            texts.emplace_back(cell.begin(), cell.end());
+            expected += '"' + cell + "\"\r\n";
+        }
+    }
+    RecordTable table = makeTable(kFields, kRecords, texts);
+    EXPECT_EQ(formatTableFile(table), expected);
+
+    table.write(3, 19000, u"ü");
+    table.write(5, 12001, u"\"\r");
+    table.write(2, 15000, u"ü");
+    try {
+        (void)formatTableFile(table);
+        ADD_FAILURE() << "the table was written";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.number(), 5);
+        EXPECT_TRUE(error.description().starts_with(u"Поле 5 записи 12001 ")) << toUtf8(error.description());
+    }
+}
+
 struct Unstorable {
     const char* name;
     std::u16string text;
@@ -273,6 +303,26 @@ TEST_F(TableFileOnDisk, savingThroughALinkReplacesTheFileItPointsTo)
     writeTableFile(pathText(link), makeTable(1, 1, {u"x"}));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readBytes(real), "1\r\n1\r\n\"x\"\r\n");
+}
+
+// The bytes are written while they are still being made; a cell that cannot be stored is the
+// error all the same, wherever the table was to go, and the old file stays as it was.
+TEST_F(TableFileOnDisk, aCellThatCannotBeStoredIsTheErrorWhereverTheTableWasToGo)
+{
+    Texts texts(8 * 30000, u"ok");
+    texts[8 * 29000 + 3] = u"ü"; // late in the file, so that much of it is written first
+    const RecordTable table = makeTable(8, 30000, texts);
+    const auto existing = folder / "old.txt";
+    writeBytes(existing, "old");
+    const auto fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path targets[] = {existing, folder / "missing" / "t.txt", fifo, folder / "new.txt"};
+    for (const auto& target : targets) {
+        expectError(5, [&] { writeTableFile(pathText(target), table); });
+    }
+    expectError(5, [&] { writeTableFile(std::u16string_view(u"bad\0name", 8), table); });
+    EXPECT_EQ(readBytes(existing), "old");
+    EXPECT_EQ(namesInFolder(), (std::vector<std::string>{"fifo", "old.txt"}));
 }
 
 TEST_F(TableFileOnDisk, readErrorsHaveThePlatformNumbers)

@@ -1,0 +1,302 @@
+// Loading and saving tables of 32766 records at 10, 30, 50 and 200 fields, each next to its
+// floor: for a load, the file read and decoded to UTF-16 on every core at once; for a save,
+// the same bytes written and flushed. The load's peak heap is set against the final table's.
+#include "platform/DurableFile.h"
+#include "store/CodePage1251.h"
+#include "store/TableFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <new>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Live and peak heap bytes while `counting` is set; the timed runs pay nothing for it.
+bool counting = false;
+long long liveBytes = 0;
+long long peakBytes = 0;
+
+void* countedAllocation(std::size_t size)
+{
+    void* pointer = std::malloc(size == 0 ? 1 : size);
+    if (pointer == nullptr) {
+        throw std::bad_alloc();
+    }
+    if (counting) {
+        liveBytes += static_cast<long long>(malloc_usable_size(pointer));
+        peakBytes = std::max(peakBytes, liveBytes);
+    }
+    return pointer;
+}
+
+void countedRelease(void* pointer) noexcept
+{
+    if (pointer != nullptr) {
+        if (counting) {
+            liveBytes -= static_cast<long long>(malloc_usable_size(pointer));
+        }
+        std::free(pointer);
+    }
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size)
+{
+    return countedAllocation(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return countedAllocation(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return countedAllocation(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* pointer) noexcept
+{
+    countedRelease(pointer);
+}
+void operator delete[](void* pointer) noexcept
+{
+    countedRelease(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept
+{
+    countedRelease(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept
+{
+    countedRelease(pointer);
+}
+
+namespace {
+
+using namespace kardovia;
+
+constexpr int kRecords = 32766;
+
+// Cells of 5 to 40 characters of Cyrillic and Latin letters, digits, spaces, commas and quotes.
+RecordTable makeTable(int fields)
+{
+    std::u16string alphabet;
+    for (char16_t c = u'А'; c <= u'я'; ++c) {
+        alphabet += c;
+    }
+    for (char16_t c = u'a'; c <= u'z'; ++c) {
+        alphabet += c;
+    }
+    alphabet += u"ABCDEFGHIJ0123456789     ,,\"\"ёЁ№";
+    std::mt19937 random(1251);
+    std::uniform_int_distribution<int> length(5, 40);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    RecordTable table;
+    table.allocate(fields, kRecords);
+    table.nFields = static_cast<Integer>(fields);
+    table.nRecords = kRecords;
+    std::u16string text;
+    for (int r = 1; r <= kRecords; ++r) {
+        for (int f = 1; f <= fields; ++f) {
+            text.assign(static_cast<std::size_t>(length(random)), u' ');
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                text[i] = alphabet[pick(random)];
+                if (i > 0 && text[i] == u',' && text[i - 1] == u'"') {
+                    text[i] = u' ';
+                }
+            }
+            table.write(f, r, text);
+        }
+    }
+    return table;
+}
+
+struct Sample {
+    RecordTable table;
+    std::string path;
+    std::size_t size = 0;
+};
+
+// The table and file of each width, made once.
+const Sample& sample(int fields)
+{
+    static std::map<int, Sample> made;
+    auto found = made.find(fields);
+    if (found == made.end()) {
+        Sample s;
+        s.table = makeTable(fields);
+        s.path =
+            (std::filesystem::temp_directory_path() / ("kardovia-bench-" + std::to_string(fields) + ".txt")).string();
+        const std::string bytes = formatTableFile(s.table);
+        platform::replaceFile(s.path, bytes);
+        s.size = bytes.size();
+        found = made.emplace(fields, std::move(s)).first;
+    }
+    return found->second;
+}
+
+std::u16string widePath(const std::string& path)
+{
+    return {path.begin(), path.end()};
+}
+
+// Gives the allocator back what a table left, so that each load finds the heap as the last did.
+void settleHeap(std::size_t size, bool freshHeap)
+{
+    std::free(std::malloc(size));
+    if (freshHeap) {
+        malloc_trim(0);
+    }
+}
+
+void BM_Load(benchmark::State& state)
+{
+    const Sample& s = sample(static_cast<int>(state.range(0)));
+    const bool fresh = state.range(1) != 0;
+    const std::u16string path = widePath(s.path);
+    for (auto _ : state) {
+        RecordTable table = readTableFile(path);
+        benchmark::DoNotOptimize(table.nRecords);
+        state.PauseTiming();
+        table = RecordTable{};
+        settleHeap(s.size, fresh);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(s.size));
+    state.counters["ns_per_byte"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * double(s.size),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_Load)
+    ->ArgNames({"fields", "fresh_heap"})
+    ->ArgsProduct({{10, 30, 50, 200}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The floor of a load: every core reads its share of the file into memory it alone touches
+// and decodes it to UTF-16; no items, no cells.
+void BM_LoadFloorAllCores(benchmark::State& state)
+{
+    const Sample& s = sample(static_cast<int>(state.range(0)));
+    const bool fresh = state.range(1) != 0;
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    for (auto _ : state) {
+        const int fd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+        const auto bytes = std::make_unique_for_overwrite<char[]>(s.size);
+        const auto text = std::make_unique_for_overwrite<char16_t[]>(s.size);
+        {
+            std::vector<std::jthread> threads;
+            for (std::size_t k = 0; k < cores; ++k) {
+                threads.emplace_back([&, k] {
+                    const std::size_t from = k * s.size / cores;
+                    const std::size_t to = (k + 1) * s.size / cores;
+                    for (std::size_t at = from; at < to;) {
+                        const ssize_t got = ::pread(fd, bytes.get() + at, to - at, static_cast<off_t>(at));
+                        if (got <= 0) {
+                            break;
+                        }
+                        at += static_cast<std::size_t>(got);
+                    }
+                    decode1251(std::string_view(bytes.get() + from, to - from), text.get() + from);
+                });
+            }
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(text.get());
+        state.PauseTiming();
+        settleHeap(s.size, fresh);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(s.size));
+}
+BENCHMARK(BM_LoadFloorAllCores)
+    ->ArgNames({"fields", "fresh_heap"})
+    ->ArgsProduct({{10, 30, 50, 200}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The peak heap of a load against the table it leaves.
+void BM_LoadPeakMemory(benchmark::State& state)
+{
+    const Sample& s = sample(static_cast<int>(state.range(0)));
+    const std::u16string path = widePath(s.path);
+    long long peak = 0;
+    long long kept = 0;
+    for (auto _ : state) {
+        liveBytes = 0;
+        peakBytes = 0;
+        counting = true;
+        RecordTable table = readTableFile(path);
+        peak = peakBytes;
+        kept = liveBytes;
+        counting = false;
+        benchmark::DoNotOptimize(table.nRecords);
+    }
+    state.counters["file_MB"] = double(s.size) / 1e6;
+    state.counters["table_MB"] = double(kept) / 1e6;
+    state.counters["peak_MB"] = double(peak) / 1e6;
+    state.counters["peak_over_table"] = double(peak) / double(kept);
+}
+BENCHMARK(BM_LoadPeakMemory)
+    ->ArgName("fields")
+    ->Arg(10)
+    ->Arg(30)
+    ->Arg(50)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+void BM_Save(benchmark::State& state)
+{
+    const Sample& s = sample(static_cast<int>(state.range(0)));
+    const std::u16string path = widePath(s.path + ".saved");
+    for (auto _ : state) {
+        writeTableFile(path, s.table);
+    }
+    std::remove((s.path + ".saved").c_str());
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(s.size));
+}
+BENCHMARK(BM_Save)->ArgName("fields")->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of a save: the same number of bytes written to a file and flushed to the disk.
+void BM_SaveFloor(benchmark::State& state)
+{
+    const Sample& s = sample(static_cast<int>(state.range(0)));
+    const std::string bytes(s.size, 'x');
+    const std::string path = s.path + ".floor";
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fflush(file);
+        ::fsync(fileno(file));
+        std::fclose(file);
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(s.size));
+}
+BENCHMARK(BM_SaveFloor)->ArgName("fields")->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
