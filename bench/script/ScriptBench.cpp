@@ -3,6 +3,11 @@
 // few and with many texts held by the script. Every job runs as a loop of kBatch uses inside
 // the engine, so that the floor and the member uses pay for the same loop; the ratios are
 // printed after the run.
+//
+// The AddEntries jobs take their texts from the first `walked` records of what is held: with
+// the same 100 records whatever is held, the figures differ only by what the script keeps
+// alive; walking every held record also reads memory no cache holds, which the C++ call
+// walking as many Variants pays as well.
 #include "bench/host/NullSite.h"
 #include "control/Kardo.h"
 #include "ground/Text.h"
@@ -30,6 +35,7 @@ constexpr int kFields = 10;         // texts per AddEntries
 constexpr int kMostRecords = 32767; // what the table holds
 constexpr int kFewHeld = 1000;
 constexpr int kManyHeld = 327670; // a full table's texts
+constexpr int kFewWalked = kFewHeld / kFields;
 
 // The text of field f of record r, the same for the script and the C++ caller.
 std::u16string fieldText(int f, int r)
@@ -53,9 +59,11 @@ k.CurrentPosition = 50;
 
 var held = [];
 var next = 0;
-function hold(count) {
+var walked = 0;
+function hold(count, walk) {
     held = [];
     next = 0;
+    walked = walk;
     for (let r = 1; r <= count / 10; r++) {
         const texts = [];
         for (let f = 1; f <= 10; f++) {
@@ -89,7 +97,7 @@ function adds(n) {
     for (let i = 0; i < n; i++) {
         const t = held[r];
         k.AddEntries(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9]);
-        r = r + 1 === held.length ? 0 : r + 1;
+        r = r + 1 === walked ? 0 : r + 1;
     }
     next = r;
 }
@@ -107,10 +115,11 @@ class Scene {
     [[nodiscard]] bool ready() const noexcept { return ready_; }
     [[nodiscard]] QJSValue function(const char* name) { return host_.engine().globalObject().property(name); }
 
-    // The script holds `count` texts and nothing more it has dropped.
-    void hold(int count)
+    // The script holds `count` texts, adds the first `walked` records of them, and keeps
+    // nothing more it has dropped.
+    void hold(int count, int walked)
     {
-        (void)function("hold").call({count});
+        (void)function("hold").call({count, walked});
         host_.engine().collectGarbage();
     }
 
@@ -191,7 +200,7 @@ void Script_AddEntries10(benchmark::State& state)
         state.SkipWithError("the benchmark's script did not run");
         return;
     }
-    scene.hold(static_cast<int>(state.range(0)));
+    scene.hold(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     QJSValue room = scene.function("room");
     QJSValue adds = scene.function("adds");
     const QJSValueList args{kBatch};
@@ -212,16 +221,20 @@ void Script_AddEntries10(benchmark::State& state)
         records += kBatch;
     }
     reportPerUse(state);
-    scene.hold(kFewHeld);
+    scene.hold(kFewHeld, kFewWalked);
 }
-BENCHMARK(Script_AddEntries10)->Arg(kFewHeld)->Arg(kManyHeld)->ArgName("held");
+BENCHMARK(Script_AddEntries10)
+    ->Args({kFewHeld, kFewWalked})
+    ->Args({kManyHeld, kFewWalked})
+    ->Args({kManyHeld, kManyHeld / kFields})
+    ->ArgNames({"held", "walked"});
 
 // The same calls on the C++ interface, with 10 Variants of the same texts.
 void Cpp_AddEntries10(benchmark::State& state)
 {
     bench::NullSite site;
     Kardo kardo(site);
-    std::vector<std::array<Variant, kFields>> held(kFewHeld / kFields);
+    std::vector<std::array<Variant, kFields>> held(static_cast<std::size_t>(state.range(1)));
     for (std::size_t r = 0; r < held.size(); ++r) {
         for (int f = 0; f < kFields; ++f) {
             held[r][static_cast<std::size_t>(f)] = Variant(fieldText(f + 1, static_cast<int>(r) + 1));
@@ -246,7 +259,10 @@ void Cpp_AddEntries10(benchmark::State& state)
     reportPerUse(state);
     sharedTable() = RecordTable{};
 }
-BENCHMARK(Cpp_AddEntries10);
+BENCHMARK(Cpp_AddEntries10)
+    ->Args({kFewHeld, kFewWalked})
+    ->Args({kManyHeld, kManyHeld / kFields})
+    ->ArgNames({"held", "walked"});
 
 // Prints the runs as usual, then each figure against the goal it is held to. With
 // repetitions, the median of the repetitions counts.
@@ -269,13 +285,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         std::printf("\nns per use (median of repetitions) and ratio against its goal\n");
         const std::string floor = "Floor_EmptyCall";
-        const std::string few = "Script_AddEntries10/held:" + std::to_string(kFewHeld);
-        const std::string many = "Script_AddEntries10/held:" + std::to_string(kManyHeld);
+        const auto adds = [](const char* caller, int held, int walked) {
+            return std::string(caller) + "_AddEntries10/held:" + std::to_string(held) +
+                   "/walked:" + std::to_string(walked);
+        };
+        const std::string few = adds("Script", kFewHeld, kFewWalked);
         ratio("Count", "Script_Count", floor, 5.0);
         ratio("Fields(2)", "Script_Fields", floor, 5.0);
         ratio("CurrentPosition put", "Script_CurrentPositionPut", floor, 5.0);
-        ratio("AddEntries, 10 texts", few, "Cpp_AddEntries10", 3.0);
-        ratio("AddEntries, many held", many, few, 1.5);
+        ratio("AddEntries, 10 texts", few, adds("Cpp", kFewHeld, kFewWalked), 3.0);
+        ratio("AddEntries, many held", adds("Script", kManyHeld, kFewWalked), few, 1.5);
+        ratio("  walking all held", adds("Script", kManyHeld, kManyHeld / kFields), few, 0.0);
+        ratio("  C++, walking as many", adds("Cpp", kManyHeld, kManyHeld / kFields), adds("Cpp", kFewHeld, kFewWalked),
+              0.0);
         ratio("call from C++", "Floor_CallFromCpp", floor, 0.0);
     }
 
