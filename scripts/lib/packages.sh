@@ -2,7 +2,7 @@
 KARDOVIA_PACKAGES=(
     cmake ninja-build g++ clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-declarative-dev libgl-dev pkg-config
+    qt6-base-dev qt6-declarative-dev qt6-declarative-private-dev libgl-dev pkg-config
     fonts-dejavu-core
 )
 
