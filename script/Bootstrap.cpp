@@ -37,58 +37,116 @@ QString bootstrapSource()
         });
     }
 
+    // What each spelling of a name reaches, learned from a control once (every control has
+    // the same members), as its dispatch id times four plus how it is used. Names the control
+    // lacks are not kept, so a script that makes up names leaves nothing behind.
+    //
+    // This is the path of every member use, so it keeps to what the engine does quickly:
+    // numbers rather than objects, `void 0` rather than the name `undefined` (looked up on the
+    // global object at every use), and no call in a returned expression, which strict code
+    // makes a tail call through the engine's slow path.
+    const VALUE = 0; // a property read without arguments
+    const CALLED = 1; // a method, or a property read with an index
+    const ON = 2;
+    const OFF = 3;
+    const members = Object.create(null);
+    members.on = ON;
+    members.off = OFF;
+    const learn = (token, name) => {
+        const found = token.memberOf(name);
+        if (found < 0) {
+            return void 0;
+        }
+        const code = (found >> 1) * 4 + (found & 1 ? CALLED : VALUE);
+        members[name] = code;
+        return code;
+    };
+
     function wrap(token) {
         const handlers = [];
         let nextCookie = 1;
         token[handlersKey] = handlers;
+        // The control's own calls into dispatch, taken once: each use of a member is one of them.
+        const getOf = token.get;
+        const putOf = token.put;
+        const callOf = token.call;
+        const listen = token.listen;
+        // Per dispatch id, the member called on this control, made on its first use.
+        const methods = [];
+        const listenFor = (name) => listen(name, handlers.some((h) => h.name === name));
         const on = (event, handler) => {
             if (typeof handler !== "function") {
                 throw native.error(13);
             }
             const name = eventNamed(event);
-            if (name === undefined) {
+            if (name === void 0) {
                 throw native.error(438);
             }
             const cookie = nextCookie++;
             handlers.push({ cookie, name, handler });
+            listenFor(name);
             return cookie;
         };
         const off = (cookie) => {
             const wanted = cookie | 0;
             const at = handlers.findIndex((h) => h.cookie === wanted);
             if (at >= 0) {
+                const name = handlers[at].name;
                 handlers.splice(at, 1);
+                listenFor(name);
+            }
+        };
+        const use = (code) => {
+            const id = code >> 2;
+            switch (code & 3) {
+            case VALUE: {
+                const value = getOf(id);
+                return value;
+            }
+            case CALLED: {
+                const known = methods[id];
+                if (known !== void 0) {
+                    return known;
+                }
+                const method = callOf.bind(void 0, id);
+                methods[id] = method;
+                return method;
+            }
+            case ON: return on;
+            default: return off;
             }
         };
         const proxy = new Proxy(Object.create(null), {
             get(target, name, receiver) {
+                const code = members[name];
+                if (code >= 0) {
+                    const value = use(code);
+                    return value;
+                }
                 if (typeof name === "symbol") {
                     if (name === tokenKey) {
-                        return receiver === proxy ? token : undefined;
+                        return receiver === proxy ? token : void 0;
                     }
                     // The default member: a control used where a value is expected is its caption.
-                    return name === Symbol.toPrimitive ? () => token.invokeId(0, "get", []) : undefined;
+                    return name === Symbol.toPrimitive ? () => getOf(0) : void 0;
                 }
-                if (name === "on") {
-                    return on;
-                }
-                if (name === "off") {
-                    return off;
-                }
-                const shape = token.shape(name);
-                if (shape === "missing") {
+                const learned = learn(token, name);
+                if (learned === void 0) {
                     return missing(native.error(438));
                 }
-                if (shape === "value") {
-                    return token.call(name, "get", []);
-                }
-                return (...values) => token.call(name, "method", values.map(toNative));
+                const value = use(learned);
+                return value;
             },
             set(target, name, value) {
                 if (typeof name === "symbol") {
                     return false;
                 }
-                token.call(name, "put", [toNative(value)]);
+                const known = members[name];
+                const code = known === void 0 ? learn(token, name) : known;
+                if (code === void 0 || (code & 3) >= ON) {
+                    throw native.error(438);
+                }
+                putOf(code >> 2, value);
                 return true;
             },
         });
@@ -111,6 +169,13 @@ QString bootstrapSource()
     global.print = (...values) => native.print(values.map(String).join(" "));
 
     return {
+        toNative(value) {
+            try {
+                return { value: toNative(value) };
+            } catch (e) {
+                return { thrown: e };
+            }
+        },
         assign(object, name, value) {
             try {
                 object[name] = value;

@@ -9,15 +9,21 @@
 #include <memory>
 #include <vector>
 
+// The engine's own view of one call from a script: its arguments as the script's values, as many
+// as it gave, and room for the result. A method taking it is called without any conversion.
+class QQmlV4Function;
+Q_DECLARE_OPAQUE_POINTER(QQmlV4Function*)
+
 namespace kardovia::script {
 
 class ScriptHost;
 
 // One control as the script holds it: the control, its dispatch object, and the site through
 // which its events, notifications and message boxes reach the script. The script never sees
-// this object directly; a proxy turns member names into calls of `shape` and `call`. The
-// engine owns it: once the script has dropped the control's proxy, the engine deletes it. So
-// it holds no script values of its own; its handlers are kept on the script's side.
+// this object directly; a proxy learns each name's member once from `memberOf`, then turns
+// every use into one call of `get`, `put` or `call` by dispatch id. The engine owns it: once
+// the script has dropped the control's proxy, the engine deletes it. So it holds no script
+// values of its own; its handlers are kept on the script's side.
 class ScriptControl : public QObject, private Site {
     Q_OBJECT
 
@@ -28,10 +34,19 @@ class ScriptControl : public QObject, private Site {
     [[nodiscard]] Kardo& kardo() noexcept { return kardo_; }
     [[nodiscard]] const std::shared_ptr<KardoDispatch>& dispatch() const noexcept { return dispatch_; }
 
-    // "value" for a property read without arguments, "call" for a member that is called,
-    // "missing" for a name the control lacks.
-    Q_INVOKABLE QString shape(const QString& name);
-    Q_INVOKABLE QJSValue call(const QString& name, const QString& kind, const QJSValue& args);
+    // The member a name reaches, in any case, as its dispatch id times two, plus one when it is
+    // called rather than read (a method, or a property read with an index); -1 when the
+    // control lacks it.
+    Q_INVOKABLE int memberOf(const QString& name) const;
+    // get(id), put(id, value) and call(id, values...): one dispatch call with the script's
+    // values as they are, answering with the result (a method without one answers with what
+    // it wrote back into its argument).
+    Q_INVOKABLE void get(QQmlV4Function* args);
+    Q_INVOKABLE void put(QQmlV4Function* args);
+    Q_INVOKABLE void call(QQmlV4Function* args);
+    // Whether the script has handlers for the event ("changeposition" or "propertychanged"):
+    // a control without any raises nothing into the script.
+    Q_INVOKABLE void listen(const QString& event, bool listening);
     Q_INVOKABLE QJSValue invokeId(int dispid, const QString& kind, const QJSValue& args);
     Q_INVOKABLE QJSValue dispidOf(const QString& name);
 
@@ -43,10 +58,13 @@ class ScriptControl : public QObject, private Site {
     void beep() override {}
 
     std::optional<DispId> resolve(const QString& name);
+    void invokeFrom(QQmlV4Function* args, InvokeKind kind);
 
     ScriptHost& host_;
     Kardo kardo_;
     std::shared_ptr<KardoDispatch> dispatch_;
+    std::optional<Kardo::Cookie> changePositionSink_; // advised while the script listens
+    bool hearsPropertyChanges_ = false;
 };
 
 } // namespace kardovia::script

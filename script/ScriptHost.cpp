@@ -240,6 +240,19 @@ QJSValue ScriptHost::error(int number)
     return errorObject(number, toQString(standardDescription(number)));
 }
 
+QJSValue ScriptHost::nativeOf(const QJSValue& value)
+{
+    if (!value.isObject()) {
+        return value;
+    }
+    const QJSValue outcome = helpers_.property(QStringLiteral("toNative")).call({value});
+    if (outcome.hasOwnProperty(QStringLiteral("thrown"))) {
+        engine_.throwError(outcome.property(QStringLiteral("thrown")));
+        return {};
+    }
+    return outcome.property(QStringLiteral("value"));
+}
+
 ScriptControl* ScriptHost::controlOf(const QJSValue& token) const
 {
     auto* control = qobject_cast<ScriptControl*>(token.toQObject());
@@ -287,6 +300,8 @@ QJSValue ScriptHost::load(const QJSValue& bag)
     try {
         loadProperties(control.kardo(), values);
     } catch (const Error& error) {
+        // The script never saw this control, so nothing in the engine refers to it.
+        delete &control;
         throwFailure(InvokeResult::failure(error));
         return {};
     }

@@ -54,6 +54,10 @@ class ScriptHost : public QObject {
     // The controls of this host that exist now, those the engine has not yet freed included.
     [[nodiscard]] int controlCount() const noexcept { return controlCount_; }
     [[nodiscard]] ScriptControl* controlOf(const QJSValue& token) const;
+    // A value as dispatch should see it: a control's proxy becomes the control's token, any
+    // other value stays as it is. An exception the script raised on the way (an object of its
+    // own may trap every property read) is thrown into the script, and the value is undefined.
+    [[nodiscard]] QJSValue nativeOf(const QJSValue& value);
 
     Q_INVOKABLE QJSValue create();
     Q_INVOKABLE QJSValue load(const QJSValue& bag);

@@ -13,6 +13,15 @@
 
 namespace kardovia::script {
 
+Variant numberVariant(double number)
+{
+    if (std::trunc(number) == number && number >= std::numeric_limits<std::int32_t>::min() &&
+        number <= std::numeric_limits<std::int32_t>::max()) {
+        return Variant(static_cast<std::int32_t>(number));
+    }
+    return Variant(number);
+}
+
 Variant toVariant(ScriptHost& host, const QJSValue& value)
 {
     if (value.isUndefined()) {
@@ -25,12 +34,7 @@ Variant toVariant(ScriptHost& host, const QJSValue& value)
         return Variant(value.toBool());
     }
     if (value.isNumber()) {
-        const double number = value.toNumber();
-        if (std::trunc(number) == number && number >= std::numeric_limits<std::int32_t>::min() &&
-            number <= std::numeric_limits<std::int32_t>::max()) {
-            return Variant(static_cast<std::int32_t>(number));
-        }
-        return Variant(number);
+        return numberVariant(value.toNumber());
     }
     if (value.isString()) {
         return Variant(toU16(value.toString()));

@@ -17,6 +17,7 @@ class ScriptHost;
 // fits, a Double otherwise; a control's token becomes the control's dispatch object, any
 // other object is wrapped so that member puts reach its properties.
 [[nodiscard]] Variant toVariant(ScriptHost& host, const QJSValue& value);
+[[nodiscard]] Variant numberVariant(double number);
 // An object made from a script's own object gives that object back; any other is null.
 [[nodiscard]] QJSValue toScript(const Variant& value);
 

@@ -57,6 +57,30 @@ class ScriptHostTest : public QObject {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(host.controlCount(), 1);
     }
+
+    // A bag the control refuses raises its error, and the control made for it, which the
+    // script never got, is gone at once.
+    void shouldFreeAControlWhoseLoadingFails()
+    {
+        ScriptHost host({});
+        Probe probe(host);
+        host.engine().globalObject().setProperty(QStringLiteral("probe"), host.engine().newQObject(&probe));
+        const QString source = QStringLiteral(R"js(
+            var number = 0;
+            try {
+                host.load({ CurrentPosition: "nine" });
+            } catch (e) {
+                number = e.number;
+            }
+            var after = probe.controls();
+        )js");
+
+        QCOMPARE(host.run(QStringLiteral("load.js"), source), 0);
+
+        const QJSValue global = host.engine().globalObject();
+        QCOMPARE(global.property(QStringLiteral("number")).toInt(), 13);
+        QCOMPARE(global.property(QStringLiteral("after")).toInt(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(ScriptHostTest)
