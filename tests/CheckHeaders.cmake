@@ -6,8 +6,8 @@ cmake_minimum_required(VERSION 3.25)
 # - the layers below ui include no Qt header, and none but platform a platform header;
 # - a public header (PUBLIC_HEADERS: paths from ROOT, separated by |) includes the project's
 #   headers only as <kardovia/Name.h>, and only public ones.
-set(order ground platform store control export host ui designer script app)
-set(qt_layers ui designer script app)
+set(order ground platform store control export host ui script app)
+set(qt_layers ui script app)
 set(qt_pattern "^(Q[A-Za-z]+|qt[a-z]*/)")
 set(platform_pattern "^(windows|oleauto|ole2|unistd|fcntl)\\.h$|^sys/")
 string(REPLACE "|" ";" public_headers "${PUBLIC_HEADERS}")

@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # check (CHECK) to fail on it and name the file; the same tree without a plant must pass.
 set(cases
   "store/Planted.cpp|#include \"control/Kardo.h\""
-  "ui/Planted.cpp|#include \"designer/KardoWidgetPlugin.h\""
+  "ui/Planted.cpp|#include \"script/ScriptHost.h\""
   "ground/Planted.h|#include <kardovia/Kardo.h>"
   "control/Planted.cpp|#include <QString>"
   "store/Planted.cpp|#include <unistd.h>"

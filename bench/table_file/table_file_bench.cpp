@@ -3,6 +3,7 @@
 //
 // The file is written to $KARDOVIA_TABLE_FILE (a temporary path when unset) and left there, so
 // that bench/table_file_compare.py can time other readers on the very same file.
+#include "CountingAllocator.h"
 #include "platform/DurableFile.h"
 #include "store/CodePage1251.h"
 #include "store/TableFile.h"
@@ -20,65 +21,8 @@
 
 namespace {
 
-// Live and peak heap bytes, for the memory held while a file loads; counted only while
-// `counting` is set, so that the timed runs pay nothing for it.
-bool counting = false;
-long long liveBytes = 0;
-long long peakBytes = 0;
-
-void* countedAllocation(std::size_t size)
-{
-    void* pointer = std::malloc(size == 0 ? 1 : size);
-    if (pointer == nullptr) {
-        throw std::bad_alloc();
-    }
-    if (counting) {
-        liveBytes += static_cast<long long>(malloc_usable_size(pointer));
-        peakBytes = std::max(peakBytes, liveBytes);
-    }
-    return pointer;
-}
-
-void countedRelease(void* pointer) noexcept
-{
-    if (pointer != nullptr) {
-        if (counting) {
-            liveBytes -= static_cast<long long>(malloc_usable_size(pointer));
-        }
-        std::free(pointer);
-    }
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return countedAllocation(size);
-}
-void* operator new[](std::size_t size)
-{
-    return countedAllocation(size);
-}
-void operator delete(void* pointer) noexcept
-{
-    countedRelease(pointer);
-}
-void operator delete[](void* pointer) noexcept
-{
-    countedRelease(pointer);
-}
-void operator delete(void* pointer, std::size_t) noexcept
-{
-    countedRelease(pointer);
-}
-void operator delete[](void* pointer, std::size_t) noexcept
-{
-    countedRelease(pointer);
-}
-
-namespace {
-
 using namespace kardovia;
+using bench::heapCount;
 
 constexpr Integer kRecords = 32766;
 constexpr Integer kFields = 10;
@@ -176,13 +120,11 @@ void BM_LoadPeakMemory(benchmark::State& state)
     long long peak = 0;
     long long kept = 0;
     for (auto _ : state) {
-        liveBytes = 0;
-        peakBytes = 0;
-        counting = true;
+        heapCount() = {true, 0, 0};
         RecordTable table = readTableFile(path);
-        peak = peakBytes;
-        kept = liveBytes;
-        counting = false;
+        peak = heapCount().peak;
+        kept = heapCount().live;
+        heapCount().counting = false;
         benchmark::DoNotOptimize(table.nRecords);
     }
     state.counters["file_MB"] = double(fileSize) / 1e6;
@@ -207,9 +149,7 @@ void BM_RefusedLoadPeakMemory(benchmark::State& state)
     const std::u16string name(path.begin(), path.end());
     long long peak = 0;
     for (auto _ : state) {
-        liveBytes = 0;
-        peakBytes = 0;
-        counting = true;
+        heapCount() = {true, 0, 0};
         try {
             (void)readTableFile(name);
             state.SkipWithError("the file was not refused");
@@ -218,8 +158,8 @@ void BM_RefusedLoadPeakMemory(benchmark::State& state)
                 state.SkipWithError(error.what());
             }
         }
-        peak = peakBytes;
-        counting = false;
+        peak = heapCount().peak;
+        heapCount().counting = false;
     }
     std::filesystem::remove(path);
     state.counters["file_MB"] = double(bytes.size()) / 1e6;

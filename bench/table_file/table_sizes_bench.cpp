@@ -1,6 +1,7 @@
 // Loading and saving tables of 32766 records at 10, 30, 50 and 200 fields, each next to its
 // floor: for a load, the file read and decoded to UTF-16 on every core at once; for a save,
 // the same bytes written and flushed. The load's peak heap is set against the final table's.
+#include "CountingAllocator.h"
 #include "platform/DurableFile.h"
 #include "store/CodePage1251.h"
 #include "store/TableFile.h"
@@ -23,80 +24,8 @@
 
 namespace {
 
-// Live and peak heap bytes while `counting` is set; the timed runs pay nothing for it.
-bool counting = false;
-long long liveBytes = 0;
-long long peakBytes = 0;
-
-void* countedAllocation(std::size_t size)
-{
-    void* pointer = std::malloc(size == 0 ? 1 : size);
-    if (pointer == nullptr) {
-        throw std::bad_alloc();
-    }
-    if (counting) {
-        liveBytes += static_cast<long long>(malloc_usable_size(pointer));
-        peakBytes = std::max(peakBytes, liveBytes);
-    }
-    return pointer;
-}
-
-void countedRelease(void* pointer) noexcept
-{
-    if (pointer != nullptr) {
-        if (counting) {
-            liveBytes -= static_cast<long long>(malloc_usable_size(pointer));
-        }
-        std::free(pointer);
-    }
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return countedAllocation(size);
-}
-void* operator new[](std::size_t size)
-{
-    return countedAllocation(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return countedAllocation(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return countedAllocation(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* pointer) noexcept
-{
-    countedRelease(pointer);
-}
-void operator delete[](void* pointer) noexcept
-{
-    countedRelease(pointer);
-}
-void operator delete(void* pointer, std::size_t) noexcept
-{
-    countedRelease(pointer);
-}
-void operator delete[](void* pointer, std::size_t) noexcept
-{
-    countedRelease(pointer);
-}
-
-namespace {
-
 using namespace kardovia;
+using bench::heapCount;
 
 constexpr int kRecords = 32766;
 
@@ -246,13 +175,11 @@ void BM_LoadPeakMemory(benchmark::State& state)
     long long peak = 0;
     long long kept = 0;
     for (auto _ : state) {
-        liveBytes = 0;
-        peakBytes = 0;
-        counting = true;
+        heapCount() = {true, 0, 0};
         RecordTable table = readTableFile(path);
-        peak = peakBytes;
-        kept = liveBytes;
-        counting = false;
+        peak = heapCount().peak;
+        kept = heapCount().live;
+        heapCount().counting = false;
         benchmark::DoNotOptimize(table.nRecords);
     }
     state.counters["file_MB"] = double(s.size) / 1e6;

@@ -130,18 +130,7 @@ void BM_AppendRecords(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kAppended);
 }
-BENCHMARK(BM_AppendRecords)->ArgName("view")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(10);
+// With a view first: the first benchmark of a program also pays for warming the heap.
+BENCHMARK(BM_AppendRecords)->ArgName("view")->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,4 +1,4 @@
-#include "designer/KardoWidgetPlugin.h"
+#include "ui/designer/KardoWidgetPlugin.h"
 
 #include <kardovia/KardoWidget.h>
 
