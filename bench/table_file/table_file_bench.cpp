@@ -3,6 +3,7 @@
 //
 // The file is written to $KARDOVIA_TABLE_FILE (a temporary path when unset) and left there, so
 // that bench/table_file_compare.py can time other readers on the very same file.
+#include "BenchTable.h"
 #include "CountingAllocator.h"
 #include "platform/DurableFile.h"
 #include "store/CodePage1251.h"
@@ -16,7 +17,6 @@
 #include <malloc.h>
 #include <memory>
 #include <new>
-#include <random>
 #include <unistd.h>
 
 namespace {
@@ -27,44 +27,9 @@ using bench::heapCount;
 constexpr Integer kRecords = 32766;
 constexpr Integer kFields = 10;
 
-// Cells of 5 to 40 characters: Cyrillic and Latin letters, digits, spaces, commas and double
-// quotes, never a quote directly before a comma (the file could not hold that).
-RecordTable makeTable()
-{
-    std::u16string alphabet;
-    for (char16_t c = u'А'; c <= u'я'; ++c) {
-        alphabet += c;
-    }
-    for (char16_t c = u'a'; c <= u'z'; ++c) {
-        alphabet += c;
-    }
-    alphabet += u"ABCDEFGHIJ0123456789     ,,\"\"ёЁ№";
-    std::mt19937 random(1251);
-    std::uniform_int_distribution<int> length(5, 40);
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-
-    RecordTable table;
-    table.allocate(kFields, kRecords);
-    table.nFields = kFields;
-    table.nRecords = kRecords;
-    for (int r = 1; r <= kRecords; ++r) {
-        for (int f = 1; f <= kFields; ++f) {
-            std::u16string text(static_cast<std::size_t>(length(random)), u' ');
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                text[i] = alphabet[pick(random)];
-                if (i > 0 && text[i] == u',' && text[i - 1] == u'"') {
-                    text[i] = u' ';
-                }
-            }
-            table.write(f, r, std::move(text));
-        }
-    }
-    return table;
-}
-
 const RecordTable& benchTable()
 {
-    static const RecordTable table = makeTable();
+    static const RecordTable table = bench::makeBenchTable(kFields, kRecords);
     return table;
 }
 

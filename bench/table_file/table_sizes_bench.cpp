@@ -1,6 +1,7 @@
 // Loading and saving tables of 32766 records at 10, 30, 50 and 200 fields, each next to its
 // floor: for a load, the file read and decoded to UTF-16 on every core at once; for a save,
 // the same bytes written and flushed. The load's peak heap is set against the final table's.
+#include "BenchTable.h"
 #include "CountingAllocator.h"
 #include "platform/DurableFile.h"
 #include "store/CodePage1251.h"
@@ -18,7 +19,6 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -28,40 +28,6 @@ using namespace kardovia;
 using bench::heapCount;
 
 constexpr int kRecords = 32766;
-
-// Cells of 5 to 40 characters of Cyrillic and Latin letters, digits, spaces, commas and quotes.
-RecordTable makeTable(int fields)
-{
-    std::u16string alphabet;
-    for (char16_t c = u'А'; c <= u'я'; ++c) {
-        alphabet += c;
-    }
-    for (char16_t c = u'a'; c <= u'z'; ++c) {
-        alphabet += c;
-    }
-    alphabet += u"ABCDEFGHIJ0123456789     ,,\"\"ёЁ№";
-    std::mt19937 random(1251);
-    std::uniform_int_distribution<int> length(5, 40);
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-    RecordTable table;
-    table.allocate(fields, kRecords);
-    table.nFields = static_cast<Integer>(fields);
-    table.nRecords = kRecords;
-    std::u16string text;
-    for (int r = 1; r <= kRecords; ++r) {
-        for (int f = 1; f <= fields; ++f) {
-            text.assign(static_cast<std::size_t>(length(random)), u' ');
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                text[i] = alphabet[pick(random)];
-                if (i > 0 && text[i] == u',' && text[i - 1] == u'"') {
-                    text[i] = u' ';
-                }
-            }
-            table.write(f, r, text);
-        }
-    }
-    return table;
-}
 
 struct Sample {
     RecordTable table;
@@ -76,7 +42,7 @@ const Sample& sample(int fields)
     auto found = made.find(fields);
     if (found == made.end()) {
         Sample s;
-        s.table = makeTable(fields);
+        s.table = bench::makeBenchTable(fields, kRecords);
         s.path =
             (std::filesystem::temp_directory_path() / ("kardovia-bench-" + std::to_string(fields) + ".txt")).string();
         const std::string bytes = formatTableFile(s.table);
