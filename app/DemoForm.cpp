@@ -156,13 +156,7 @@ void DemoForm::buildMenu()
             openTable(path);
         }
     });
-    file->addAction(QStringLiteral("&Сохранить…"), this, [this] {
-        const QString path =
-            QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить таблицу"), path_, kTableFilter);
-        if (!path.isEmpty()) {
-            saveTable(path);
-        }
-    });
+    file->addAction(QStringLiteral("&Сохранить…"), this, &DemoForm::saveAs);
     file->addAction(QStringLiteral("&Экспорт в таблицу"), this, &DemoForm::exportToGrid);
     file->addSeparator();
     file->addAction(QStringLiteral("В&ыход"), this, &QWidget::close);
@@ -211,6 +205,14 @@ void DemoForm::saveTable(const QString& path)
     if (guarded([&] { saver.SaveDB(path.toStdU16String(), true); }) && saver.isTableOpen()) {
         path_ = path;
         setWindowModified(false);
+    }
+}
+
+void DemoForm::saveAs()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить таблицу"), path_, kTableFilter);
+    if (!path.isEmpty()) {
+        saveTable(path);
     }
 }
 
@@ -352,16 +354,13 @@ bool DemoForm::mayLeaveTable()
     }
     switch (ask(kSaveQuestion, MessageStyle::QuestionYesNoCancel, kSaveQuestionTitle)) {
     case MessageResult::No: return true;
-    case MessageResult::Yes: {
-        QString path = path_;
-        if (path.isEmpty()) {
-            path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить таблицу"), {}, kTableFilter);
-        }
-        if (!path.isEmpty()) {
-            saveTable(path);
+    case MessageResult::Yes:
+        if (path_.isEmpty()) {
+            saveAs();
+        } else {
+            saveTable(path_);
         }
         return !isWindowModified();
-    }
     default: return false;
     }
 }

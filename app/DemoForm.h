@@ -43,6 +43,8 @@ class DemoForm : public QMainWindow, private TableObserver {
     void newTable(int fields);
     void openTable(const QString& path);
     void saveTable(const QString& path);
+    // Asks for a file name, starting at the table's own file, and saves there.
+    void saveAs();
     void exportToGrid();
 
     // Message boxes of the form and of both controls go through this; tests answer them.

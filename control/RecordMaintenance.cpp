@@ -27,13 +27,11 @@ void Kardo::AddEntries(std::span<const Variant> aFields)
     if (!state_.DBNew && !state_.DBOpen) {
         return;
     }
-    RecordTable& table = sharedTable();
-    if (aFields.size() != static_cast<std::size_t>(table.nFields)) {
+    if (aFields.size() != static_cast<std::size_t>(sharedTable().nFields)) {
         (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не добавлена!", MessageStyle::Exclamation, kErrorTitle);
         return;
     }
-    table.appendRecord(textsOf(aFields));
-    announceTableChange({TableChange::Kind::RecordsInserted, table.nRecords, table.nRecords});
+    appendSharedRecord(textsOf(aFields));
     raiseChangePosition();
     RefreshRecordLabel();
     state_.DBOpen = true;
@@ -45,15 +43,12 @@ void Kardo::EditEntries(std::span<const Variant> aFields)
     if (!state_.DBOpen) {
         return;
     }
-    RecordTable& table = sharedTable();
-    if (aFields.size() != static_cast<std::size_t>(table.nFields)) {
+    if (aFields.size() != static_cast<std::size_t>(sharedTable().nFields)) {
         (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не редактирована!", MessageStyle::Exclamation,
                                kErrorTitle);
         return;
     }
-    table.overwriteRecord(state_.CurrentPosition, textsOf(aFields));
-    announceTableChange(
-        {TableChange::Kind::CellsChanged, state_.CurrentPosition, state_.CurrentPosition, 1, table.nFields});
+    overwriteSharedRecord(state_.CurrentPosition, textsOf(aFields));
     raiseChangePosition();
     RefreshRecordLabel();
 }

@@ -5,7 +5,6 @@
 #include "store/ItemReader.h"
 
 #include <algorithm>
-#include <system_error>
 #include <thread>
 #include <vector>
 

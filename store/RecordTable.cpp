@@ -1,6 +1,7 @@
 #include "store/RecordTable.h"
 
 #include "platform/LargePages.h"
+#include "store/TableObserver.h"
 
 #include <algorithm>
 #include <new>
@@ -247,6 +248,20 @@ RecordTable& sharedTable()
 {
     thread_local RecordTable table;
     return table;
+}
+
+void appendSharedRecord(std::span<const std::u16string> texts)
+{
+    RecordTable& table = sharedTable();
+    table.appendRecord(texts);
+    announceTableChange({TableChange::Kind::RecordsInserted, table.nRecords, table.nRecords});
+}
+
+void overwriteSharedRecord(int record, std::span<const std::u16string> texts)
+{
+    RecordTable& table = sharedTable();
+    table.overwriteRecord(record, texts);
+    announceTableChange({TableChange::Kind::CellsChanged, record, record, 1, table.nFields});
 }
 
 } // namespace kardovia

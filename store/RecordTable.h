@@ -67,10 +67,10 @@ class RecordTable {
     // Adds a record after the last one holding `texts`, one per field. Room for every text is
     // made and the table grown before any is written, so the record is added whole or not at
     // all; past 32767 records it is the overflow error.
-    KARDOVIA_CORE_EXPORT void appendRecord(std::span<const std::u16string> texts);
+    void appendRecord(std::span<const std::u16string> texts);
     // Writes `texts`, one per field, over record `record`, whole or not at all; a record the
     // table does not hold fails before any cell is written.
-    KARDOVIA_CORE_EXPORT void overwriteRecord(int record, std::span<const std::u16string> texts);
+    void overwriteRecord(int record, std::span<const std::u16string> texts);
 
     [[nodiscard]] int fieldExtent() const noexcept { return fieldExtent_; }
     [[nodiscard]] int recordExtent() const noexcept { return recordExtent_; }
@@ -118,5 +118,10 @@ class RecordTable {
 // The table every control and the entry dialog on the calling thread share: one per thread
 // in the process, whichever library reaches it.
 [[nodiscard]] KARDOVIA_CORE_EXPORT RecordTable& sharedTable();
+
+// A record added to, or written over in, the shared table, and the change announced to the
+// thread's observers once it is made: what the controls' members and the entry dialog do.
+KARDOVIA_CORE_EXPORT void appendSharedRecord(std::span<const std::u16string> texts);
+KARDOVIA_CORE_EXPORT void overwriteSharedRecord(int record, std::span<const std::u16string> texts);
 
 } // namespace kardovia

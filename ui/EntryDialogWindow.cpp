@@ -2,7 +2,6 @@
 
 #include "ground/Ports.h"
 #include "store/RecordTable.h"
-#include "store/TableObserver.h"
 #include "ui/ClickGuard.h"
 #include "ui/EntryDialog.h"
 #include "ui/QtText.h"
@@ -263,11 +262,9 @@ bool EntryDialogWindow::commitTexts()
         }
     }
     if (dialog_.AddEdit == kAppend) {
-        table.appendRecord(texts);
-        announceTableChange({TableChange::Kind::RecordsInserted, table.nRecords, table.nRecords});
+        appendSharedRecord(texts);
     } else {
-        table.overwriteRecord(dialog_.CurPos, texts);
-        announceTableChange({TableChange::Kind::CellsChanged, dialog_.CurPos, dialog_.CurPos, 1, rowCount()});
+        overwriteSharedRecord(dialog_.CurPos, texts);
     }
     return true;
 }

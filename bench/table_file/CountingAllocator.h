@@ -13,4 +13,19 @@ struct HeapCount {
 
 [[nodiscard]] HeapCount& heapCount() noexcept;
 
+// Runs `work` with the heap counted; the count it leaves says what `work` took at its peak and
+// what it kept.
+template <class Work> HeapCount countHeapOf(Work&& work)
+{
+    heapCount() = {true, 0, 0};
+    try {
+        work();
+    } catch (...) {
+        heapCount().counting = false;
+        throw;
+    }
+    heapCount().counting = false;
+    return heapCount();
+}
+
 } // namespace kardovia::bench

@@ -22,7 +22,6 @@
 namespace {
 
 using namespace kardovia;
-using bench::heapCount;
 
 constexpr Integer kRecords = 32766;
 constexpr Integer kFields = 10;
@@ -85,11 +84,10 @@ void BM_LoadPeakMemory(benchmark::State& state)
     long long peak = 0;
     long long kept = 0;
     for (auto _ : state) {
-        heapCount() = {true, 0, 0};
-        RecordTable table = readTableFile(path);
-        peak = heapCount().peak;
-        kept = heapCount().live;
-        heapCount().counting = false;
+        RecordTable table;
+        const bench::HeapCount used = bench::countHeapOf([&] { table = readTableFile(path); });
+        peak = used.peak;
+        kept = used.live;
         benchmark::DoNotOptimize(table.nRecords);
     }
     state.counters["file_MB"] = double(fileSize) / 1e6;
@@ -114,17 +112,16 @@ void BM_RefusedLoadPeakMemory(benchmark::State& state)
     const std::u16string name(path.begin(), path.end());
     long long peak = 0;
     for (auto _ : state) {
-        heapCount() = {true, 0, 0};
-        try {
-            (void)readTableFile(name);
-            state.SkipWithError("the file was not refused");
-        } catch (const Error& error) {
-            if (error.number() != 62) {
-                state.SkipWithError(error.what());
-            }
-        }
-        peak = heapCount().peak;
-        heapCount().counting = false;
+        peak = bench::countHeapOf([&] {
+                   try {
+                       (void)readTableFile(name);
+                       state.SkipWithError("the file was not refused");
+                   } catch (const Error& error) {
+                       if (error.number() != 62) {
+                           state.SkipWithError(error.what());
+                       }
+                   }
+               }).peak;
     }
     std::filesystem::remove(path);
     state.counters["file_MB"] = double(bytes.size()) / 1e6;

@@ -25,7 +25,6 @@
 namespace {
 
 using namespace kardovia;
-using bench::heapCount;
 
 constexpr int kRecords = 32766;
 
@@ -141,11 +140,10 @@ void BM_LoadPeakMemory(benchmark::State& state)
     long long peak = 0;
     long long kept = 0;
     for (auto _ : state) {
-        heapCount() = {true, 0, 0};
-        RecordTable table = readTableFile(path);
-        peak = heapCount().peak;
-        kept = heapCount().live;
-        heapCount().counting = false;
+        RecordTable table;
+        const bench::HeapCount used = bench::countHeapOf([&] { table = readTableFile(path); });
+        peak = used.peak;
+        kept = used.live;
         benchmark::DoNotOptimize(table.nRecords);
     }
     state.counters["file_MB"] = double(s.size) / 1e6;

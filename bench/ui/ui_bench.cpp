@@ -142,16 +142,16 @@ void BM_CursorWalkOfExport(benchmark::State& state)
 }
 BENCHMARK(BM_CursorWalkOfExport)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Opening the add dialog on a table of as many fields as the argument says, until it has been
-// painted; closing it again with Отмена is not timed. The widest tables make far more rows
-// than the screen shows: the window takes the screen's height and its rows scroll.
-void BM_OpenDialog(benchmark::State& state)
+// Opens the add dialog on a table of as many fields as the argument says, does `inside` to the
+// open window and paints it; closing it again with Отмена is not timed.
+template <class Inside> void runDialog(benchmark::State& state, Inside inside)
 {
     KardoWidget control;
     control.NewDB(Integer(state.range(0)));
     for (auto _ : state) {
-        QTimer::singleShot(0, [&state] {
+        QTimer::singleShot(0, [&state, &inside] {
             if (QWidget* window = QApplication::activeModalWidget()) {
+                inside(*window);
                 window->repaint();
                 state.PauseTiming();
                 window->close();
@@ -162,28 +162,23 @@ void BM_OpenDialog(benchmark::State& state)
     }
     sharedTable() = RecordTable{};
 }
+
+// Opening the dialog until it has been painted. The widest tables make far more rows than the
+// screen shows: the window takes the screen's height and its rows scroll.
+void BM_OpenDialog(benchmark::State& state)
+{
+    runDialog(state, [](QWidget&) {});
+}
 BENCHMARK(BM_OpenDialog)->ArgName("fields")->Arg(1)->Arg(100)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond);
 
-// Opening the add dialog on 32767 fields and tabbing back from ОК round to the last field,
-// which makes every row before it, until painted there.
+// Opening it on 32767 fields and tabbing back from ОК round to the last field, which makes
+// every row before it, until painted there.
 void BM_ReachLastFieldOfDialog(benchmark::State& state)
 {
-    KardoWidget control;
-    control.NewDB(Integer(state.range(0)));
-    for (auto _ : state) {
-        QTimer::singleShot(0, [&state] {
-            if (QWidget* window = QApplication::activeModalWidget()) {
-                QKeyEvent backtab(QEvent::KeyPress, Qt::Key_Backtab, Qt::NoModifier);
-                QApplication::sendEvent(window->focusWidget(), &backtab);
-                window->repaint();
-                state.PauseTiming();
-                window->close();
-            }
-        });
-        openForAdd(control.control());
-        state.ResumeTiming();
-    }
-    sharedTable() = RecordTable{};
+    runDialog(state, [](QWidget& window) {
+        QKeyEvent backtab(QEvent::KeyPress, Qt::Key_Backtab, Qt::NoModifier);
+        QApplication::sendEvent(window.focusWidget(), &backtab);
+    });
 }
 BENCHMARK(BM_ReachLastFieldOfDialog)->ArgName("fields")->Arg(32767)->Unit(benchmark::kMillisecond)->Iterations(3);
 
