@@ -354,6 +354,25 @@ std::string InputFile::readAll()
     return bytes;
 }
 
+std::size_t InputFile::readAt(std::size_t offset, char* into, std::size_t size) const
+{
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t got = ::pread(fd_, into + filled, size - filled, static_cast<off_t>(offset + filled));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            raiseErrno(errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    return filled;
+}
+
 std::string readFile(const std::string& path)
 {
     return InputFile(path).readAll();

@@ -22,6 +22,9 @@ class InputFile {
     // The bytes up to the size at opening, fewer if the file has shrunk since (7 when they do
     // not fit in memory).
     [[nodiscard]] std::string readAll();
+    // Up to `size` bytes from `offset` on into `into`, fewer only where the file ends first
+    // (0 past its end). Threads may read different places of one file at once.
+    [[nodiscard]] std::size_t readAt(std::size_t offset, char* into, std::size_t size) const;
 
   private:
     int fd_ = -1;

@@ -1,30 +1,37 @@
 #pragma once
 
 #include <cstddef>
-#include <system_error>
-#include <thread>
-#include <vector>
+#include <deque>
+#include <functional>
 
 namespace kardovia {
 
-// Work done on threads of its own, all joined when this goes. Where no thread is to be had,
-// the work is done on the calling thread instead, so that nothing fails for the want of one.
+// Work done on other threads, all of it finished when this goes. The threads are the
+// process's own, kept from one use to the next and parked while there is nothing to do, so
+// that a load or a save of a few megabytes does not pay for starting a dozen threads. Work
+// that no thread has taken when this goes, because none was free or none could be started,
+// is done on the calling thread then: nothing waits for a thread that never comes, and
+// nothing fails for the want of one. Work must not throw.
 class Aside {
   public:
-    explicit Aside(std::size_t most) { threads_.reserve(most); }
+    Aside() = default;
+    Aside(const Aside&) = delete;
+    Aside& operator=(const Aside&) = delete;
+    ~Aside();
 
-    template <class Work> void run(const Work& work)
-    {
-        try {
-            threads_.emplace_back(work);
-            return;
-        } catch (const std::system_error&) {
-        }
-        work();
-    }
+    void run(std::function<void()> work);
+
+    // One piece of work handed out, with whose it is.
+    struct Task {
+        std::function<void()> work;
+        Aside* owner = nullptr;
+    };
 
   private:
-    std::vector<std::jthread> threads_;
+    friend class Workers;
+
+    std::deque<Task> tasks_;     // a deque, so that a task stays where it is while more are added
+    std::size_t unfinished_ = 0; // handed out and not done yet; guarded by the workers' lock
 };
 
 } // namespace kardovia

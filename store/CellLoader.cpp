@@ -1,35 +1,34 @@
 #include "store/CellLoader.h"
 
 #include "store/Aside.h"
-#include "store/CodePage1251.h"
 #include "store/ItemReader.h"
 
 #include <algorithm>
 #include <thread>
 #include <vector>
 
-// Every byte of a file is one character, so the bytes after the counts are decoded whole into
-// the table's text and each cell's text is the stretch of it that its item's bytes take.
+// Every byte of a file is one character, so the file is decoded whole into the table's text
+// first, and each cell's text is the stretch of it that its item takes.
 //
 // Nothing is allocated for the cells before the items are known to fill them: a file may
 // promise a thousand times more cells than it holds items, and is then refused having cost
-// no more than its bytes. So the items are counted first and the cells filled afterwards.
+// no more than its text. So the items are counted first and the cells filled afterwards.
 //
 // Where an item starts depends on every item before it, so finding the items cannot simply be
 // split up. A large file is cut into stretches anyway, each begun at a guess: just after a
 // closing quote and a line end. Every stretch counts its items on a thread of its own. A
 // stretch whose guess the walk before it reaches exactly is confirmed, and the counts before
 // it tell which cell its first item fills; a stretch whose guess fails is counted here again,
-// from where the walk before it stopped. Once the items are known to be enough, the table is
-// allocated, and every stretch decodes its share of the bytes and fills its cells on a thread
-// of its own.
+// from where the walk before it stopped. Once the items are known to be enough, the cells are
+// allocated, and every stretch fills its own on a thread of its own, which is also the first
+// to touch their memory.
 
 namespace kardovia {
 
 namespace {
 
-// Below this many bytes a stretch is walked quicker than a thread is started.
-constexpr std::size_t kStretchBytes = std::size_t(1) << 20;
+// Below this many characters a stretch is walked quicker than it is handed to another thread.
+constexpr std::size_t kStretchCharacters = std::size_t(1) << 20;
 // Every stretch but the first is walked twice, so a file is split only into at least this
 // many, and only where as many threads can walk at once.
 constexpr std::size_t kFewestStretches = 4;
@@ -43,19 +42,19 @@ struct Walked {
 // The items from `from` on that start before `until`, at most `limit` of them, each given to
 // `take` with its number from 0.
 template <class Take>
-Walked walk(std::string_view bytes, std::size_t from, std::size_t until, std::size_t limit, Take take) noexcept
+Walked walk(std::u16string_view text, std::size_t from, std::size_t until, std::size_t limit, Take take) noexcept
 {
-    ItemReader reader(bytes, from);
+    ItemReader reader(text, from);
     Walked walked;
     try {
         for (; walked.items < limit && reader.position() < until; ++walked.items) {
-            const std::string_view text = reader.nextText();
+            const std::u16string_view text = reader.nextText();
             take(walked.items, text);
             walked.chars += text.size();
         }
     } catch (const Error&) {
         // Only spaces were left before the end of the file: no item, and the walk is over.
-        walked.end = bytes.size();
+        walked.end = text.size();
         return walked;
     }
     walked.end = reader.position();
@@ -64,54 +63,59 @@ Walked walk(std::string_view bytes, std::size_t from, std::size_t until, std::si
 
 // Where an item starts if the first line end after a closing quote between `from` and `to`
 // is what it looks like; npos when there is none there.
-std::size_t guessItemStart(std::string_view bytes, std::size_t from, std::size_t to)
+std::size_t guessItemStart(std::u16string_view text, std::size_t from, std::size_t to)
 {
-    const std::string_view share = bytes.substr(0, to);
-    for (std::size_t lf = share.find('\n', from); lf != std::string_view::npos; lf = share.find('\n', lf + 1)) {
-        const std::size_t quote = lf >= 1 && bytes[lf - 1] == '\r' ? lf - 1 : lf;
-        if (quote >= 1 && bytes[quote - 1] == '"') {
+    for (std::size_t lf = from; lf < to; ++lf) {
+        if (text[lf] != u'\n') {
+            continue;
+        }
+        const std::size_t quote = lf >= 1 && text[lf - 1] == u'\r' ? lf - 1 : lf;
+        if (quote >= 1 && text[quote - 1] == u'"') {
             return lf + 1;
         }
     }
-    return std::string_view::npos;
+    return std::u16string_view::npos;
 }
 
 // How many stretches a file is cut into: one for each core, as far as the file has bytes
 // for them.
-std::size_t stretchesFor(std::size_t bytes)
+std::size_t stretchesFor(std::size_t characters)
 {
     const std::size_t threads = std::thread::hardware_concurrency();
-    const std::size_t stretches = std::min<std::size_t>(bytes / kStretchBytes, threads);
+    const std::size_t stretches = std::min<std::size_t>(characters / kStretchCharacters, threads);
     return stretches < kFewestStretches ? 1 : stretches;
 }
 
 // Gives each item it takes to the next cell, from `firstCell` on.
 struct FillCells {
     RecordTable& table;
-    std::string_view rest;
+    std::u16string_view whole;
     std::size_t firstCell;
 
-    void operator()(std::size_t item, std::string_view text) const noexcept
+    void operator()(std::size_t item, std::u16string_view text) const noexcept
     {
-        table.placeText(firstCell + item, static_cast<std::size_t>(text.data() - rest.data()), text.size());
+        table.placeText(firstCell + item, static_cast<std::size_t>(text.data() - whole.data()), text.size());
     }
 };
 
-void countOnly(std::size_t, std::string_view) noexcept {}
+void countOnly(std::size_t, std::u16string_view) noexcept {}
 
-// One load cut into stretches: where each begins, and what its walks found.
+// One load cut into stretches: where each begins, and what its walks found. Places are
+// counted in the whole text, whose items start at `start`.
 class Loading {
   public:
-    Loading(std::string_view rest, std::size_t cells, std::size_t count) : rest_(rest), cells_(cells)
+    Loading(std::u16string_view text, std::size_t start, std::size_t cells, std::size_t count)
+        : text_(text), cells_(cells)
     {
-        share_ = rest.size() / count;
-        begins_.assign(count + 1, 0);
+        const std::size_t share = (text.size() - start) / count;
+        begins_.assign(count + 1, start);
         for (std::size_t k = 1; k < count; ++k) {
-            // A share without a closing line end adds its bytes to the stretch before it.
-            const std::size_t guess = guessItemStart(rest, k * share_, (k + 1) * share_);
-            begins_[k] = guess == std::string_view::npos ? begins_[k - 1] : guess;
+            // A share without a closing line end adds its characters to the stretch before it.
+            const std::size_t from = start + k * share;
+            const std::size_t guess = guessItemStart(text, from, from + share);
+            begins_[k] = guess == std::u16string_view::npos ? begins_[k - 1] : guess;
         }
-        begins_[count] = rest.size();
+        begins_[count] = text.size();
         counted_.resize(count);
         starts_ = begins_;
         firstCells_.assign(count, cells);
@@ -121,7 +125,7 @@ class Loading {
     [[nodiscard]] std::size_t stretches() const noexcept { return counted_.size(); }
 
     // Counts the items of stretch k from its guessed start.
-    void count(std::size_t k) noexcept { counted_[k] = walk(rest_, begins_[k], begins_[k + 1], cells_, countOnly); }
+    void count(std::size_t k) noexcept { counted_[k] = walk(text_, begins_[k], begins_[k + 1], cells_, countOnly); }
 
     // Once every stretch is counted: where each stretch's items start and which cell the
     // first of them fills, with the stretches whose guess failed counted here again. False
@@ -129,11 +133,11 @@ class Loading {
     bool chain() noexcept
     {
         std::size_t found = 0;
-        std::size_t at = 0;
+        std::size_t at = begins_[0];
         for (std::size_t k = 0; k < stretches() && found < cells_; ++k) {
             if (at != begins_[k]) {
                 starts_[k] = at;
-                counted_[k] = walk(rest_, at, begins_[k + 1], cells_ - found, countOnly);
+                counted_[k] = walk(text_, at, begins_[k + 1], cells_ - found, countOnly);
             }
             firstCells_[k] = found;
             found += counted_[k].items;
@@ -142,16 +146,13 @@ class Loading {
         return found >= cells_;
     }
 
-    // Once chained, into a table allocated for the cells and the text: decodes share k of
-    // the bytes into the text and fills the cells of stretch k.
-    void fill(std::size_t k, RecordTable& table, char16_t* text) noexcept
+    // Once chained, into a table whose cells are allocated over the text: fills the cells of
+    // stretch k.
+    void fill(std::size_t k, RecordTable& table) noexcept
     {
-        const std::size_t from = k * share_;
-        const std::size_t to = k + 1 == stretches() ? rest_.size() : from + share_;
-        decode1251(rest_.substr(from, to - from), text + from);
         if (firstCells_[k] < cells_) {
             const std::size_t limit = std::min(counted_[k].items, cells_ - firstCells_[k]);
-            placed_[k] = walk(rest_, starts_[k], begins_[k + 1], limit, FillCells{table, rest_, firstCells_[k]}).chars;
+            placed_[k] = walk(text_, starts_[k], begins_[k + 1], limit, FillCells{table, text_, firstCells_[k]}).chars;
         }
     }
 
@@ -166,50 +167,56 @@ class Loading {
     }
 
   private:
-    std::string_view rest_;
+    std::u16string_view text_;
     std::size_t cells_;
-    std::size_t share_ = 0;           // bytes each stretch decodes; the last one takes the remainder
-    std::vector<std::size_t> begins_; // where each stretch was guessed to start, and the end of the file
+    std::vector<std::size_t> begins_; // where each stretch was guessed to start, and the end of the text
     std::vector<std::size_t> starts_; // where the items each stretch fills start
     std::vector<Walked> counted_;
     std::vector<std::size_t> firstCells_; // the first cell each stretch fills; `cells_` for none
     std::vector<std::size_t> placed_;     // characters of the texts each stretch placed
 };
 
+// Does `work` for every stretch, the first on this thread.
+template <class Work> void forEachStretch(std::size_t count, const Work& work)
+{
+    Aside aside;
+    for (std::size_t k = 1; k < count; ++k) {
+        aside.run([&, k] { work(k); });
+    }
+    work(0);
+}
+
 } // namespace
 
-RecordTable loadCells(std::string_view bytes, std::size_t start, int fields, int records)
+RecordTable loadCells(DecodedFile file, std::size_t start, int fields, int records)
 {
-    return loadCells(bytes, start, fields, records, records > 0 ? stretchesFor(bytes.size() - start) : 1);
+    const std::size_t stretches = stretchesFor(file.size - start);
+    return loadCells(std::move(file), start, fields, records, stretches);
+}
+
+RecordTable loadCells(DecodedFile file, std::size_t start, int fields, int records, std::size_t stretches)
+{
+    RecordTable table;
+    const std::size_t cells = static_cast<std::size_t>(fields) * static_cast<std::size_t>(records);
+    if (cells == 0) {
+        table.allocate(fields, 1);
+        return table;
+    }
+    const std::u16string_view text = file.view();
+    Loading loading(text, start, cells, std::clamp<std::size_t>(stretches, 1, std::max<std::size_t>(text.size() - start, 1)));
+    forEachStretch(loading.stretches(), [&](std::size_t k) noexcept { loading.count(k); });
+    if (!loading.chain()) {
+        throw Error(ErrorNumber::InputPastEndOfFile);
+    }
+    table.allocateOver(fields, records, std::move(file.text), file.size);
+    forEachStretch(loading.stretches(), [&](std::size_t k) noexcept { loading.fill(k, table); });
+    table.endPlacing(loading.placedText());
+    return table;
 }
 
 RecordTable loadCells(std::string_view bytes, std::size_t start, int fields, int records, std::size_t stretches)
 {
-    const std::size_t cells = static_cast<std::size_t>(fields) * static_cast<std::size_t>(records);
-    const std::string_view rest = cells > 0 ? bytes.substr(start) : std::string_view();
-    Loading loading(rest, cells, std::clamp<std::size_t>(stretches, 1, std::max<std::size_t>(rest.size(), 1)));
-    const std::size_t count = loading.stretches();
-    {
-        Aside aside(count);
-        for (std::size_t k = 1; k < count; ++k) {
-            aside.run([&, k] { loading.count(k); });
-        }
-        loading.count(0);
-    }
-    if (!loading.chain()) {
-        throw Error(ErrorNumber::InputPastEndOfFile);
-    }
-    RecordTable table;
-    char16_t* const text = table.allocateWithText(fields, std::max(records, 1), rest.size());
-    {
-        Aside aside(count);
-        for (std::size_t k = 1; k < count; ++k) {
-            aside.run([&, k] { loading.fill(k, table, text); });
-        }
-        loading.fill(0, table, text);
-    }
-    table.endPlacing(loading.placedText());
-    return table;
+    return loadCells(decodeFile(bytes), start, fields, records, stretches);
 }
 
 } // namespace kardovia

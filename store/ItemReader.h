@@ -1,32 +1,35 @@
 #pragma once
 
 #include "ground/Error.h"
+#include "store/TextScan.h"
 
 #include <cstddef>
 #include <string_view>
 
 namespace kardovia {
 
-// Takes the items of a file one after another. Every item takes at least one byte, which is
-// what lets the counts be checked against the bytes left.
+// Takes the items of a file, decoded, one after another. Every item takes at least one
+// character, which is what lets the counts be checked against the characters left. Only
+// spaces, commas, line ends and double quotes mean anything to it, and each of them is one
+// byte of the file and the same character in its text.
 class ItemReader {
   public:
-    explicit ItemReader(std::string_view bytes, std::size_t from = 0) : bytes_(bytes), pos_(from) {}
+    explicit ItemReader(std::u16string_view text, std::size_t from = 0) : text_(text), pos_(from) {}
 
     // Where the next item starts.
     [[nodiscard]] std::size_t position() const noexcept { return pos_; }
-    [[nodiscard]] std::size_t bytesLeft() const noexcept { return bytes_.size() - pos_; }
+    [[nodiscard]] std::size_t charactersLeft() const noexcept { return text_.size() - pos_; }
 
     // An item read as it stands, without the spaces at either end.
-    std::string_view nextUnquoted()
+    std::u16string_view nextUnquoted()
     {
         startItem();
         const std::size_t start = pos_;
-        while (pos_ < bytes_.size() && !isItemEnd(bytes_[pos_])) {
+        while (pos_ < text_.size() && !isItemEnd(text_[pos_])) {
             ++pos_;
         }
-        std::string_view text = bytes_.substr(start, pos_ - start);
-        while (!text.empty() && text.back() == ' ') {
+        std::u16string_view text = text_.substr(start, pos_ - start);
+        while (!text.empty() && text.back() == u' ') {
             text.remove_suffix(1);
         }
         endItem();
@@ -34,25 +37,25 @@ class ItemReader {
     }
 
     // A text item: quoted, or unquoted as above.
-    std::string_view nextText()
+    std::u16string_view nextText()
     {
         startItem();
-        if (pos_ == bytes_.size() || bytes_[pos_] != '"') {
+        if (pos_ == text_.size() || text_[pos_] != u'"') {
             return nextUnquoted();
         }
         const std::size_t open = pos_;
-        std::string_view text;
-        if (const std::size_t close = closingQuoteFrom(open + 1); close != std::string_view::npos) {
-            text = bytes_.substr(open + 1, close - open - 1);
+        std::u16string_view text;
+        if (const std::size_t close = closingQuoteFrom(open + 1); close != std::u16string_view::npos) {
+            text = text_.substr(open + 1, close - open - 1);
             pos_ = close + 1;
         } else {
             // No quote closes the item before a separator: the next quote ends the text and
             // the rest of the item is skipped.
-            const std::size_t quote = bytes_.find('"', open + 1);
-            const std::size_t end = quote == std::string_view::npos ? bytes_.size() : quote;
-            text = bytes_.substr(open + 1, end - open - 1);
+            const std::size_t quote = text_.find(u'"', open + 1);
+            const std::size_t end = quote == std::u16string_view::npos ? text_.size() : quote;
+            text = text_.substr(open + 1, end - open - 1);
             pos_ = end;
-            while (pos_ < bytes_.size() && !isItemEnd(bytes_[pos_])) {
+            while (pos_ < text_.size() && !isItemEnd(text_[pos_])) {
                 ++pos_;
             }
         }
@@ -61,28 +64,26 @@ class ItemReader {
     }
 
   private:
-    static bool isItemEnd(char c) { return c == ',' || c == '\r' || c == '\n'; }
-
     void startItem()
     {
-        if (pos_ == bytes_.size()) {
+        if (pos_ == text_.size()) {
             throw Error(ErrorNumber::InputPastEndOfFile);
         }
-        while (pos_ < bytes_.size() && bytes_[pos_] == ' ') {
+        while (pos_ < text_.size() && text_[pos_] == u' ') {
             ++pos_;
         }
     }
 
     void endItem()
     {
-        if (pos_ < bytes_.size() && bytes_[pos_] == ',') {
+        if (pos_ < text_.size() && text_[pos_] == u',') {
             ++pos_;
-        } else if (pos_ < bytes_.size() && bytes_[pos_] == '\r') {
+        } else if (pos_ < text_.size() && text_[pos_] == u'\r') {
             ++pos_;
-            if (pos_ < bytes_.size() && bytes_[pos_] == '\n') {
+            if (pos_ < text_.size() && text_[pos_] == u'\n') {
                 ++pos_;
             }
-        } else if (pos_ < bytes_.size() && bytes_[pos_] == '\n') {
+        } else if (pos_ < text_.size() && text_[pos_] == u'\n') {
             ++pos_;
         }
     }
@@ -92,19 +93,14 @@ class ItemReader {
     // at most once however many items fall back to the other rule.
     std::size_t closingQuoteFrom(std::size_t from)
     {
-        if (closeKnown_ && (close_ == std::string_view::npos || close_ >= from)) {
+        if (closeKnown_ && (close_ == std::u16string_view::npos || close_ >= from)) {
             return close_;
         }
         closeKnown_ = true;
-        for (std::size_t q = bytes_.find('"', from); q != std::string_view::npos; q = bytes_.find('"', q + 1)) {
-            if (q + 1 == bytes_.size() || isItemEnd(bytes_[q + 1])) {
-                return close_ = q;
-            }
-        }
-        return close_ = std::string_view::npos;
+        return close_ = findClosingQuote(text_, from);
     }
 
-    std::string_view bytes_;
+    std::u16string_view text_;
     std::size_t pos_ = 0;
     bool closeKnown_ = false;
     std::size_t close_ = 0;

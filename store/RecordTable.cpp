@@ -65,35 +65,33 @@ void RecordTable::swap(RecordTable& other) noexcept
 
 void RecordTable::allocate(int fields, int records)
 {
-    (void)allocateWithText(fields, records, 0);
+    allocateOver(fields, records, nullptr, 0);
+    std::fill(cells_.begin(), cells_.end(), Cell{});
 }
 
-char16_t* RecordTable::allocateWithText(int fields, int records, std::size_t textSize)
+void RecordTable::allocateOver(int fields, int records, std::unique_ptr<char16_t[]> text, std::size_t textSize)
 {
     if (fields < 1 || records < 1) {
         outOfRange();
     }
     const std::size_t count = static_cast<std::size_t>(fields) * static_cast<std::size_t>(records);
-    std::vector<Cell> cells;
+    Cells cells;
     cells.reserve(count);
     platform::preferLargePages(cells.data(), count * sizeof(Cell)); // before anything touches it
     cells.resize(count);
-    std::unique_ptr<char16_t[]> text;
-    if (textSize > 0) {
-        text = std::make_unique_for_overwrite<char16_t[]>(textSize);
-        platform::preferLargePages(text.get(), textSize * sizeof(char16_t));
+    std::vector<std::unique_ptr<char16_t[]>> blocks;
+    if (text) {
+        blocks.reserve(1);
+        blocks.push_back(std::move(text));
     }
     cells_.swap(cells);
     dropText();
+    blocks_.swap(blocks);
+    filled_ = blocks_.empty() ? nullptr : blocks_.front().get();
+    storedText_ = blocks_.empty() ? 0 : textSize;
     usedText_ = 0;
-    if (text) {
-        filled_ = text.get();
-        storedText_ = textSize;
-        blocks_.push_back(std::move(text));
-    }
     fieldExtent_ = fields;
     recordExtent_ = records;
-    return filled_;
 }
 
 void RecordTable::resizeRecords(int records)
@@ -106,7 +104,7 @@ void RecordTable::resizeRecords(int records)
         releaseCells(cells_.begin() + static_cast<std::ptrdiff_t>(size), cells_.end());
     }
     // std::vector grows geometrically, so appending one record at a time is amortised constant.
-    cells_.resize(size);
+    cells_.resize(size, Cell{});
     recordExtent_ = records;
     squeezeIfWasteful();
 }
@@ -176,7 +174,7 @@ char16_t* RecordTable::newBlock(std::size_t size)
     return blocks_.back().get();
 }
 
-void RecordTable::releaseCells(std::vector<Cell>::const_iterator first, std::vector<Cell>::const_iterator last)
+void RecordTable::releaseCells(Cells::const_iterator first, Cells::const_iterator last)
 {
     for (; first != last; ++first) {
         usedText_ -= first->size;

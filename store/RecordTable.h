@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kardovia {
@@ -39,14 +41,15 @@ class RecordTable {
 
     // Discards every cell and creates fields x records empty ones; both must be at least 1.
     void allocate(int fields, int records);
-    // The same for a reader that decodes a whole file at once: the table also takes a text of
-    // `textSize` characters for the caller to fill, returned here. Cells then take stretches
-    // of it in place with `placeText`, and `endPlacing`, given the characters the placed texts
-    // have together, settles the table before it is used.
-    [[nodiscard]] char16_t* allocateWithText(int fields, int records, std::size_t textSize);
+    // The same for a reader that decodes a whole file at once: the table takes the file's text,
+    // `textSize` characters, as its own, and cells take stretches of it in place with
+    // `placeText`. The cells are left unset, for the threads that place them to be the first
+    // to touch them: every cell must be placed before `endPlacing`, given the characters the
+    // placed texts have together, settles the table.
+    void allocateOver(int fields, int records, std::unique_ptr<char16_t[]> text, std::size_t textSize);
     // Cell `index`, counted from 0 record after record, takes characters offset to
-    // offset + size of the filled text; both must lie within the table and the text. Threads
-    // may place different cells at the same time.
+    // offset + size of the text; both must lie within the table and the text. Threads may
+    // place different cells at the same time.
     void placeText(std::size_t index, std::size_t offset, std::size_t size) noexcept
     {
         cells_[index] = {filled_ + offset, size};
@@ -76,10 +79,25 @@ class RecordTable {
     [[nodiscard]] int recordExtent() const noexcept { return recordExtent_; }
 
   private:
+    // Trivial, so that cells can be had unset; `Cell{}` is an empty one.
     struct Cell {
-        const char16_t* text = nullptr;
-        std::size_t size = 0;
+        const char16_t* text;
+        std::size_t size;
     };
+    // Leaves a cell made without a value unset, where std::allocator would clear it.
+    template <class T> struct UnsetAllocator : std::allocator<T> {
+        template <class U> struct rebind {
+            using other = UnsetAllocator<U>;
+        };
+        UnsetAllocator() = default;
+        template <class U> UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+        template <class U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+        template <class U, class... Args> void construct(U* at, Args&&... args)
+        {
+            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+        }
+    };
+    using Cells = std::vector<Cell, UnsetAllocator<Cell>>;
 
     [[noreturn]] static void outOfRange();
     [[nodiscard]] std::size_t indexOf(int field, int record) const
@@ -97,7 +115,7 @@ class RecordTable {
     }
     void swap(RecordTable& other) noexcept;
     [[nodiscard]] char16_t* newBlock(std::size_t size);
-    void releaseCells(std::vector<Cell>::const_iterator first, std::vector<Cell>::const_iterator last);
+    void releaseCells(Cells::const_iterator first, Cells::const_iterator last);
     // Copies the texts in use into one block of their own once the unused ones outweigh them;
     // without the memory for that, they stay where they are.
     void squeezeIfWasteful() noexcept;
@@ -106,13 +124,13 @@ class RecordTable {
 
     int fieldExtent_ = 0;
     int recordExtent_ = 0;
-    std::vector<Cell> cells_; // record after record, the fields of one record together
+    Cells cells_; // record after record, the fields of one record together
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
     char16_t* room_ = nullptr; // where the newest block's free room starts
     std::size_t roomLeft_ = 0;
     std::size_t storedText_ = 0; // characters written into the blocks, in use or not
     std::size_t usedText_ = 0;   // characters the cells take, together
-    char16_t* filled_ = nullptr; // the text a reader fills
+    char16_t* filled_ = nullptr; // the text a reader's cells are placed in
 };
 
 // The table every control and the entry dialog on the calling thread share: one per thread

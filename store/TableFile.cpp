@@ -5,6 +5,7 @@
 #include "store/Aside.h"
 #include "store/CellLoader.h"
 #include "store/CodePage1251.h"
+#include "store/DecodedFile.h"
 #include "store/ItemReader.h"
 
 #include <algorithm>
@@ -17,11 +18,6 @@
 namespace kardovia {
 
 namespace {
-
-bool isItemEnd(char16_t c)
-{
-    return c == u',' || c == u'\r' || c == u'\n';
-}
 
 // "U+00FC": a code point in at least four upper-case hexadecimal digits.
 std::u16string codePoint(char32_t c)
@@ -85,7 +81,7 @@ char* writeCell(char* out, std::u16string_view text, std::size_t& refusedAt)
 }
 
 // A count: an optional sign and decimal digits, nothing else.
-Integer parseCount(std::string_view text)
+Integer parseCount(std::u16string_view text)
 {
     std::size_t i = 0;
     const bool negative = !text.empty() && text[0] == '-';
@@ -168,7 +164,7 @@ class FormattedFile : public platform::ByteSource {
   public:
     explicit FormattedFile(const RecordTable& table)
         : table_(table), counts_(std::to_string(table.nFields) + "\r\n" + std::to_string(table.nRecords) + "\r\n"),
-          runs_(runCount(table)), aside_(runs_.size())
+          runs_(runCount(table))
     {
         for (std::size_t k = 0; k < runs_.size(); ++k) {
             runs_[k].firstRecord = static_cast<int>(k * table.nRecords / runs_.size()) + 1;
@@ -249,7 +245,7 @@ class FormattedFile : public platform::ByteSource {
     std::string counts_;
     std::vector<FormatRun> runs_;
     std::atomic<std::size_t> next_{0}; // the run the next free thread takes
-    Aside aside_;                      // last, so that its threads are joined before the runs go
+    Aside aside_;                      // last, so that its work is done before the runs go
 };
 
 } // namespace
@@ -259,9 +255,10 @@ std::string formatTableFile(const RecordTable& table)
     return FormattedFile(table).joined();
 }
 
-RecordTable parseTableFile(std::string_view bytes)
+namespace {
+RecordTable parseDecodedFile(DecodedFile file)
 {
-    ItemReader reader(bytes);
+    ItemReader reader(file.view());
     const Integer fields = parseCount(reader.nextUnquoted());
     if (fields < 1) {
         throw Error(ErrorNumber::SubscriptOutOfRange);
@@ -271,11 +268,12 @@ RecordTable parseTableFile(std::string_view bytes)
         throw Error(ErrorNumber::SubscriptOutOfRange);
     }
     const std::size_t cells = static_cast<std::size_t>(fields) * static_cast<std::size_t>(records);
-    if (cells > reader.bytesLeft()) {
+    if (cells > reader.charactersLeft()) {
         throw Error(ErrorNumber::InputPastEndOfFile);
     }
 
-    RecordTable table = loadCells(bytes, bytes.size() - reader.bytesLeft(), fields, records);
+    const std::size_t start = reader.position();
+    RecordTable table = loadCells(std::move(file), start, fields, records);
     table.nFields = fields;
     table.nRecords = records;
     // The row buffer ends holding the last record read, as it does after a load.
@@ -286,6 +284,12 @@ RecordTable parseTableFile(std::string_view bytes)
         }
     }
     return table;
+}
+} // namespace
+
+RecordTable parseTableFile(std::string_view bytes)
+{
+    return parseDecodedFile(decodeFile(bytes));
 }
 
 namespace {
@@ -321,7 +325,8 @@ void writeTableFile(std::u16string_view path, const RecordTable& table)
 
 RecordTable readTableFile(std::u16string_view path)
 {
-    return parseTableFile(platform::readFile(fileNameOf(path)));
+    const platform::InputFile file(fileNameOf(path));
+    return parseDecodedFile(readDecodedFile(file));
 }
 
 } // namespace kardovia

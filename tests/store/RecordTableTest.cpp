@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,12 +216,15 @@ TEST(RecordTable, aTableMovedFromIsLeftEmptyAndOwnsNothingOfTheOther)
     EXPECT_EQ(target.recordExtent(), 0);
 }
 
-TEST(RecordTable, cellsTakeStretchesOfATextFilledInPlace)
+TEST(RecordTable, cellsTakeStretchesOfATextItIsGiven)
 {
     RecordTable table;
-    char16_t* text = table.allocateWithText(2, 2, 6);
-    std::u16string_view(u"abcdef").copy(text, 6);
+    auto text = std::make_unique<char16_t[]>(6);
+    std::u16string_view(u"abcdef").copy(text.get(), 6);
+    table.allocateOver(2, 2, std::move(text), 6);
     table.placeText(0, 1, 3);
+    table.placeText(1, 4, 0);
+    table.placeText(2, 0, 0);
     table.placeText(3, 0, 6);
     table.endPlacing(9);
     EXPECT_EQ(table.read(1, 1), u"bcd");

@@ -1,0 +1,12 @@
+#include "platform/Process.h"
+
+#include <unistd.h>
+
+namespace kardovia::platform {
+
+long processNumber() noexcept
+{
+    return static_cast<long>(::getpid());
+}
+
+} // namespace kardovia::platform
