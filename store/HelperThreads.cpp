@@ -50,8 +50,9 @@ void HelperThreads::serve() noexcept
         SharedWork* work = works_.front();
         ++work->helping_;
         guard.unlock();
-        // Each helper wakes the next, so that waking them all costs the offering thread one
+        // Each helper wakes two more, so that waking them all costs the offering thread one
         // call and no helper waits for a crowd of others on the lock.
+        offered_.notify_one();
         offered_.notify_one();
         work->help();
         guard.lock();
