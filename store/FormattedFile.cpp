@@ -11,8 +11,8 @@ namespace kardovia {
 
 namespace {
 
-// Runs this small keep the first bytes of a file little more than a cell's formatting away
-// from the start of the save, and leave many runs for the helpers to share.
+// Runs this small keep the first bytes of a file one small run's formatting away from the
+// start of the save, and leave many runs for the helpers to share.
 constexpr std::size_t kCellsPerRun = std::size_t(1) << 11;
 constexpr std::size_t kMostRuns = 4096;
 
