@@ -2,10 +2,12 @@
 
 #include "platform/LargePages.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "ground/Error.h"
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace kardovia::platform {
@@ -125,19 +128,52 @@ class Descriptor {
     int fd_;
 };
 
-void writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            raiseErrno(errno);
+// The pieces of a write, no more than the system takes in one call.
+class Gathered {
+  public:
+    explicit Gathered(std::size_t pieces) { parts_.reserve(std::min(pieces, kMostParts)); }
+
+    [[nodiscard]] bool full() const noexcept { return parts_.size() == kMostParts; }
+    void add(std::string_view bytes)
+    {
+        if (!bytes.empty()) {
+            parts_.push_back({const_cast<char*>(bytes.data()), bytes.size()});
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-}
+
+    // Writes and forgets every piece added.
+    void writeTo(int fd)
+    {
+        std::size_t first = 0;
+        while (first < parts_.size()) {
+            const ssize_t written =
+                ::writev(fd, parts_.data() + first, static_cast<int>(std::min(parts_.size() - first, kMostParts)));
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                raiseErrno(errno);
+            }
+            for (auto left = static_cast<std::size_t>(written); left > 0;) {
+                iovec& part = parts_[first];
+                const std::size_t taken = std::min(left, part.iov_len);
+                part.iov_base = static_cast<char*>(part.iov_base) + taken;
+                part.iov_len -= taken;
+                left -= taken;
+                first += part.iov_len == 0 ? 1 : 0;
+            }
+        }
+        parts_.clear();
+    }
+
+  private:
+#ifdef IOV_MAX
+    static constexpr std::size_t kMostParts = IOV_MAX;
+#else
+    static constexpr std::size_t kMostParts = 16;
+#endif
+    std::vector<iovec> parts_;
+};
 
 // A name beside the target, hidden, that no other writer picks: the same process may leave
 // files behind under names of its own from before a restart, so the name is drawn at random.
@@ -194,8 +230,16 @@ struct Replacement {
         if (old != nullptr) {
             keepOwnerGroupAndMode(fd, *old);
         }
-        for (std::size_t k = 0; k < bytes.pieces(); ++k) {
-            writeAll(fd, bytes.piece(k));
+        // Each write takes the next piece, waited for, and every one after it that is ready:
+        // fewer and larger writes, which the page cache takes in larger blocks.
+        const std::size_t pieces = bytes.pieces();
+        Gathered gathered(pieces);
+        for (std::size_t k = 0; k < pieces;) {
+            gathered.add(bytes.piece(k++));
+            while (k < pieces && !gathered.full() && bytes.ready(k)) {
+                gathered.add(bytes.piece(k++));
+            }
+            gathered.writeTo(fd);
         }
         if (::fsync(fd) != 0) {
             raiseErrno(errno);

@@ -42,15 +42,23 @@ enum class Temporary {
     Named,
 };
 
-// The bytes of a replacement in pieces, each asked for once the one before it is written, so
-// that writing can start while later pieces are still being made. A piece stays valid until
-// the replacement is over; it may be asked for again. Whatever asking for a piece throws ends
-// the replacement as a failure would.
+// The bytes of a replacement in pieces, asked for in order, so that writing can start while
+// later pieces are still being made: a piece is asked for once those before it are written,
+// or together with them where it is ready already. A piece stays valid until the replacement
+// is over; it may be asked for again. Whatever asking for a piece throws ends the replacement
+// as a failure would.
 class ByteSource {
   public:
     virtual ~ByteSource() = default;
     [[nodiscard]] virtual std::size_t pieces() const = 0;
     [[nodiscard]] virtual std::string_view piece(std::size_t k) = 0;
+    // Whether piece k can be had without waiting for it, so that it may go out in one write
+    // with those before it.
+    [[nodiscard]] virtual bool ready(std::size_t k) const
+    {
+        (void)k;
+        return false;
+    }
 };
 
 // Replaces the file at path by bytes so that the file is at every moment either the complete

@@ -1,6 +1,6 @@
 #include "store/CellLoader.h"
 
-#include "store/Aside.h"
+#include "store/HelperThreads.h"
 #include "store/ItemReader.h"
 
 #include <algorithm>
@@ -16,19 +16,19 @@
 //
 // Where an item starts depends on every item before it, so finding the items cannot simply be
 // split up. A large file is cut into stretches anyway, each begun at a guess: just after a
-// closing quote and a line end. Every stretch counts its items on a thread of its own. A
-// stretch whose guess the walk before it reaches exactly is confirmed, and the counts before
-// it tell which cell its first item fills; a stretch whose guess fails is counted here again,
-// from where the walk before it stopped. Once the items are known to be enough, the cells are
-// allocated, and every stretch fills its own on a thread of its own, which is also the first
-// to touch their memory.
+// closing quote and a line end. The stretches count their items side by side, on this thread
+// and the helper threads. A stretch whose guess the walk before it reaches exactly is
+// confirmed, and the counts before it tell which cell its first item fills; a stretch whose
+// guess fails is counted here again, from where the walk before it stopped. Once the items
+// are known to be enough, the cells are allocated, and the stretches fill their own side by side, so that the threads that fill the
+// cells are the first to touch their memory.
 
 namespace kardovia {
 
 namespace {
 
 // Below this many characters a stretch is walked quicker than it is handed to another thread.
-constexpr std::size_t kStretchCharacters = std::size_t(1) << 20;
+constexpr std::size_t kStretchCharacters = std::size_t(1) << 18;
 // Every stretch but the first is walked twice, so a file is split only into at least this
 // many, and only where as many threads can walk at once.
 constexpr std::size_t kFewestStretches = 4;
@@ -176,16 +176,6 @@ class Loading {
     std::vector<std::size_t> placed_;     // characters of the texts each stretch placed
 };
 
-// Does `work` for every stretch, the first on this thread.
-template <class Work> void forEachStretch(std::size_t count, const Work& work)
-{
-    Aside aside;
-    for (std::size_t k = 1; k < count; ++k) {
-        aside.run([&, k] { work(k); });
-    }
-    work(0);
-}
-
 } // namespace
 
 RecordTable loadCells(DecodedFile file, std::size_t start, int fields, int records)
@@ -204,12 +194,12 @@ RecordTable loadCells(DecodedFile file, std::size_t start, int fields, int recor
     }
     const std::u16string_view text = file.view();
     Loading loading(text, start, cells, std::clamp<std::size_t>(stretches, 1, std::max<std::size_t>(text.size() - start, 1)));
-    forEachStretch(loading.stretches(), [&](std::size_t k) noexcept { loading.count(k); });
+    shareOut(loading.stretches(), [&](std::size_t k) noexcept { loading.count(k); });
     if (!loading.chain()) {
         throw Error(ErrorNumber::InputPastEndOfFile);
     }
     table.allocateOver(fields, records, std::move(file.text), file.size);
-    forEachStretch(loading.stretches(), [&](std::size_t k) noexcept { loading.fill(k, table); });
+    shareOut(loading.stretches(), [&](std::size_t k) noexcept { loading.fill(k, table); });
     table.endPlacing(loading.placedText());
     return table;
 }

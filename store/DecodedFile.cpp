@@ -2,8 +2,8 @@
 
 #include "ground/Error.h"
 #include "platform/LargePages.h"
-#include "store/Aside.h"
 #include "store/CodePage1251.h"
+#include "store/HelperThreads.h"
 
 #include <algorithm>
 #include <array>
@@ -40,15 +40,11 @@ std::size_t sharesFor(std::size_t bytes)
     return std::clamp<std::size_t>(bytes / kShareBytes, 1, cores);
 }
 
-// Does `work` for each share [from, to) of `size` bytes, the first share on this thread.
+// Does `work` for each share [from, to) of `size` bytes.
 template <class Work> void forEachShare(std::size_t size, const Work& work)
 {
     const std::size_t shares = sharesFor(size);
-    Aside aside;
-    for (std::size_t k = 1; k < shares; ++k) {
-        aside.run([&, k] { work(k, k * size / shares, (k + 1) * size / shares); });
-    }
-    work(0, 0, size / shares);
+    shareOut(shares, [&](std::size_t k) noexcept { work(k, k * size / shares, (k + 1) * size / shares); });
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -173,21 +175,60 @@ void BM_Save(benchmark::State& state)
 BENCHMARK(BM_Save)->ArgName("fields")->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor of a save: the same number of bytes written to a file and flushed to the disk.
+void writeAndFlush(const std::string& path, const std::string& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fflush(file);
+    ::fsync(fileno(file));
+    std::fclose(file);
+}
+
 void BM_SaveFloor(benchmark::State& state)
 {
     const Sample& s = sample(static_cast<int>(state.range(0)));
     const std::string bytes(s.size, 'x');
     const std::string path = s.path + ".floor";
     for (auto _ : state) {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fflush(file);
-        ::fsync(fileno(file));
-        std::fclose(file);
+        writeAndFlush(path, bytes);
     }
     std::remove(path.c_str());
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(s.size));
 }
 BENCHMARK(BM_SaveFloor)->ArgName("fields")->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A save and its floor in turns, each timed on its own, so that the ratio of the two comes
+// from the same stretch of a machine whose speed wanders; the time shown is the pair's.
+void BM_SaveAgainstFloor(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const Sample& s = sample(static_cast<int>(state.range(0)));
+    const std::u16string saved = widePath(s.path + ".saved");
+    const std::string bytes(s.size, 'x');
+    const std::string floor = s.path + ".floor";
+    std::vector<double> saves;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        writeTableFile(saved, s.table);
+        const auto between = Clock::now();
+        writeAndFlush(floor, bytes);
+        const auto end = Clock::now();
+        saves.push_back(std::chrono::duration<double, std::milli>(between - start).count());
+        floors.push_back(std::chrono::duration<double, std::milli>(end - between).count());
+    }
+    std::remove((s.path + ".saved").c_str());
+    std::remove(floor.c_str());
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double save = median(saves);
+    const double flush = median(floors);
+    state.counters["save_ms"] = save;
+    state.counters["floor_ms"] = flush;
+    state.counters["save_over_floor"] = save / flush;
+}
+BENCHMARK(BM_SaveAgainstFloor)->ArgName("fields")->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

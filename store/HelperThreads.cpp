@@ -1,0 +1,97 @@
+#include "store/HelperThreads.h"
+
+#include "platform/Process.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace kardovia {
+
+HelperThreads& HelperThreads::shared()
+{
+    static HelperThreads helpers;
+    return helpers;
+}
+
+HelperThreads::HelperThreads() : process_(platform::processNumber()) {}
+
+HelperThreads::~HelperThreads()
+{
+    {
+        const std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    offered_.notify_all();
+    threads_.clear(); // joins
+}
+
+// Under the lock. Fewer helpers where the system gives fewer threads: the offering thread
+// does what none takes.
+void HelperThreads::startOnce()
+{
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    threads_.reserve(cores - 1);
+    try {
+        for (unsigned k = 1; k < cores; ++k) {
+            threads_.emplace_back([this] { serve(); });
+        }
+    } catch (const std::system_error&) {
+    }
+}
+
+void HelperThreads::serve() noexcept
+{
+    std::unique_lock guard(lock_);
+    for (;;) {
+        offered_.wait(guard, [this] { return stopping_ || !works_.empty(); });
+        if (stopping_) {
+            return;
+        }
+        SharedWork* work = works_.front();
+        ++work->helping_;
+        guard.unlock();
+        // Each helper wakes two more, so that waking them all costs the offering thread one
+        // call and no helper waits for a crowd of others on the lock.
+        offered_.notify_one();
+        offered_.notify_one();
+        work->help();
+        guard.lock();
+        // Nothing of it is left to take, so no other helper need look at it.
+        std::erase(works_, work);
+        if (--work->helping_ == 0) {
+            left_.notify_all();
+        }
+    }
+}
+
+HelperThreads::Offer::Offer(SharedWork& work) : work_(work)
+{
+    HelperThreads& helpers = shared();
+    if (platform::processNumber() != helpers.process_) {
+        return;
+    }
+    made_ = true;
+    {
+        const std::lock_guard guard(helpers.lock_);
+        helpers.startOnce();
+        helpers.works_.push_back(&work_);
+    }
+    helpers.offered_.notify_one();
+}
+
+HelperThreads::Offer::~Offer()
+{
+    if (!made_) {
+        return;
+    }
+    HelperThreads& helpers = shared();
+    std::unique_lock guard(helpers.lock_);
+    std::erase(helpers.works_, &work_);
+    helpers.left_.wait(guard, [this] { return work_.helping_ == 0; });
+}
+
+} // namespace kardovia
