@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 namespace kardovia {
@@ -40,6 +41,7 @@ class KARDOVIA_CORE_EXPORT Variant {
 
     [[nodiscard]] Type type() const noexcept
     {
+        static_assert(std::is_same_v<std::variant_alternative_t<kBorrowedTextIndex, decltype(value_)>, BorrowedText>);
         const std::size_t index = value_.index();
         return index == kBorrowedTextIndex ? Type::Text : static_cast<Type>(index);
     }
