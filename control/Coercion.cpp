@@ -16,7 +16,7 @@ namespace {
 }
 
 // A numeric text: blanks around it allowed, a sign, digits, a fraction and an exponent.
-double numberOf(const std::u16string& text)
+double numberOf(std::u16string_view text)
 {
     std::size_t begin = 0;
     std::size_t end = text.size();
@@ -73,7 +73,7 @@ Integer coerceToInteger(const Variant& value)
     case Variant::Type::Long: return checkedInteger(value.get<std::int32_t>());
     case Variant::Type::Double: return integerOf(value.get<double>());
     case Variant::Type::Boolean: return value.get<bool>() ? Integer(-1) : Integer(0);
-    case Variant::Type::Text: return integerOf(numberOf(value.get<std::u16string>()));
+    case Variant::Type::Text: return integerOf(numberOf(value.text()));
     case Variant::Type::Object: break;
     }
     mismatch();
@@ -89,7 +89,7 @@ bool coerceToBoolean(const Variant& value)
     case Variant::Type::Double: return value.get<double>() != 0;
     case Variant::Type::Boolean: return value.get<bool>();
     case Variant::Type::Text: {
-        const std::u16string& text = value.get<std::u16string>();
+        const std::u16string_view text = value.text();
         if (equalsIgnoringCase(text, u"true")) {
             return true;
         }

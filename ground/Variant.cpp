@@ -35,7 +35,7 @@ std::u16string toText(const Variant& value)
     case Variant::Type::Long: return decimal(value.get<std::int32_t>());
     case Variant::Type::Double: return doubleText(value.get<double>());
     case Variant::Type::Boolean: return value.get<bool>() ? u"True" : u"False";
-    case Variant::Type::Text: return value.get<std::u16string>();
+    case Variant::Type::Text: return std::u16string(value.text());
     case Variant::Type::Object: break;
     }
     throw Error(ErrorNumber::TypeMismatch);

@@ -118,8 +118,22 @@ QString bootstrapSource()
         };
         const proxy = new Proxy(Object.create(null), {
             get(target, name, receiver) {
+                // A property read or a method taken, as a known name most often is, without a
+                // further call; the rest goes through `use`.
                 const code = members[name];
                 if (code >= 0) {
+                    const id = code >> 2;
+                    const how = code & 3;
+                    if (how === VALUE) {
+                        const value = getOf(id);
+                        return value;
+                    }
+                    if (how === CALLED) {
+                        const known = methods[id];
+                        if (known !== void 0) {
+                            return known;
+                        }
+                    }
                     const value = use(code);
                     return value;
                 }
@@ -138,10 +152,14 @@ QString bootstrapSource()
                 return value;
             },
             set(target, name, value) {
+                const known = members[name];
+                if (known >= 0 && (known & 3) < ON) {
+                    putOf(known >> 2, value);
+                    return true;
+                }
                 if (typeof name === "symbol") {
                     return false;
                 }
-                const known = members[name];
                 const code = known === void 0 ? learn(token, name) : known;
                 if (code === void 0 || (code & 3) >= ON) {
                     throw native.error(438);

@@ -7,6 +7,7 @@
 
 #include <private/qjsvalue_p.h>
 #include <private/qv4engine_p.h>
+#include <private/qv4string_p.h>
 
 #include <array>
 #include <memory>
@@ -74,8 +75,22 @@ int writtenBackArgument(DispId id)
     return table.of(id);
 }
 
+// The characters of a script's string where the engine keeps them. A string the script joined
+// from parts is made one piece first, once, as the engine does whenever it reads one.
+std::u16string_view charactersOf(const QV4::String& string)
+{
+    const QV4::Heap::String* heap = string.d();
+    if (heap->subtype >= QV4::Heap::String::StringType_Complex) {
+        heap->simplifyString();
+    }
+    const QStringPrivate& text = heap->text();
+    return {text.data(), static_cast<std::size_t>(text.size)};
+}
+
 // A script's value as dispatch takes it, read from the engine's own representation; only an
-// object goes the long way, through the script's side, which knows a control's proxy.
+// object goes the long way, through the script's side, which knows a control's proxy. A text
+// is borrowed from the script's string: the call's arguments keep their strings alive until
+// it returns, and nothing keeps the Variant longer.
 Variant variantOf(ScriptHost& host, const QV4::Value& value)
 {
     if (value.isUndefined()) {
@@ -94,9 +109,7 @@ Variant variantOf(ScriptHost& host, const QV4::Value& value)
         return numberVariant(value.asDouble());
     }
     if (const QV4::String* text = value.stringValue()) {
-        const QString string = text->toQString();
-        return Variant(
-            std::u16string(reinterpret_cast<const char16_t*>(string.utf16()), static_cast<std::size_t>(string.size())));
+        return Variant::borrowedText(charactersOf(*text));
     }
     return toVariant(host, host.nativeOf(QJSValuePrivate::fromReturnedValue(value.asReturnedValue())));
 }
@@ -110,7 +123,7 @@ QV4::ReturnedValue engineValue(QV4::ExecutionEngine* engine, const Variant& valu
     case Variant::Type::Long: return QV4::Encode(int(value.get<std::int32_t>()));
     case Variant::Type::Double: return QV4::Encode(value.get<double>());
     case Variant::Type::Boolean: return QV4::Encode(value.get<bool>());
-    case Variant::Type::Text: return engine->newString(toQString(value.get<std::u16string>()))->asReturnedValue();
+    case Variant::Type::Text: return engine->newString(toQString(value.text()))->asReturnedValue();
     case Variant::Type::Object: break;
     }
     return QJSValuePrivate::convertToReturnedValue(engine, toScript(value));

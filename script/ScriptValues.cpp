@@ -54,7 +54,7 @@ QJSValue toScript(const Variant& value)
     case Variant::Type::Long: return QJSValue(int(value.get<std::int32_t>()));
     case Variant::Type::Double: return QJSValue(value.get<double>());
     case Variant::Type::Boolean: return QJSValue(value.get<bool>());
-    case Variant::Type::Text: return QJSValue(toQString(value.get<std::u16string>()));
+    case Variant::Type::Text: return QJSValue(toQString(value.text()));
     case Variant::Type::Object: break;
     }
     if (const auto* object = dynamic_cast<const JsObject*>(value.get<std::shared_ptr<AutomationObject>>().get())) {

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -338,6 +339,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv)
 {
+    // The AddEntries jobs fill the table and empty it again and again. Left to itself, the
+    // allocator hands the emptied table back to the system and faults it in anew on the next
+    // round, as often as the heap that the jobs before left behind makes it: the job that runs
+    // on a cold heap, script or C++, would pay for page faults the others do not. Freed memory
+    // stays with the process instead, for every job alike.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -102,5 +102,41 @@ TEST(Coercion, toTextIsTheOrdinaryConversion)
     expectError(94, [] { (void)coerceToText(Variant::null()); });
 }
 
+// What a coercion makes of a value, as text: its result, or the error it raises.
+template <class Coerce> std::u16string outcomeOf(Coerce coerce)
+{
+    try {
+        return coerce();
+    } catch (const Error& error) {
+        return u"error " + decimal(error.number());
+    }
+}
+
+// A text borrowed from its caller's characters is a text like one the Variant holds: the
+// same type, characters, equality and every coercion's result or error.
+TEST(Coercion, borrowedTextCoercesAsAHeldOne)
+{
+    const std::u16string texts[] = {u"3", u" +12 ", u"4.5", u"40000", u"tRuE", u"False", u"abc", u"", u"Поле 1"};
+    for (const std::u16string& characters : texts) {
+        SCOPED_TRACE(toUtf8(characters));
+        const Variant held(characters);
+        const std::u16string copy = characters; // the borrowed one reads other memory
+        const Variant borrowed = Variant::borrowedText(copy);
+        EXPECT_EQ(borrowed.type(), Variant::Type::Text);
+        EXPECT_EQ(borrowed.text(), characters);
+        EXPECT_EQ(borrowed, held);
+        EXPECT_EQ(held, borrowed);
+        EXPECT_NE(borrowed, Variant(characters + u"x"));
+        EXPECT_EQ(outcomeOf([&] { return decimal(coerceToInteger(borrowed)); }),
+                  outcomeOf([&] { return decimal(coerceToInteger(held)); }));
+        EXPECT_EQ(outcomeOf([&] { return decimal(coerceToBoolean(borrowed)); }),
+                  outcomeOf([&] { return decimal(coerceToBoolean(held)); }));
+        EXPECT_EQ(coerceToText(borrowed), characters);
+        expectError(13, [&] { (void)coerceToObject(borrowed); });
+    }
+    EXPECT_NE(Variant::borrowedText(u"1"), Variant(Integer(1)));
+    EXPECT_NE(Variant::borrowedText(u""), Variant());
+}
+
 } // namespace
 } // namespace kardovia::testing

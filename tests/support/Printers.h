@@ -11,7 +11,7 @@ inline void PrintTo(const Variant& value, std::ostream* os)
 {
     *os << "Variant(type " << static_cast<int>(value.type());
     if (value.type() == Variant::Type::Text) {
-        *os << ", \"" << toUtf8(value.get<std::u16string>()) << '"';
+        *os << ", \"" << toUtf8(value.text()) << '"';
     }
     *os << ')';
 }

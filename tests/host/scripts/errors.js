@@ -18,6 +18,7 @@ attempt("unknown member's property", () => k.Nope.length);
 attempt("unknown member call", () => k.Nope());
 attempt("unknown member put", () => { k.Nope = 1; });
 attempt("read-only put", () => { k.Count = 5; });
+attempt("put to the event connector", () => { k.on = 5; });
 attempt("type mismatch", () => { k.CurrentPosition = "abc"; });
 attempt("overflow", () => { k.CurrentPosition = 40000; });
 attempt("overflow in a by-reference argument", () => k.MoveTo(-40000));

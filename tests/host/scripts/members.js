@@ -38,3 +38,12 @@ const other = host.create();
 print("other:", other.Count, other.CurrentPosition);
 other.MoveLast();
 print("other is not open:", other.CurrentPosition);
+
+// Texts joined from parts, cut from others, spelling an index or empty reach the table as
+// they read.
+const part = "часть";
+k.AddEntries(part + " " + other.Count, part.substring(1, 3), "12");
+k.MoveLast();
+print("joined:", JSON.stringify([k.Fields(1), k.Fields(2), k.Fields(3)]));
+k.EditEntries("", part + part, String(40 + 2));
+print("edited again:", JSON.stringify([k.Fields(1), k.Fields(2), k.Fields(3)]));
