@@ -14,7 +14,7 @@ namespace kardovia {
 // byte of the file and the same character in its text.
 class ItemReader {
   public:
-    explicit ItemReader(std::u16string_view text, std::size_t from = 0) : text_(text), pos_(from) {}
+    explicit ItemReader(std::u16string_view text, std::size_t from = 0) : text_(text), pos_(from), quotes_(text) {}
 
     // Where the next item starts.
     [[nodiscard]] std::size_t position() const noexcept { return pos_; }
@@ -97,11 +97,12 @@ class ItemReader {
             return close_;
         }
         closeKnown_ = true;
-        return close_ = findClosingQuote(text_, from);
+        return close_ = quotes_.firstFrom(from);
     }
 
     std::u16string_view text_;
     std::size_t pos_ = 0;
+    ClosingQuotes quotes_;
     bool closeKnown_ = false;
     std::size_t close_ = 0;
 };

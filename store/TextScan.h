@@ -2,11 +2,8 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace kardovia {
 
@@ -16,36 +13,52 @@ namespace kardovia {
     return c == u',' || c == u'\r' || c == u'\n';
 }
 
-// The first double quote at or after `from` that an item end or the end of the text follows;
-// npos when there is none. Eight characters are looked at at once where the processor can.
-[[nodiscard]] inline std::size_t findClosingQuote(std::u16string_view text, std::size_t from) noexcept
-{
-    const char16_t* const data = text.data();
-    const std::size_t size = text.size();
-    std::size_t i = from;
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi16(u'"');
-    const __m128i comma = _mm_set1_epi16(u',');
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    // Eight characters and the one after each, as long as all nine lie in the text.
-    for (; i + 9 <= size; i += 8) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
-        const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(next, comma), _mm_cmpeq_epi16(next, cr)),
-                                          _mm_cmpeq_epi16(next, lf));
-        const int found = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(here, quote), ends));
-        if (found != 0) {
-            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)) / 2);
+// The closing quotes of a text, double quotes that an item end or the end of the text follows,
+// found a block of 64 characters at a time: the block's are all found at once and kept, so
+// that the short items of one block cost one look between them.
+class ClosingQuotes {
+  public:
+    static constexpr std::size_t kBlock = 64;
+
+    explicit ClosingQuotes(std::u16string_view text) noexcept : text_(text) {}
+
+    // The first at or after `from`; npos when there is none.
+    [[nodiscard]] std::size_t firstFrom(std::size_t from) noexcept
+    {
+        for (;;) {
+            if (from >= base_ && from < end_) {
+                const std::uint64_t found = quotes_ >> (from - base_);
+                if (found != 0) {
+                    return from + static_cast<std::size_t>(std::countr_zero(found));
+                }
+                from = end_;
+            }
+            if (from >= text_.size()) {
+                return std::u16string_view::npos;
+            }
+            base_ = from;
+            end_ = from + kBlock;
+            quotes_ = inBlock(text_, from);
         }
     }
-#endif
-    for (; i < size; ++i) {
-        if (data[i] == u'"' && (i + 1 == size || isItemEnd(data[i + 1]))) {
-            return i;
-        }
-    }
-    return std::u16string_view::npos;
-}
+
+    // Bit i tells whether a closing quote is at `at` + i, for the 64 characters from `at` on
+    // (those past the end of the text have none), found the quickest way the processor has.
+    [[nodiscard]] static std::uint64_t inBlock(std::u16string_view text, std::size_t at) noexcept;
+
+    // The ways of finding them, each of which gives the same bits: one character at a time,
+    // and where the processor has them, with 128-bit or 512-bit comparisons (null where it has
+    // not). The wide ones need the character after the block to lie in the text.
+    using Way = std::uint64_t (*)(std::u16string_view text, std::size_t at) noexcept;
+    [[nodiscard]] static Way oneByOne() noexcept;
+    [[nodiscard]] static Way sse2() noexcept;
+    [[nodiscard]] static Way avx512() noexcept;
+
+  private:
+    std::u16string_view text_;
+    std::size_t base_ = 0; // where the kept block starts
+    std::size_t end_ = 0;  // and ends: none is kept before the first look
+    std::uint64_t quotes_ = 0;
+};
 
 } // namespace kardovia
