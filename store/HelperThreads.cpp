@@ -3,9 +3,26 @@
 #include "platform/Process.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 namespace kardovia {
+
+namespace {
+constexpr std::chrono::microseconds kLookingTime{50};
+
+// Whether `done` holds within a moment.
+template <class Done> bool soon(const Done& done) noexcept
+{
+    const auto until = std::chrono::steady_clock::now() + kLookingTime;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
 
 HelperThreads& HelperThreads::shared()
 {
@@ -47,6 +64,12 @@ void HelperThreads::serve() noexcept
 {
     std::unique_lock guard(lock_);
     for (;;) {
+        if (works_.empty() && !stopping_) {
+            const std::size_t seen = offers_.load(std::memory_order_relaxed);
+            guard.unlock();
+            (void)soon([&] { return offers_.load(std::memory_order_relaxed) != seen; });
+            guard.lock();
+        }
         offered_.wait(guard, [this] { return stopping_ || !works_.empty(); });
         if (stopping_) {
             return;
@@ -79,6 +102,7 @@ HelperThreads::Offer::Offer(SharedWork& work) : work_(work)
         const std::lock_guard guard(helpers.lock_);
         helpers.startOnce();
         helpers.works_.push_back(&work_);
+        helpers.offers_.fetch_add(1, std::memory_order_relaxed);
     }
     helpers.offered_.notify_one();
 }
@@ -91,6 +115,10 @@ HelperThreads::Offer::~Offer()
     HelperThreads& helpers = shared();
     std::unique_lock guard(helpers.lock_);
     std::erase(helpers.works_, &work_);
+    guard.unlock();
+    (void)soon([this] { return work_.helping_.load(std::memory_order_relaxed) == 0; });
+    // Taken again, so that whatever the helpers did is seen here before the offer ends.
+    guard.lock();
     helpers.left_.wait(guard, [this] { return work_.helping_ == 0; });
 }
 

@@ -24,7 +24,9 @@ class SharedWork {
 
   private:
     friend class HelperThreads;
-    std::size_t helping_ = 0; // the helpers inside help(), under the helpers' lock
+    // The helpers inside help(): changed under the helpers' lock, looked at without it by the
+    // offering thread while it waits for them to leave.
+    std::atomic<std::size_t> helping_{0};
 };
 
 // Threads kept for the life of the process that help whichever thread offers work, so that
@@ -33,7 +35,10 @@ class SharedWork {
 // of the work too, so that the work gets done where no helper comes: where no thread could be
 // started, or in the child of a fork, which has none of them and makes no offer (a helper of
 // the parent may have held the lock at the fork). At exit they are stopped and joined; one
-// still inside an offer first finishes the parts it took.
+// still inside an offer first finishes the parts it took. A helper that runs out of work, and
+// a thread whose offer's helpers are still at it, look again for a moment before they wait on
+// the condition: a load makes its offers in a few rounds in quick succession, and waking a
+// waiting thread takes about as long as a round's work on a file of a few megabytes.
 class HelperThreads {
   public:
     // An offer for as long as it lives: whatever helper is free may join in the work, and the
@@ -64,6 +69,7 @@ class HelperThreads {
     std::condition_variable offered_; // work came, or the helpers are to stop
     std::condition_variable left_;    // a helper left a work
     std::deque<SharedWork*> works_;   // offered and not yet found done
+    std::atomic<std::size_t> offers_{0}; // offers made so far, for a helper looking for one
     bool started_ = false;
     bool stopping_ = false;
     const long process_; // the process the helpers belong to

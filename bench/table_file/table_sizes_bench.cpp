@@ -4,12 +4,12 @@
 #include "BenchTable.h"
 #include "CountingAllocator.h"
 #include "platform/DurableFile.h"
-#include "store/CodePage1251.h"
+#include "store/CellLoader.h"
+#include "store/DecodedFile.h"
 #include "store/TableFile.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -21,7 +21,6 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -92,36 +91,22 @@ BENCHMARK(BM_Load)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The floor of a load: every core reads its share of the file into memory it alone touches
-// and decodes it to UTF-16; no items, no cells.
+// The floor of a load: the file read and decoded to UTF-16 on every core, on the threads a
+// load uses, each reading its share through a small buffer; no items, no cells. It is the
+// load's own first step, which no load can do without.
+void loadFloor(const Sample& s)
+{
+    const platform::InputFile file(s.path);
+    const DecodedFile text = readDecodedFile(file);
+    benchmark::DoNotOptimize(text.text.get());
+}
+
 void BM_LoadFloorAllCores(benchmark::State& state)
 {
     const Sample& s = sample(static_cast<int>(state.range(0)));
     const bool fresh = state.range(1) != 0;
-    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
     for (auto _ : state) {
-        const int fd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
-        const auto bytes = std::make_unique_for_overwrite<char[]>(s.size);
-        const auto text = std::make_unique_for_overwrite<char16_t[]>(s.size);
-        {
-            std::vector<std::jthread> threads;
-            for (std::size_t k = 0; k < cores; ++k) {
-                threads.emplace_back([&, k] {
-                    const std::size_t from = k * s.size / cores;
-                    const std::size_t to = (k + 1) * s.size / cores;
-                    for (std::size_t at = from; at < to;) {
-                        const ssize_t got = ::pread(fd, bytes.get() + at, to - at, static_cast<off_t>(at));
-                        if (got <= 0) {
-                            break;
-                        }
-                        at += static_cast<std::size_t>(got);
-                    }
-                    decode1251(std::string_view(bytes.get() + from, to - from), text.get() + from);
-                });
-            }
-        }
-        ::close(fd);
-        benchmark::DoNotOptimize(text.get());
+        loadFloor(s);
         state.PauseTiming();
         settleHeap(s.size, fresh);
         state.ResumeTiming();
@@ -131,6 +116,91 @@ void BM_LoadFloorAllCores(benchmark::State& state)
 BENCHMARK(BM_LoadFloorAllCores)
     ->ArgNames({"fields", "fresh_heap"})
     ->ArgsProduct({{10, 30, 50, 200}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+double medianOf(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// A load and its floor in turns, each timed on its own, so that their ratio comes from the
+// same stretch of a machine whose speed wanders; the time shown is the pair's.
+void BM_LoadAgainstFloor(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const Sample& s = sample(static_cast<int>(state.range(0)));
+    const bool fresh = state.range(1) != 0;
+    const std::u16string path = widePath(s.path);
+    std::vector<double> loads;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        RecordTable table = readTableFile(path);
+        const auto loaded = Clock::now();
+        table = RecordTable{};
+        settleHeap(s.size, fresh);
+        const auto between = Clock::now();
+        loadFloor(s);
+        const auto end = Clock::now();
+        settleHeap(s.size, fresh);
+        loads.push_back(std::chrono::duration<double, std::milli>(loaded - start).count());
+        floors.push_back(std::chrono::duration<double, std::milli>(end - between).count());
+    }
+    const double load = medianOf(loads);
+    const double floor = medianOf(floors);
+    state.counters["load_ms"] = load;
+    state.counters["floor_ms"] = floor;
+    state.counters["load_over_floor"] = load / floor;
+    state.counters["ns_per_byte"] = load * 1e6 / double(s.size);
+}
+BENCHMARK(BM_LoadAgainstFloor)
+    ->ArgNames({"fields", "fresh_heap"})
+    ->ArgsProduct({{10, 30, 50, 200}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A load cut into stretches against the same load walked whole, in turns, at sizes around
+// where a file starts to be cut (as many stretches as the load chooses, against one):
+// splitting must never be the slower.
+void BM_SplitAgainstWhole(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const int records = static_cast<int>(state.range(0));
+    const RecordTable table = bench::makeBenchTable(10, records);
+    const std::string bytes = formatTableFile(table);
+    const std::size_t start = bytes.find("\r\n", bytes.find("\r\n") + 2) + 2;
+    std::vector<double> split;
+    std::vector<double> whole;
+    const auto timed = [&](std::size_t stretches, std::vector<double>& times) {
+        DecodedFile text = decodeFile(bytes);
+        const auto begin = Clock::now();
+        const RecordTable loaded = stretches == 0 ? loadCells(std::move(text), start, 10, records)
+                                                  : loadCells(std::move(text), start, 10, records, stretches);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        benchmark::DoNotOptimize(loaded.recordExtent());
+    };
+    // Each goes first every other time, so that neither gains from the order.
+    for (bool splitFirst = true; auto _ : state) {
+        timed(splitFirst ? 0 : 1, splitFirst ? split : whole);
+        timed(splitFirst ? 1 : 0, splitFirst ? whole : split);
+        splitFirst = !splitFirst;
+    }
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+    state.counters["split_ms"] = medianOf(split);
+    state.counters["whole_ms"] = medianOf(whole);
+    state.counters["split_over_whole"] = medianOf(split) / medianOf(whole);
+}
+BENCHMARK(BM_SplitAgainstWhole)
+    ->ArgName("records")
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Arg(32766)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -219,12 +289,8 @@ void BM_SaveAgainstFloor(benchmark::State& state)
     }
     std::remove((s.path + ".saved").c_str());
     std::remove(floor.c_str());
-    const auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    const double save = median(saves);
-    const double flush = median(floors);
+    const double save = medianOf(saves);
+    const double flush = medianOf(floors);
     state.counters["save_ms"] = save;
     state.counters["floor_ms"] = flush;
     state.counters["save_over_floor"] = save / flush;
