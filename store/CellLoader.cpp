@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-// Every byte of a file is one character, so the file is decoded whole into the table's text
-// first, and each cell's text is the stretch of it that its item takes.
+// Every byte of a file is one character, so the file is decoded whole into the table's text,
+// and each cell's text is the stretch of it that its item takes.
 //
 // Nothing is allocated for the cells before the items are known to fill them: a file may
 // promise a thousand times more cells than it holds items, and is then refused having cost
@@ -29,8 +29,8 @@ namespace {
 
 // Below this many characters a stretch is walked quicker than it is handed to another thread.
 constexpr std::size_t kStretchCharacters = std::size_t(1) << 18;
-// Every stretch but the first is walked twice, so a file is split only into at least this
-// many, and only where as many threads can walk at once.
+// Waking the helper threads costs about a stretch's walk, so a file is split only into at
+// least this many, and only where as many threads can walk at once.
 constexpr std::size_t kFewestStretches = 4;
 
 struct Walked {
@@ -40,12 +40,12 @@ struct Walked {
 };
 
 // The items from `from` on that start before `until`, at most `limit` of them, each given to
-// `take` with its number from 0.
+// `take` with its number from 0. Where it stopped is `from` when it took none.
 template <class Take>
 Walked walk(std::u16string_view text, std::size_t from, std::size_t until, std::size_t limit, Take take) noexcept
 {
     ItemReader reader(text, from);
-    Walked walked;
+    Walked walked{from};
     try {
         for (; walked.items < limit && reader.position() < until; ++walked.items) {
             const std::u16string_view text = reader.nextText();
@@ -77,8 +77,8 @@ std::size_t guessItemStart(std::u16string_view text, std::size_t from, std::size
     return std::u16string_view::npos;
 }
 
-// How many stretches a file is cut into: one for each core, as far as the file has bytes
-// for them.
+// How many stretches a file is cut into: one for each core, as far as the file has
+// characters for them.
 std::size_t stretchesFor(std::size_t characters)
 {
     const std::size_t threads = std::thread::hardware_concurrency();
@@ -100,50 +100,96 @@ struct FillCells {
 
 void countOnly(std::size_t, std::u16string_view) noexcept {}
 
-// One load cut into stretches: where each begins, and what its walks found. Places are
-// counted in the whole text, whose items start at `start`.
+// The items from `from` on, of a text known only as far as `known` goes, as far as it tells
+// them for certain.
+Walked walkKnown(std::u16string_view known, std::size_t from) noexcept
+{
+    ItemReader reader(known, from);
+    Walked walked{from};
+    std::u16string_view text;
+    while (reader.position() < known.size() && reader.nextCompleteText(text)) {
+        ++walked.items;
+        walked.chars += text.size();
+    }
+    walked.end = reader.position();
+    return walked;
+}
+
+// Where the items start after the counts, where `known` tells for certain; npos otherwise.
+std::size_t afterCounts(std::u16string_view known) noexcept
+{
+    ItemReader reader(known);
+    try {
+        (void)reader.nextUnquoted();
+        (void)reader.nextUnquoted();
+    } catch (const Error&) {
+        return std::u16string_view::npos;
+    }
+    return reader.position() + 1 < known.size() ? reader.position() : std::u16string_view::npos;
+}
+
+constexpr std::size_t kNone = std::u16string_view::npos;
+
+// One load cut into stretches, stretch k beginning in share k of the file: where each was
+// guessed to begin, and what its walks found. Places are counted in the whole text.
 class Loading {
   public:
-    Loading(std::u16string_view text, std::size_t start, std::size_t cells, std::size_t count)
-        : text_(text), cells_(cells)
+    Loading(std::size_t size, std::size_t count)
+        : size_(size), guesses_(count, kNone), counted_(count), untils_(count, size), starts_(count, kNone),
+          firstCells_(count), placed_(count, 0)
     {
-        const std::size_t share = (text.size() - start) / count;
-        begins_.assign(count + 1, start);
-        for (std::size_t k = 1; k < count; ++k) {
-            // A share without a closing line end adds its characters to the stretch before it.
-            const std::size_t from = start + k * share;
-            const std::size_t guess = guessItemStart(text, from, from + share);
-            begins_[k] = guess == std::u16string_view::npos ? begins_[k - 1] : guess;
-        }
-        begins_[count] = text.size();
-        counted_.resize(count);
-        starts_ = begins_;
-        firstCells_.assign(count, cells);
-        placed_.assign(count, 0);
     }
 
     [[nodiscard]] std::size_t stretches() const noexcept { return counted_.size(); }
 
-    // Counts the items of stretch k from its guessed start.
-    void count(std::size_t k) noexcept { counted_[k] = walk(text_, begins_[k], begins_[k + 1], cells_, countOnly); }
-
-    // Once every stretch is counted: where each stretch's items start and which cell the
-    // first of them fills, with the stretches whose guess failed counted here again. False
-    // when the items run out before the cells do.
-    bool chain() noexcept
+    // While share k is decoded, with the text known as far as its end (of which only the share
+    // itself may be read): where stretch k begins (the first, after the counts), and its items
+    // as far as the share tells them.
+    void scan(std::size_t k, std::u16string_view known) noexcept
     {
-        std::size_t found = 0;
-        std::size_t at = begins_[0];
-        for (std::size_t k = 0; k < stretches() && found < cells_; ++k) {
-            if (at != begins_[k]) {
-                starts_[k] = at;
-                counted_[k] = walk(text_, at, begins_[k + 1], cells_ - found, countOnly);
-            }
-            firstCells_[k] = found;
-            found += counted_[k].items;
-            at = counted_[k].end;
+        const std::size_t share = k * size_ / stretches();
+        // A guess looks two characters back, which must lie in the share too.
+        const std::size_t guess = k == 0 ? afterCounts(known) : guessItemStart(known, share + 2, known.size());
+        if (guess != kNone) {
+            counted_[k] = walkKnown(known, guess);
+            guesses_[k] = guess;
         }
-        return found >= cells_;
+    }
+
+    // Forgets what the shares told, for a text that is not the one they were read from.
+    void forget() noexcept { guesses_.assign(stretches(), kNone); }
+
+    // Once the text is whole: where each stretch's items start and which cell the first of
+    // them fills, counting whatever the shares left, from `start` on. A stretch without a guess
+    // is left to the one before it. False when the items run out before the cells do.
+    bool chain(std::u16string_view text, std::size_t start, std::size_t cells) noexcept
+    {
+        text_ = text;
+        cells_ = cells;
+        firstCells_.assign(stretches(), cells);
+        for (std::size_t k = stretches(), next = text.size(); k-- > 0;) {
+            untils_[k] = next;
+            next = guesses_[k] != kNone ? guesses_[k] : next;
+        }
+        std::size_t found = 0;
+        std::size_t at = start;
+        for (std::size_t k = 0; k < stretches() && found < cells; ++k) {
+            if (k > 0 && guesses_[k] == kNone) {
+                continue;
+            }
+            if (guesses_[k] != at) {
+                counted_[k] = Walked{at};
+            }
+            Walked& counted = counted_[k];
+            const std::size_t left = cells - found - std::min(cells - found, counted.items);
+            const Walked rest = walk(text, counted.end, untils_[k], left, countOnly);
+            counted = {rest.end, counted.items + rest.items, counted.chars + rest.chars};
+            starts_[k] = at;
+            firstCells_[k] = found;
+            found += counted.items;
+            at = counted.end;
+        }
+        return found >= cells;
     }
 
     // Once chained, into a table whose cells are allocated over the text: fills the cells of
@@ -152,7 +198,7 @@ class Loading {
     {
         if (firstCells_[k] < cells_) {
             const std::size_t limit = std::min(counted_[k].items, cells_ - firstCells_[k]);
-            placed_[k] = walk(text_, starts_[k], begins_[k + 1], limit, FillCells{table, text_, firstCells_[k]}).chars;
+            placed_[k] = walk(text_, starts_[k], untils_[k], limit, FillCells{table, text_, firstCells_[k]}).chars;
         }
     }
 
@@ -167,38 +213,47 @@ class Loading {
     }
 
   private:
+    std::size_t size_; // of the file the shares were read from
     std::u16string_view text_;
-    std::size_t cells_;
-    std::vector<std::size_t> begins_; // where each stretch was guessed to start, and the end of the text
-    std::vector<std::size_t> starts_; // where the items each stretch fills start
-    std::vector<Walked> counted_;
+    std::size_t cells_ = 0;
+    std::vector<std::size_t> guesses_;    // where each stretch was guessed to begin; kNone for no guess
+    std::vector<Walked> counted_;         // the items each stretch takes
+    std::vector<std::size_t> untils_;     // where the next stretch with a guess begins, or the end
+    std::vector<std::size_t> starts_;     // where the items each stretch fills start
     std::vector<std::size_t> firstCells_; // the first cell each stretch fills; `cells_` for none
     std::vector<std::size_t> placed_;     // characters of the texts each stretch placed
 };
 
 } // namespace
 
-RecordTable loadCells(DecodedFile file, std::size_t start, int fields, int records)
+RecordTable loadTable(std::size_t size, const ShareDecoder& decode, const CountsReader& readCounts)
 {
-    const std::size_t stretches = stretchesFor(file.size - start);
-    return loadCells(std::move(file), start, fields, records, stretches);
+    return loadTable(size, decode, readCounts, stretchesFor(size));
 }
 
-RecordTable loadCells(DecodedFile file, std::size_t start, int fields, int records, std::size_t stretches)
+RecordTable loadTable(std::size_t size, const ShareDecoder& decode, const CountsReader& readCounts,
+                      std::size_t stretches)
 {
+    Loading loading(size, std::clamp<std::size_t>(stretches, 1, std::max<std::size_t>(size, 1)));
+    DecodedFile file =
+        loading.stretches() > 1
+            ? decodeInShares(size, loading.stretches(), decode,
+                             [&](std::size_t k, std::u16string_view known) { loading.scan(k, known); })
+            : decodeInShares(size, sharesFor(size), decode);
+    if (file.size < size) {
+        loading.forget();
+    }
+    const ItemCounts counts = readCounts(file.view());
     RecordTable table;
-    const std::size_t cells = static_cast<std::size_t>(fields) * static_cast<std::size_t>(records);
+    const std::size_t cells = static_cast<std::size_t>(counts.fields) * static_cast<std::size_t>(counts.records);
     if (cells == 0) {
-        table.allocate(fields, 1);
+        table.allocate(counts.fields, 1);
         return table;
     }
-    const std::u16string_view text = file.view();
-    Loading loading(text, start, cells, std::clamp<std::size_t>(stretches, 1, std::max<std::size_t>(text.size() - start, 1)));
-    shareOut(loading.stretches(), [&](std::size_t k) noexcept { loading.count(k); });
-    if (!loading.chain()) {
+    if (!loading.chain(file.view(), counts.start, cells)) {
         throw Error(ErrorNumber::InputPastEndOfFile);
     }
-    table.allocateOver(fields, records, std::move(file.text), file.size);
+    table.allocateOver(counts.fields, counts.records, std::move(file.text), file.size);
     shareOut(loading.stretches(), [&](std::size_t k) noexcept { loading.fill(k, table); });
     table.endPlacing(loading.placedText());
     return table;
@@ -206,7 +261,9 @@ RecordTable loadCells(DecodedFile file, std::size_t start, int fields, int recor
 
 RecordTable loadCells(std::string_view bytes, std::size_t start, int fields, int records, std::size_t stretches)
 {
-    return loadCells(decodeFile(bytes), start, fields, records, stretches);
+    return loadTable(
+        bytes.size(), decoderOf(bytes), [&](std::u16string_view) { return ItemCounts{start, fields, records}; },
+        stretches);
 }
 
 } // namespace kardovia

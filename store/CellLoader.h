@@ -4,22 +4,34 @@
 #include "store/RecordTable.h"
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 namespace kardovia {
 
-// A table of fields x records cells (records may be 0) whose texts are the items of the
-// decoded file from `start` on, record after record; the table keeps the file's text as its
-// own. 62 when the items run out first, found before any memory goes to the cells. The counts
-// are left to the caller. The items of a large file are found on several threads at once.
-[[nodiscard]] RecordTable loadCells(DecodedFile file, std::size_t start, int fields, int records);
+// Where a file's items start, after its counts, and the shape of the table they fill.
+struct ItemCounts {
+    std::size_t start = 0;
+    int fields = 0;
+    int records = 0; // may be 0
+};
 
-// The same with the text cut into as many stretches as asked (at least one), whatever their
+// Reads the counts at the start of a file's text, raising what counts that are no counts raise.
+using CountsReader = std::function<ItemCounts(std::u16string_view text)>;
+
+// A table whose cells are the items of a file, record after record, all or nothing: the file's
+// `size` bytes are decoded by `decode` into a text that the table keeps as its own, and
+// `readCounts` tells where the items start and how many cells they fill. 62 when the items
+// run out first, found before any memory goes to the cells. The counts are left to the
+// caller. A large file is decoded and its items found on several threads at once.
+[[nodiscard]] RecordTable loadTable(std::size_t size, const ShareDecoder& decode, const CountsReader& readCounts);
+
+// The same with the file cut into as many stretches as asked (at least one), whatever their
 // size: however a file is cut, it gives the same table.
-[[nodiscard]] RecordTable loadCells(DecodedFile file, std::size_t start, int fields, int records,
+[[nodiscard]] RecordTable loadTable(std::size_t size, const ShareDecoder& decode, const CountsReader& readCounts,
                                     std::size_t stretches);
 
-// The same on the file's bytes, decoded first.
+// The same on bytes in memory whose items start at `start`, for a table of fields x records.
 [[nodiscard]] RecordTable loadCells(std::string_view bytes, std::size_t start, int fields, int records,
                                     std::size_t stretches);
 

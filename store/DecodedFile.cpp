@@ -34,65 +34,79 @@ DecodedFile allocateText(std::size_t size)
     return file;
 }
 
-std::size_t sharesFor(std::size_t bytes)
-{
-    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(bytes / kShareBytes, 1, cores);
-}
-
-// Does `work` for each share [from, to) of `size` bytes.
-template <class Work> void forEachShare(std::size_t size, const Work& work)
-{
-    const std::size_t shares = sharesFor(size);
-    shareOut(shares, [&](std::size_t k) noexcept { work(k, k * size / shares, (k + 1) * size / shares); });
-}
-
 } // namespace
 
-DecodedFile decodeFile(std::string_view bytes)
+ShareDecoder decoderOf(std::string_view bytes)
 {
-    DecodedFile file = allocateText(bytes.size());
-    forEachShare(bytes.size(), [&](std::size_t, std::size_t from, std::size_t to) noexcept {
-        decode1251(bytes.substr(from, to - from), file.text.get() + from);
-    });
-    return file;
+    return [bytes](std::size_t from, std::size_t to, char16_t* text) {
+        decode1251(bytes.substr(from, to - from), text + from);
+        return to - from;
+    };
 }
 
-DecodedFile readDecodedFile(const platform::InputFile& input)
+ShareDecoder decoderOf(const platform::InputFile& file)
 {
-    DecodedFile file = allocateText(input.size());
-    // Each share's end as read, and what went wrong reading it. The text ends where the first
-    // share that fell short ends: a file that shrinks is read as far as it still goes.
-    const std::size_t shares = sharesFor(file.size);
-    std::vector<std::size_t> ends(shares);
-    std::vector<std::exception_ptr> failures(shares);
-    forEachShare(file.size, [&](std::size_t k, std::size_t from, std::size_t to) noexcept {
+    return [&file](std::size_t from, std::size_t to, char16_t* text) {
         std::array<char, kReadBytes> buffer;
         std::size_t at = from;
-        try {
-            while (at < to) {
-                const std::size_t got = input.readAt(at, buffer.data(), std::min(buffer.size(), to - at));
-                decode1251(std::string_view(buffer.data(), got), file.text.get() + at);
-                at += got;
-                if (got == 0) {
-                    break;
-                }
+        while (at < to) {
+            const std::size_t got = file.readAt(at, buffer.data(), std::min(buffer.size(), to - at));
+            if (got == 0) {
+                break;
             }
+            decode1251(std::string_view(buffer.data(), got), text + at);
+            at += got;
+        }
+        return at - from;
+    };
+}
+
+std::size_t sharesFor(std::size_t size) noexcept
+{
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(size / kShareBytes, 1, cores);
+}
+
+DecodedFile decodeInShares(std::size_t size, std::size_t shares, const ShareDecoder& decode,
+                           const std::function<void(std::size_t k, std::u16string_view known)>& then)
+{
+    DecodedFile file = allocateText(size);
+    shares = std::clamp<std::size_t>(shares, 1, std::max<std::size_t>(size, 1));
+    const auto start = [&](std::size_t k) { return k * size / shares; };
+    // Where each share's text ends, and what went wrong reading it.
+    std::vector<std::size_t> ends(shares);
+    std::vector<std::exception_ptr> failures(shares);
+    shareOut(shares, [&](std::size_t k) noexcept {
+        try {
+            ends[k] = start(k) + decode(start(k), start(k + 1), file.text.get());
         } catch (...) {
             failures[k] = std::current_exception();
+            return;
         }
-        ends[k] = at;
+        if (then && ends[k] == start(k + 1)) {
+            then(k, std::u16string_view(file.text.get(), ends[k]));
+        }
     });
     for (std::size_t k = 0; k < shares; ++k) {
         if (failures[k]) {
             std::rethrow_exception(failures[k]);
         }
-        if (ends[k] < (k + 1) * file.size / shares) {
+        if (ends[k] < start(k + 1)) {
             file.size = ends[k];
             break;
         }
     }
     return file;
+}
+
+DecodedFile decodeFile(std::string_view bytes)
+{
+    return decodeInShares(bytes.size(), sharesFor(bytes.size()), decoderOf(bytes));
+}
+
+DecodedFile readDecodedFile(const platform::InputFile& file)
+{
+    return decodeInShares(file.size(), sharesFor(file.size()), decoderOf(file));
 }
 
 } // namespace kardovia

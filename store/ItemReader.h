@@ -51,6 +51,7 @@ class ItemReader {
         } else {
             // No quote closes the item before a separator: the next quote ends the text and
             // the rest of the item is skipped.
+            fellBack_ = true;
             const std::size_t quote = text_.find(u'"', open + 1);
             const std::size_t end = quote == std::u16string_view::npos ? text_.size() : quote;
             text = text_.substr(open + 1, end - open - 1);
@@ -61,6 +62,27 @@ class ItemReader {
         }
         endItem();
         return text;
+    }
+
+    // The next text item, where the text so far is enough to tell it: of a text whose end is
+    // not its file's, the item must end before the text's last character, and a quoted one
+    // must be closed within it (the rule for an item no quote closes looks to the end of the
+    // file). False, and nothing taken, where the rest of the file could change the item.
+    bool nextCompleteText(std::u16string_view& text) noexcept
+    {
+        const std::size_t start = pos_;
+        fellBack_ = false;
+        try {
+            text = nextText();
+        } catch (const Error&) {
+            pos_ = start;
+            return false;
+        }
+        if (fellBack_ || pos_ + 1 >= text_.size()) {
+            pos_ = start;
+            return false;
+        }
+        return true;
     }
 
   private:
@@ -103,6 +125,7 @@ class ItemReader {
     std::u16string_view text_;
     std::size_t pos_ = 0;
     ClosingQuotes quotes_;
+    bool fellBack_ = false; // the last item was one that no quote closes
     bool closeKnown_ = false;
     std::size_t close_ = 0;
 };

@@ -48,9 +48,10 @@ std::string formatTableFile(const RecordTable& table)
 }
 
 namespace {
-RecordTable parseDecodedFile(DecodedFile file)
+// The counts at the start of a file: fields, then records.
+ItemCounts readCounts(std::u16string_view text)
 {
-    ItemReader reader(file.view());
+    ItemReader reader(text);
     const Integer fields = parseCount(reader.nextUnquoted());
     if (fields < 1) {
         throw Error(ErrorNumber::SubscriptOutOfRange);
@@ -63,11 +64,17 @@ RecordTable parseDecodedFile(DecodedFile file)
     if (cells > reader.charactersLeft()) {
         throw Error(ErrorNumber::InputPastEndOfFile);
     }
+    return {reader.position(), fields, records};
+}
 
-    const std::size_t start = reader.position();
-    RecordTable table = loadCells(std::move(file), start, fields, records);
-    table.nFields = fields;
-    table.nRecords = records;
+RecordTable parseTable(std::size_t size, const ShareDecoder& decode)
+{
+    ItemCounts counts;
+    RecordTable table = loadTable(size, decode, [&](std::u16string_view text) { return counts = readCounts(text); });
+    const int fields = counts.fields;
+    const int records = counts.records;
+    table.nFields = static_cast<Integer>(fields);
+    table.nRecords = static_cast<Integer>(records);
     // The row buffer ends holding the last record read, as it does after a load.
     table.aRow.resize(static_cast<std::size_t>(fields));
     if (records > 0) {
@@ -81,7 +88,7 @@ RecordTable parseDecodedFile(DecodedFile file)
 
 RecordTable parseTableFile(std::string_view bytes)
 {
-    return parseDecodedFile(decodeFile(bytes));
+    return parseTable(bytes.size(), decoderOf(bytes));
 }
 
 namespace {
@@ -118,7 +125,7 @@ void writeTableFile(std::u16string_view path, const RecordTable& table)
 RecordTable readTableFile(std::u16string_view path)
 {
     const platform::InputFile file(fileNameOf(path));
-    return parseDecodedFile(readDecodedFile(file));
+    return parseTable(file.size(), decoderOf(file));
 }
 
 } // namespace kardovia

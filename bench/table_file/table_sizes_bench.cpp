@@ -173,11 +173,11 @@ void BM_SplitAgainstWhole(benchmark::State& state)
     const std::size_t start = bytes.find("\r\n", bytes.find("\r\n") + 2) + 2;
     std::vector<double> split;
     std::vector<double> whole;
+    const auto counts = [&](std::u16string_view) { return ItemCounts{start, 10, records}; };
     const auto timed = [&](std::size_t stretches, std::vector<double>& times) {
-        DecodedFile text = decodeFile(bytes);
         const auto begin = Clock::now();
-        const RecordTable loaded = stretches == 0 ? loadCells(std::move(text), start, 10, records)
-                                                  : loadCells(std::move(text), start, 10, records, stretches);
+        const RecordTable loaded = stretches == 0 ? loadTable(bytes.size(), decoderOf(bytes), counts)
+                                                  : loadTable(bytes.size(), decoderOf(bytes), counts, stretches);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
         benchmark::DoNotOptimize(loaded.recordExtent());
     };

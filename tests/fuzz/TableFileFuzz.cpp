@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes to the table file reader. Besides the sanitizers' findings it stops on
-// four faults: an error that is not the system's own, a table that does not read back the
+// five faults: an error that is not the system's own, a table that does not read back the
 // same after it is written, a load that holds more memory than the table it builds plus twice
-// the file, and cells that differ when the same bytes are walked in several stretches.
+// the file, cells that differ when the same bytes are walked in several stretches, and items
+// told for certain from a text cut short that are not the whole text's.
 #include "store/CellLoader.h"
+#include "store/CodePage1251.h"
+#include "store/ItemReader.h"
 #include "store/TableFile.h"
 
 #include <cstddef>
@@ -71,6 +74,33 @@ void expectTheSameCellsInStretches(std::string_view bytes)
     }
 }
 
+// The bytes decoded and walked whole, then cut short at a few places and walked as far as
+// each cut text tells for certain: each such walk must take the whole walk's first items.
+void expectCutTextsToAgree(std::string_view bytes)
+{
+    using namespace kardovia;
+    std::u16string text(bytes.size(), u' ');
+    decode1251(bytes, text.data());
+    std::vector<std::size_t> ends; // where each item of the whole walk ends
+    ItemReader whole(text);
+    try {
+        while (whole.position() < text.size()) {
+            (void)whole.nextText();
+            ends.push_back(whole.position());
+        }
+    } catch (const Error&) {
+    }
+    for (const std::size_t cut : {text.size() / 3, text.size() / 2, text.size() - text.size() / 5}) {
+        ItemReader known(std::u16string_view(text).substr(0, cut));
+        std::u16string_view item;
+        for (std::size_t k = 0; known.position() < cut && known.nextCompleteText(item); ++k) {
+            if (k >= ends.size() || known.position() != ends[k]) {
+                fault("an item told from a cut text is not the whole text's");
+            }
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -82,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto fileBytes = static_cast<long long>(size);
 
     expectTheSameCellsInStretches(bytes);
+    expectCutTextsToAgree(bytes);
 
     RecordTable table;
     liveBytes = 0;

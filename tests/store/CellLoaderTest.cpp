@@ -96,5 +96,30 @@ INSTANTIATE_TEST_SUITE_P(
         Body{"longTextsWithoutLineEnds", repeated("\"" + std::string(300, 'x') + "\",\"y\"\r\n", 6), 2, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Short files cut every way: with as many stretches as the file has characters, a share ends
+// at every place of it, so that every item is seen cut at each of its characters, and at each
+// character just before or after a quote, a separator or a line end.
+class CellLoaderEveryCut : public ::testing::TestWithParam<Body> {};
+
+TEST_P(CellLoaderEveryCut, givesTheTableOfASingleWalk)
+{
+    const Body& c = GetParam();
+    const Outcome single = load(c.bytes, c.fields, c.records, 1);
+    for (std::size_t stretches = 2; stretches <= c.bytes.size(); ++stretches) {
+        ASSERT_EQ(load(c.bytes, c.fields, c.records, stretches), single) << stretches << " stretches";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CellLoaderEveryCut,
+    ::testing::Values(Body{"quoteBeforeALetter", "\"ab\"c\"\r\n\"d\"e,\"f\"\r\n\"g\"\r\n", 2, 2},
+                      Body{"quotesBeforeEveryEnd", "\"a\",\"\",\"\r\n\"\r\n\"b\"\r\n\"\n\"\r\n", 2, 2},
+                      Body{"lineEndsInTexts", "\"x\r\ny\"\r\n\"\r\n\"\r\n\"z\"\r\n\"\r\"\r\n", 1, 4},
+                      Body{"unquotedWithSpaces", "  a , b\r\n c,\"d\" \r\n e ,f\r\n", 2, 3},
+                      Body{"noQuoteClosesTheLast", "\"a\"\r\n\"b\"\r\n\"c\"d\"e", 1, 3},
+                      Body{"crWithoutLf", "\"a\"\r\"b\"\r\r\"c\"\r\n\"d\"\r", 1, 4},
+                      Body{"spacesToTheEnd", "\"a\",\"b\",   ", 1, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace kardovia
