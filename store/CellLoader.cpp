@@ -4,6 +4,7 @@
 #include "store/ItemReader.h"
 
 #include <algorithm>
+#include <array>
 #include <thread>
 #include <vector>
 
@@ -224,6 +225,29 @@ class Loading {
     std::vector<std::size_t> placed_;     // characters of the texts each stretch placed
 };
 
+std::size_t cellsOf(const ItemCounts& counts) noexcept
+{
+    return static_cast<std::size_t>(counts.fields) * static_cast<std::size_t>(counts.records);
+}
+
+// Refuses a file whose counts, told by its first characters, promise more cells than it has
+// characters left for items (every item takes one at least), before its text is made. Counts
+// that the first characters do not tell for certain are left to the whole text.
+void refuseEarly(std::size_t size, const ShareDecoder& decode, const CountsReader& readCounts)
+{
+    std::array<char16_t, 256> head;
+    const std::size_t known = decode(0, std::min(size, head.size()), head.data());
+    ItemCounts counts;
+    try {
+        counts = readCounts(std::u16string_view(head.data(), known));
+    } catch (const Error&) {
+        return;
+    }
+    if ((known == size || counts.start + 1 < known) && cellsOf(counts) > size - counts.start) {
+        throw Error(ErrorNumber::InputPastEndOfFile);
+    }
+}
+
 } // namespace
 
 RecordTable loadTable(std::size_t size, const ShareDecoder& decode, const CountsReader& readCounts)
@@ -234,6 +258,7 @@ RecordTable loadTable(std::size_t size, const ShareDecoder& decode, const Counts
 RecordTable loadTable(std::size_t size, const ShareDecoder& decode, const CountsReader& readCounts,
                       std::size_t stretches)
 {
+    refuseEarly(size, decode, readCounts);
     Loading loading(size, std::clamp<std::size_t>(stretches, 1, std::max<std::size_t>(size, 1)));
     DecodedFile file =
         loading.stretches() > 1
@@ -244,8 +269,11 @@ RecordTable loadTable(std::size_t size, const ShareDecoder& decode, const Counts
         loading.forget();
     }
     const ItemCounts counts = readCounts(file.view());
+    const std::size_t cells = cellsOf(counts);
+    if (cells > file.size - counts.start) {
+        throw Error(ErrorNumber::InputPastEndOfFile);
+    }
     RecordTable table;
-    const std::size_t cells = static_cast<std::size_t>(counts.fields) * static_cast<std::size_t>(counts.records);
     if (cells == 0) {
         table.allocate(counts.fields, 1);
         return table;

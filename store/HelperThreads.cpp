@@ -11,16 +11,12 @@ namespace kardovia {
 namespace {
 constexpr std::chrono::microseconds kLookingTime{50};
 
-// Whether `done` holds within a moment.
-template <class Done> bool soon(const Done& done) noexcept
+// Returns once `done` holds, or after a moment.
+template <class Done> void lookAgainAWhile(const Done& done) noexcept
 {
     const auto until = std::chrono::steady_clock::now() + kLookingTime;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
+    while (!done() && std::chrono::steady_clock::now() < until) {
     }
-    return true;
 }
 } // namespace
 
@@ -67,7 +63,7 @@ void HelperThreads::serve() noexcept
         if (works_.empty() && !stopping_) {
             const std::size_t seen = offers_.load(std::memory_order_relaxed);
             guard.unlock();
-            (void)soon([&] { return offers_.load(std::memory_order_relaxed) != seen; });
+            lookAgainAWhile([&] { return offers_.load(std::memory_order_relaxed) != seen; });
             guard.lock();
         }
         offered_.wait(guard, [this] { return stopping_ || !works_.empty(); });
@@ -116,7 +112,7 @@ HelperThreads::Offer::~Offer()
     std::unique_lock guard(helpers.lock_);
     std::erase(helpers.works_, &work_);
     guard.unlock();
-    (void)soon([this] { return work_.helping_.load(std::memory_order_relaxed) == 0; });
+    lookAgainAWhile([this] { return work_.helping_.load(std::memory_order_relaxed) == 0; });
     // Taken again, so that whatever the helpers did is seen here before the offer ends.
     guard.lock();
     helpers.left_.wait(guard, [this] { return work_.helping_ == 0; });

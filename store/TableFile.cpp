@@ -60,10 +60,6 @@ ItemCounts readCounts(std::u16string_view text)
     if (records < 0) {
         throw Error(ErrorNumber::SubscriptOutOfRange);
     }
-    const std::size_t cells = static_cast<std::size_t>(fields) * static_cast<std::size_t>(records);
-    if (cells > reader.charactersLeft()) {
-        throw Error(ErrorNumber::InputPastEndOfFile);
-    }
     return {reader.position(), fields, records};
 }
 

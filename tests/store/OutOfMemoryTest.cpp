@@ -185,5 +185,21 @@ INSTANTIATE_TEST_SUITE_P(
                                repeated("\"a\"\r\n", 1000) + "\"" + std::string(3000000, 'y') + "\"\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file whose counts promise more cells than it has bytes is refused before its text is made,
+// however large it is.
+class PromisingLoad : public testing::TemporaryFolderTest {};
+
+TEST_F(PromisingLoad, aFileThatPromisesMoreCellsThanItHasBytesCostsNoText)
+{
+    const std::string bytes = "32767\r\n32767\r\n" + repeated("\"x\"\r\n", 1 << 20);
+    const auto path = folder / "t.txt";
+    testing::writeBytes(path, bytes);
+
+    const long long before = liveBytes;
+    peakBytes = before;
+    testing::expectError(62, [&] { (void)readTableFile(testing::pathText(path)); });
+    EXPECT_LT(peakBytes - before, 64 << 10) << "of a " << bytes.size() / 1000 << " kB file";
+}
+
 } // namespace
 } // namespace kardovia
