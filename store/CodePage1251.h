@@ -9,7 +9,7 @@ namespace kardovia {
 
 // The Cyrillic ANSI code page, one byte per character. Byte 0x98 has no character of its own;
 // it stands for U+0098 both ways, so that every byte of a file survives a read and a write.
-// Inline, because files are converted a character at a time.
+// A character's conversion is inline, because cells are converted a character at a time.
 
 namespace cp1251 {
 // Bytes 0x80 to 0xFF; the lower half is ASCII.
@@ -60,14 +60,9 @@ inline constexpr std::array<std::uint8_t, kHighestCharacter + 1> kEncode = [] {
     return cp1251::kDecode[byte];
 }
 
-// Decodes bytes.size() bytes into as many characters at out.
-inline void decode1251(std::string_view bytes, char16_t* out) noexcept
-{
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out[i] = cp1251::kDecode[in[i]];
-    }
-}
+// Decodes bytes.size() bytes into as many characters at out, 32 at a time where the processor
+// can.
+void decode1251(std::string_view bytes, char16_t* out) noexcept;
 
 // The byte for a character, or -1 when the code page cannot hold it.
 [[nodiscard]] inline int encode1251(char16_t character) noexcept

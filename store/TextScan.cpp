@@ -1,5 +1,7 @@
 #include "store/TextScan.h"
 
+#include "store/Processor.h"
+
 #include <algorithm>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -67,14 +69,7 @@ KARDOVIA_AVX512 std::uint64_t inBlockAvx512(std::u16string_view text, std::size_
     return closingAvx512(p) | closingAvx512(p + 32) << 32;
 }
 
-// Whether the processor, and the system, offer 512-bit word comparisons; asked before main.
-bool offersAvx512() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512bw") != 0;
-}
-
-const bool hasAvx512 = offersAvx512();
+const bool hasAvx512 = processorHasAvx512();
 #endif
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <set>
+#include <string>
 
 namespace kardovia {
 namespace {
@@ -70,6 +71,29 @@ TEST(CodePage1251, everyByteSurvivesADecodeAndAnEncode)
     }
     EXPECT_EQ(characters.size(), 256U);
     EXPECT_EQ(decode1251(0x98), u'\x0098');
+}
+
+// Decoding many bytes at once gives each byte's own character, wherever it stands in a run and
+// however long the run is.
+TEST(CodePage1251, aRunOfBytesDecodesAsEachByteDoes)
+{
+    std::string bytes;
+    for (int round = 0; round < 3; ++round) {
+        for (int b = 0; b < 256; ++b) {
+            bytes += static_cast<char>((b * (2 * round + 1) + round) & 0xFF);
+        }
+    }
+    for (std::size_t from = 0; from < 40; ++from) {
+        for (const std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(31), std::size_t(32), std::size_t(33),
+                                       std::size_t(95), bytes.size() - from}) {
+            std::u16string text(size, u'?');
+            decode1251(std::string_view(bytes).substr(from, size), text.data());
+            for (std::size_t i = 0; i < size; ++i) {
+                ASSERT_EQ(text[i], decode1251(static_cast<unsigned char>(bytes[from + i])))
+                    << "byte " << int(static_cast<unsigned char>(bytes[from + i])) << " at " << i << " of " << size;
+            }
+        }
+    }
 }
 
 TEST(CodePage1251, refusesCharactersOutsideTheCodePage)
