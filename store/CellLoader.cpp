@@ -16,13 +16,15 @@
 // no more than its text. So the items are counted first and the cells filled afterwards.
 //
 // Where an item starts depends on every item before it, so finding the items cannot simply be
-// split up. A large file is cut into stretches anyway, each begun at a guess: just after a
-// closing quote and a line end. The stretches count their items side by side, on this thread
-// and the helper threads. A stretch whose guess the walk before it reaches exactly is
-// confirmed, and the counts before it tell which cell its first item fills; a stretch whose
-// guess fails is counted here again, from where the walk before it stopped. Once the items
-// are known to be enough, the cells are allocated, and the stretches fill their own side by side, so that the threads that fill the
-// cells are the first to touch their memory.
+// split up. A large file is cut into stretches anyway, one for each share of it that a thread
+// decodes, each begun at a guess: just after a closing quote and a line end. The thread that
+// decodes a share counts the stretch's items right after, while the text is still in its
+// cache, as far as the share alone tells them for certain. Once the text is whole, a stretch
+// whose guess the walk before it reaches exactly is confirmed, and the counts before it tell
+// which cell its first item fills; what its share could not tell is counted then, and a
+// stretch whose guess fails is counted again, from where the walk before it stopped. Once the
+// items are known to be enough, the cells are allocated, and the stretches fill their own side
+// by side, so that the threads that fill the cells are the first to touch their memory.
 
 namespace kardovia {
 
@@ -116,7 +118,9 @@ Walked walkKnown(std::u16string_view known, std::size_t from) noexcept
     return walked;
 }
 
-// Where the items start after the counts, where `known` tells for certain; npos otherwise.
+constexpr std::size_t kNone = std::u16string_view::npos;
+
+// Where the items start after the counts, where `known` tells for certain; kNone otherwise.
 std::size_t afterCounts(std::u16string_view known) noexcept
 {
     ItemReader reader(known);
@@ -124,12 +128,10 @@ std::size_t afterCounts(std::u16string_view known) noexcept
         (void)reader.nextUnquoted();
         (void)reader.nextUnquoted();
     } catch (const Error&) {
-        return std::u16string_view::npos;
+        return kNone;
     }
-    return reader.position() + 1 < known.size() ? reader.position() : std::u16string_view::npos;
+    return reader.position() + 1 < known.size() ? reader.position() : kNone;
 }
-
-constexpr std::size_t kNone = std::u16string_view::npos;
 
 // One load cut into stretches, stretch k beginning in share k of the file: where each was
 // guessed to begin, and what its walks found. Places are counted in the whole text.
@@ -260,11 +262,10 @@ RecordTable loadTable(std::size_t size, const ShareDecoder& decode, const Counts
 {
     refuseEarly(size, decode, readCounts);
     Loading loading(size, std::clamp<std::size_t>(stretches, 1, std::max<std::size_t>(size, 1)));
-    DecodedFile file =
-        loading.stretches() > 1
-            ? decodeInShares(size, loading.stretches(), decode,
-                             [&](std::size_t k, std::u16string_view known) { loading.scan(k, known); })
-            : decodeInShares(size, sharesFor(size), decode);
+    DecodedFile file = loading.stretches() > 1
+                           ? decodeInShares(size, loading.stretches(), decode,
+                                            [&](std::size_t k, std::u16string_view known) { loading.scan(k, known); })
+                           : decodeInShares(size, sharesFor(size), decode);
     if (file.size < size) {
         loading.forget();
     }
@@ -290,7 +291,10 @@ RecordTable loadTable(std::size_t size, const ShareDecoder& decode, const Counts
 RecordTable loadCells(std::string_view bytes, std::size_t start, int fields, int records, std::size_t stretches)
 {
     return loadTable(
-        bytes.size(), decoderOf(bytes), [&](std::u16string_view) { return ItemCounts{start, fields, records}; },
+        bytes.size(), decoderOf(bytes),
+        [&](std::u16string_view) {
+            return ItemCounts{start, fields, records};
+        },
         stretches);
 }
 

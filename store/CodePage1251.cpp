@@ -22,7 +22,7 @@ void decodeOneByOne(const unsigned char* in, std::size_t size, char16_t* out) no
 // Bytes below 0x80 are their own characters and 0xC0 to 0xFF are А to я in order; the 64
 // bytes between are looked up, 32 at a time, in two registers of the table.
 __attribute__((target("avx512f,avx512bw"))) void decodeAvx512(const unsigned char* in, std::size_t size,
-                                                               char16_t* out) noexcept
+                                                              char16_t* out) noexcept
 {
     const __m512i lower = _mm512_loadu_si512(cp1251::kUpperHalf.data());
     const __m512i upper = _mm512_loadu_si512(cp1251::kUpperHalf.data() + 32);

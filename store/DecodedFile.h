@@ -39,8 +39,9 @@ using ShareDecoder = std::function<std::size_t(std::size_t from, std::size_t to,
 // ends where the first share that fell short ends: a file that shrinks is read as far as it
 // still goes. 7 when the text does not fit in memory; a failure to read, once every share is
 // done.
-[[nodiscard]] DecodedFile decodeInShares(std::size_t size, std::size_t shares, const ShareDecoder& decode,
-                                         const std::function<void(std::size_t k, std::u16string_view known)>& then = {});
+[[nodiscard]] DecodedFile
+decodeInShares(std::size_t size, std::size_t shares, const ShareDecoder& decode,
+               const std::function<void(std::size_t k, std::u16string_view known)>& then = {});
 
 // The bytes, or the file, decoded in as many shares as pay.
 [[nodiscard]] DecodedFile decodeFile(std::string_view bytes);

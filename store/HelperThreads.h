@@ -66,9 +66,9 @@ class HelperThreads {
     void serve() noexcept;
 
     std::mutex lock_;
-    std::condition_variable offered_; // work came, or the helpers are to stop
-    std::condition_variable left_;    // a helper left a work
-    std::deque<SharedWork*> works_;   // offered and not yet found done
+    std::condition_variable offered_;    // work came, or the helpers are to stop
+    std::condition_variable left_;       // a helper left a work
+    std::deque<SharedWork*> works_;      // offered and not yet found done
     std::atomic<std::size_t> offers_{0}; // offers made so far, for a helper looking for one
     bool started_ = false;
     bool stopping_ = false;

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sanitizer/allocator_interface.h>
 #include <string>
 #include <vector>
-#include <sanitizer/allocator_interface.h>
 
 namespace {
 

@@ -84,8 +84,8 @@ TEST(CodePage1251, aRunOfBytesDecodesAsEachByteDoes)
         }
     }
     for (std::size_t from = 0; from < 40; ++from) {
-        for (const std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(31), std::size_t(32), std::size_t(33),
-                                       std::size_t(95), bytes.size() - from}) {
+        for (const std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(31), std::size_t(32),
+                                       std::size_t(33), std::size_t(95), bytes.size() - from}) {
             std::u16string text(size, u'?');
             decode1251(std::string_view(bytes).substr(from, size), text.data());
             for (std::size_t i = 0; i < size; ++i) {
