@@ -36,7 +36,9 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-set(core_said "^error 9, Count 2, caption Запись № 2, version 1\\.1\\.0\n$")
+# The version as a pattern: its dots stand for themselves.
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+set(core_said "^error 9, Count 2, caption Запись № 2, version ${version_pattern}\n$")
 cmake_consumer(consumer "${core_said}")
 if(WITH_WIDGETS)
   cmake_consumer(widgets-consumer "^shown, Count 2, caption Запись № 2\n$")
@@ -108,7 +110,7 @@ endif()
 
 # What find_package must refuse, and the reason it must give.
 set(refusals
-  "2.0|version: 1\\.1\\.0"
+  "2.0|version: ${version_pattern}"
   "1.1 COMPONENTS Core Gadgets|no component \"Gadgets\". its components are Core and Widgets") # . for the ;
 foreach(refusal IN LISTS refusals)
   string(REPLACE "|" ";" pieces "${refusal}")
