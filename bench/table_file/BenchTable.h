@@ -1,6 +1,10 @@
 #pragma once
 
+#include "CountingAllocator.h"
 #include "store/RecordTable.h"
+#include "store/TableFile.h"
+
+#include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
@@ -42,6 +46,19 @@ inline RecordTable makeBenchTable(int fields, int records)
         }
     }
     return table;
+}
+
+// Loads the file at `path` once for each of the state's iterations, with the heap counted:
+// what the last load took at its peak and what its table kept.
+inline HeapCount heapOfLoading(benchmark::State& state, const std::u16string& path)
+{
+    HeapCount used;
+    for (auto _ : state) {
+        RecordTable table;
+        used = countHeapOf([&] { table = readTableFile(path); });
+        benchmark::DoNotOptimize(table.nRecords);
+    }
+    return used;
 }
 
 } // namespace kardovia::bench

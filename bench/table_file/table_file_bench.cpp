@@ -81,15 +81,9 @@ void BM_LoadPeakMemory(benchmark::State& state)
 {
     const auto fileSize = static_cast<long long>(fileBytes().size());
     const std::u16string path(filePath().begin(), filePath().end());
-    long long peak = 0;
-    long long kept = 0;
-    for (auto _ : state) {
-        RecordTable table;
-        const bench::HeapCount used = bench::countHeapOf([&] { table = readTableFile(path); });
-        peak = used.peak;
-        kept = used.live;
-        benchmark::DoNotOptimize(table.nRecords);
-    }
+    const bench::HeapCount used = bench::heapOfLoading(state, path);
+    const long long peak = used.peak;
+    const long long kept = used.live;
     state.counters["file_MB"] = double(fileSize) / 1e6;
     state.counters["table_MB"] = double(kept) / 1e6;
     state.counters["peak_MB"] = double(peak) / 1e6;
