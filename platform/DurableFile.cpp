@@ -380,21 +380,7 @@ std::string InputFile::readAll()
     } catch (const std::length_error&) {
         raise(ErrorNumber::OutOfMemory);
     }
-    std::size_t filled = 0;
-    while (filled < size_) {
-        const ssize_t got = ::read(fd_, bytes.data() + filled, size_ - filled);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            raiseErrno(errno);
-        }
-        if (got == 0) {
-            break; // it has shrunk since it was opened
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
+    bytes.resize(readAt(0, bytes.data(), size_)); // fewer where it has shrunk since it was opened
     return bytes;
 }
 

@@ -99,11 +99,6 @@ DecodedFile decodeInShares(std::size_t size, std::size_t shares, const ShareDeco
     return file;
 }
 
-DecodedFile decodeFile(std::string_view bytes)
-{
-    return decodeInShares(bytes.size(), sharesFor(bytes.size()), decoderOf(bytes));
-}
-
 DecodedFile readDecodedFile(const platform::InputFile& file)
 {
     return decodeInShares(file.size(), sharesFor(file.size()), decoderOf(file));

@@ -43,8 +43,7 @@ using ShareDecoder = std::function<std::size_t(std::size_t from, std::size_t to,
 decodeInShares(std::size_t size, std::size_t shares, const ShareDecoder& decode,
                const std::function<void(std::size_t k, std::u16string_view known)>& then = {});
 
-// The bytes, or the file, decoded in as many shares as pay.
-[[nodiscard]] DecodedFile decodeFile(std::string_view bytes);
+// The file decoded in as many shares as pay.
 [[nodiscard]] DecodedFile readDecodedFile(const platform::InputFile& file);
 
 } // namespace kardovia

@@ -18,7 +18,6 @@ class ItemReader {
 
     // Where the next item starts.
     [[nodiscard]] std::size_t position() const noexcept { return pos_; }
-    [[nodiscard]] std::size_t charactersLeft() const noexcept { return text_.size() - pos_; }
 
     // An item read as it stands, without the spaces at either end.
     std::u16string_view nextUnquoted()
