@@ -1,11 +1,11 @@
 #include "platform/DurableFile.h"
 
 #include "platform/LargePages.h"
+#include "platform/Temporaries.h"
 
 #include <algorithm>
 #include <new>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -175,16 +174,6 @@ class Gathered {
     std::vector<iovec> parts_;
 };
 
-// A name beside the target, hidden, that no other writer picks: the same process may leave
-// files behind under names of its own from before a restart, so the name is drawn at random.
-std::string temporaryName(const std::string& folder)
-{
-    thread_local std::mt19937_64 random{std::random_device{}() ^ (std::uint64_t(::getpid()) << 32)};
-    char drawn[17];
-    std::snprintf(drawn, sizeof drawn, "%016llx", static_cast<unsigned long long>(random()));
-    return folder + "/.kardovia-" + std::to_string(::getpid()) + "-" + drawn + ".tmp";
-}
-
 // Tries names until `make` finds one free; returns 0, or the error that was not a taken name.
 template <class Make> int onFreeName(const std::string& folder, Make make)
 {
@@ -297,6 +286,7 @@ bool replaceThroughUnnamed(const Replacement& replacement)
         return false;
     }
     Descriptor file(*fd);
+    holdTemporary(file.get());
     replacement.fill(file.get());
     return nameAndRename(file.get(), replacement);
 }
@@ -317,6 +307,9 @@ void replaceThroughNamed(const Replacement& replacement)
         raiseOpenError(replacement.target, error);
     }
     Descriptor file(fd);
+    // Held past the close that reports late write errors, until the rename is over.
+    const Descriptor held(::dup(fd));
+    holdTemporary(held.get());
     try {
         replacement.fill(file.get());
         if (file.close() != 0) {
@@ -440,6 +433,7 @@ void replaceFile(const std::string& path, ByteSource& bytes, Temporary temporary
     }
 
     const std::string folder = folderOf(target);
+    removeLeftovers(folder);
     const Replacement replacement{target, folder, exists ? &old : nullptr, bytes};
     if (temporary != Temporary::Unnamed || !replaceThroughUnnamed(replacement)) {
         replaceThroughNamed(replacement);
