@@ -73,6 +73,23 @@ bool isFolder(const std::string& path)
     raiseErrno(error);
 }
 
+// In a folder that is sticky and writable by everyone, a link is followed only when it belongs
+// to the follower or to the folder's owner, so that no one can point another user's save at a
+// file of that user's. The system applies this rule to the paths it follows itself; a save
+// follows its links itself, and so applies it here.
+bool mayFollow(const struct stat& link, const std::string& folder)
+{
+    if (link.st_uid == ::geteuid()) {
+        return true;
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        return false;
+    }
+    const bool shared = (info.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || link.st_uid == info.st_uid;
+}
+
 // The path of the file that path names once every symbolic link on its end is followed, the
 // last one included when the file it names does not exist yet.
 std::string followLinks(const std::string& path)
@@ -85,6 +102,9 @@ std::string followLinks(const std::string& path)
         }
         if (hops == kMostLinks) {
             raiseErrno(ELOOP);
+        }
+        if (!mayFollow(info, folderOf(target))) {
+            raiseErrno(EACCES);
         }
         // A link's size is the length of what it holds, except on file systems that report none.
         std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');

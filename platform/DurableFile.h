@@ -66,8 +66,9 @@ class ByteSource {
 // the disk, and the new file is renamed over the old one. The new file takes the old one's
 // owner, group and mode; where the owner or the group cannot be kept, it keeps no group or
 // other permissions. A symbolic link is written through, into the file it names, even when
-// that file does not exist yet. New files that earlier saves into the folder left behind when
-// their process ended are removed. On failure the new file is removed, the old one is left as
+// that file does not exist yet, except a link in a folder that is sticky and writable by
+// everyone that belongs neither to the saver nor to the folder's owner (70). New files that
+// earlier saves into the folder left behind when their process ended are removed. On failure the new file is removed, the old one is left as
 // it was, and the file error is raised (61 for a full disk, 75 for a target that exists and is
 // not a regular file, 76 for a missing folder).
 void replaceFile(const std::string& path, std::string_view bytes, Temporary temporary = Temporary::Unnamed);
