@@ -1,5 +1,6 @@
 #include "platform/DurableFile.h"
 
+#include "platform/FileAccess.h"
 #include "platform/LargePages.h"
 #include "platform/Temporaries.h"
 
@@ -205,25 +206,6 @@ template <class Make> int onFreeName(const std::string& folder, Make make)
     }
 }
 
-// The replacement takes the old file's owner and group where it may; a file that had to
-// change hands keeps no permissions for a group or for others, so that none reach people
-// who could not use the old file. The mode comes last, since a change of owner clears the
-// set-user and set-group bits.
-void keepOwnerGroupAndMode(int fd, const struct stat& old)
-{
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid); // a member of the group may keep it
-    }
-    struct stat now {};
-    mode_t mode = old.st_mode & 07777;
-    if (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-        mode &= ~mode_t(S_ISUID | S_ISGID | S_IRWXG | S_IRWXO);
-    }
-    if (::fchmod(fd, mode) != 0) {
-        raiseErrno(errno);
-    }
-}
-
 // What the bytes are written into before they take the target's place.
 struct Replacement {
     const std::string& target;
@@ -237,7 +219,9 @@ struct Replacement {
     void fill(int fd) const
     {
         if (old != nullptr) {
-            keepOwnerGroupAndMode(fd, *old);
+            if (const int error = keepAccess(fd, target, *old); error != 0) {
+                raiseErrno(error);
+            }
         }
         // Each write takes the next piece, waited for, and every one after it that is ready:
         // fewer and larger writes, which the page cache takes in larger blocks.

@@ -256,14 +256,15 @@ const FileCase kCases[] = {
      save, 0, expectWrittenThrough("real.txt", "real.txt", {"real.txt", "t.txt"})},
 
     // As root every owner and group is kept; an ordinary user keeps the group where they are
-    // in it, and otherwise nobody but themselves may use the new file.
+    // in it. A file that changed hands keeps its mode, the old owner and group being given
+    // their access by name (what each person may do is shown in SaveAccessTest).
     {"saveAsRoot", makeOwnedFile(kNobody, kStaff, 0640), save, 0, expectOwned(kNobody, kStaff, 0640), std::nullopt,
      true},
     {"saveAsOwnerInTheGroup", makeOwnedFile(kNobody, kStaff, 0640), save, 0, expectOwned(kNobody, kStaff, 0640),
      Identity{kNobody, kUsers, {kStaff}}, true},
-    {"saveAsOwnerOutsideTheGroup", makeOwnedFile(kNobody, kStaff, 0664), save, 0, expectOwned(kNobody, kUsers, 0600),
+    {"saveAsOwnerOutsideTheGroup", makeOwnedFile(kNobody, kStaff, 0664), save, 0, expectOwned(kNobody, kUsers, 0664),
      Identity{kNobody, kUsers, {}}, true},
-    {"saveAsAnotherMemberOfTheGroup", makeOwnedFile(4242, kStaff, 0664), save, 0, expectOwned(kNobody, kStaff, 0600),
+    {"saveAsAnotherMemberOfTheGroup", makeOwnedFile(4242, kStaff, 0664), save, 0, expectOwned(kNobody, kStaff, 0664),
      Identity{kNobody, kUsers, {kStaff}}, true},
 
     // In a folder that is sticky and writable by everyone, a link is followed only where it
