@@ -1,11 +1,12 @@
 #include "platform/DurableFile.h"
 
+#include "platform/FileAccess.h"
 #include "platform/LargePages.h"
+#include "platform/Temporaries.h"
 
 #include <algorithm>
 #include <new>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -13,7 +14,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -74,6 +74,23 @@ bool isFolder(const std::string& path)
     raiseErrno(error);
 }
 
+// In a folder that is sticky and writable by everyone, a link is followed only when it belongs
+// to the follower or to the folder's owner, so that no one can point another user's save at a
+// file of that user's. The system applies this rule to the paths it follows itself; a save
+// follows its links itself, and so applies it here.
+bool mayFollow(const struct stat& link, const std::string& folder)
+{
+    if (link.st_uid == ::geteuid()) {
+        return true;
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        return false;
+    }
+    const bool shared = (info.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || link.st_uid == info.st_uid;
+}
+
 // The path of the file that path names once every symbolic link on its end is followed, the
 // last one included when the file it names does not exist yet.
 std::string followLinks(const std::string& path)
@@ -86,6 +103,9 @@ std::string followLinks(const std::string& path)
         }
         if (hops == kMostLinks) {
             raiseErrno(ELOOP);
+        }
+        if (!mayFollow(info, folderOf(target))) {
+            raiseErrno(EACCES);
         }
         // A link's size is the length of what it holds, except on file systems that report none.
         std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
@@ -175,16 +195,6 @@ class Gathered {
     std::vector<iovec> parts_;
 };
 
-// A name beside the target, hidden, that no other writer picks: the same process may leave
-// files behind under names of its own from before a restart, so the name is drawn at random.
-std::string temporaryName(const std::string& folder)
-{
-    thread_local std::mt19937_64 random{std::random_device{}() ^ (std::uint64_t(::getpid()) << 32)};
-    char drawn[17];
-    std::snprintf(drawn, sizeof drawn, "%016llx", static_cast<unsigned long long>(random()));
-    return folder + "/.kardovia-" + std::to_string(::getpid()) + "-" + drawn + ".tmp";
-}
-
 // Tries names until `make` finds one free; returns 0, or the error that was not a taken name.
 template <class Make> int onFreeName(const std::string& folder, Make make)
 {
@@ -193,25 +203,6 @@ template <class Make> int onFreeName(const std::string& folder, Make make)
         if (error != EEXIST || attempt == 1000) {
             return error;
         }
-    }
-}
-
-// The replacement takes the old file's owner and group where it may; a file that had to
-// change hands keeps no permissions for a group or for others, so that none reach people
-// who could not use the old file. The mode comes last, since a change of owner clears the
-// set-user and set-group bits.
-void keepOwnerGroupAndMode(int fd, const struct stat& old)
-{
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid); // a member of the group may keep it
-    }
-    struct stat now {};
-    mode_t mode = old.st_mode & 07777;
-    if (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-        mode &= ~mode_t(S_ISUID | S_ISGID | S_IRWXG | S_IRWXO);
-    }
-    if (::fchmod(fd, mode) != 0) {
-        raiseErrno(errno);
     }
 }
 
@@ -228,7 +219,9 @@ struct Replacement {
     void fill(int fd) const
     {
         if (old != nullptr) {
-            keepOwnerGroupAndMode(fd, *old);
+            if (const int error = keepAccess(fd, target, *old); error != 0) {
+                raiseErrno(error);
+            }
         }
         // Each write takes the next piece, waited for, and every one after it that is ready:
         // fewer and larger writes, which the page cache takes in larger blocks.
@@ -297,6 +290,7 @@ bool replaceThroughUnnamed(const Replacement& replacement)
         return false;
     }
     Descriptor file(*fd);
+    holdTemporary(file.get());
     replacement.fill(file.get());
     return nameAndRename(file.get(), replacement);
 }
@@ -317,6 +311,9 @@ void replaceThroughNamed(const Replacement& replacement)
         raiseOpenError(replacement.target, error);
     }
     Descriptor file(fd);
+    // Held past the close that reports late write errors, until the rename is over.
+    const Descriptor held(::dup(fd));
+    holdTemporary(held.get());
     try {
         replacement.fill(file.get());
         if (file.close() != 0) {
@@ -440,6 +437,7 @@ void replaceFile(const std::string& path, ByteSource& bytes, Temporary temporary
     }
 
     const std::string folder = folderOf(target);
+    removeLeftovers(folder);
     const Replacement replacement{target, folder, exists ? &old : nullptr, bytes};
     if (temporary != Temporary::Unnamed || !replaceThroughUnnamed(replacement)) {
         replaceThroughNamed(replacement);

@@ -64,11 +64,15 @@ class ByteSource {
 // Replaces the file at path by bytes so that the file is at every moment either the complete
 // old content or the complete new one: the bytes go into a new file in the same folder, reach
 // the disk, and the new file is renamed over the old one. The new file takes the old one's
-// owner, group and mode; where the owner or the group cannot be kept, it keeps no group or
-// other permissions. A symbolic link is written through, into the file it names, even when
-// that file does not exist yet. On failure the new file is removed, the old one is left as it
-// was, and the file error is raised (61 for a full disk, 75 for a target that exists and is
-// not a regular file, 76 for a missing folder).
+// owner, group, mode, access control list and extended attributes; where the owner or the
+// group cannot be kept, it gives everyone the access they had as far as the file system's
+// lists can say so, and no one more. A symbolic link is written through, into the file it
+// names, even when that file does not exist yet, except a link in a folder that is sticky and
+// writable by everyone that belongs neither to the saver nor to the folder's owner (70). New
+// files that earlier saves into the folder left behind when their process ended are removed.
+// On failure the new file is removed, the old one is left as it was, and the file error is
+// raised (61 for a full disk, 75 for a target that exists and is not a regular file, 76 for a
+// missing folder).
 void replaceFile(const std::string& path, std::string_view bytes, Temporary temporary = Temporary::Unnamed);
 // The same with the bytes in pieces, written one after another.
 void replaceFile(const std::string& path, ByteSource& bytes, Temporary temporary = Temporary::Unnamed);

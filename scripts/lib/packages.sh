@@ -6,6 +6,7 @@ KARDOVIA_PACKAGES=(
     qt6-tools-dev          # Qt Designer's files: the Designer plugin and its tests
     qt6-translations-l10n  # Qt's own Russian texts for the demo's file dialogs and buttons
     fonts-dejavu-core
+    acl                    # setfacl: the tests give files access lists of named users and groups
 )
 
 # Installs the missing packages when run as root; otherwise prints the command to run.

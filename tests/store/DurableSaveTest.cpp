@@ -9,12 +9,19 @@
 #include "platform/DurableFile.h"
 
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,6 +212,98 @@ TEST_F(DurableSave, aNamedTemporaryReplacesTheFileAndKeepsItsMode)
     EXPECT_EQ(readBytes(path), "new");
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0604));
     EXPECT_EQ(namesInFolder(), std::vector<std::string>{"t.txt"});
+}
+
+// Ends the calling process the moment it asks the system to rename a file, as a kill would
+// at that instant.
+void dieAtTheRename()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+#ifdef __NR_rename
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 3, 0),
+#else
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 3, 0),
+#endif
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    const rlimit noCore{0, 0};
+    if (::setrlimit(RLIMIT_CORE, &noCore) != 0 || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+        ::_exit(250);
+    }
+}
+
+std::vector<std::string> temporariesIn(const std::vector<std::string>& names)
+{
+    std::vector<std::string> temporaries;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(temporaries), isTemporaryName);
+    return temporaries;
+}
+
+// A save killed between naming its new file and renaming it over the old one leaves the new
+// file behind; the next save into the folder removes it, and only what such a save could
+// have left.
+TEST_F(DurableSave, aSaveRemovesWhatASaveKilledAtTheRenameLeftBehind)
+{
+    const auto path = folder / "t.txt";
+    for (const auto temporary : {platform::Temporary::Unnamed, platform::Temporary::Named}) {
+        SCOPED_TRACE(temporary == platform::Temporary::Unnamed ? "unnamed" : "named");
+        writeBytes(path, "old");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dieAtTheRename();
+            platform::replaceFile(path.string(), "new", temporary);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped at the rename: " << WEXITSTATUS(status);
+        EXPECT_EQ(readBytes(path), "old");
+        const std::vector<std::string> left = temporariesIn(namesInFolder());
+        ASSERT_EQ(left.size(), 1u) << "the killed save left no new file behind";
+        EXPECT_TRUE(left.front().starts_with(".kardovia-" + std::to_string(child) + "-"));
+        EXPECT_EQ(readBytes(folder / left.front()), "new");
+
+        // What must stay: a temporary of a process that runs, one a live process still holds
+        // (its number may mean another process in another process namespace), and names that
+        // only look alike.
+        const std::string dead = std::to_string(child);
+        const std::vector<std::string> kept{
+            ".kardovia-" + std::to_string(::getpid()) + "-0123456789abcdef.tmp",
+            ".kardovia-" + dead + "-00000000000000aa.tmp", ".kardovia-" + dead + "-0123456789abcdeg.tmp",
+            ".kardovia-" + dead + "-0123456789abcdef.tmp.txt", "kardovia-" + dead + "-0123456789abcdef.tmp"};
+        for (const auto& name : kept) {
+            writeBytes(folder / name, "another's");
+        }
+        const int held = ::open((folder / kept[1]).c_str(), O_RDONLY);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        std::vector<std::string> othersNames;
+        if (::geteuid() == 0) { // a leftover of the same kind, but another user's
+            othersNames.push_back(".kardovia-" + dead + "-00000000000000bb.tmp");
+            writeBytes(folder / othersNames.back(), "another user's");
+            ASSERT_EQ(::chown((folder / othersNames.back()).c_str(), 65534, 65534), 0);
+        }
+
+        platform::replaceFile(path.string(), "newer", temporary);
+        ::close(held);
+        EXPECT_EQ(readBytes(path), "newer");
+        std::vector<std::string> expected = kept;
+        expected.insert(expected.end(), othersNames.begin(), othersNames.end());
+        expected.push_back("t.txt");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(namesInFolder(), expected);
+        for (const auto& name : expected) {
+            if (name != "t.txt") {
+                std::filesystem::remove(folder / name);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -184,6 +184,28 @@ std::function<void(const fs::path&)> expectOwned(uid_t uid, gid_t gid, mode_t mo
     };
 }
 
+// A root-only file and, beside it in a folder of the given mode and owner, a link to it that
+// linkOwner made.
+std::function<void(const fs::path&)> makeSharedFolderLink(mode_t folderMode, uid_t folderOwner, uid_t linkOwner)
+{
+    return [=](const fs::path& folder) {
+        writeBytes(folder / "real.txt", kOldBytes);
+        ASSERT_EQ(::chmod((folder / "real.txt").c_str(), 0600), 0);
+        fs::create_symlink("real.txt", folder / "t.txt");
+        ASSERT_EQ(::lchown((folder / "t.txt").c_str(), linkOwner, static_cast<gid_t>(-1)), 0) << std::strerror(errno);
+        ASSERT_EQ(::chown(folder.c_str(), folderOwner, static_cast<gid_t>(-1)), 0) << std::strerror(errno);
+        ASSERT_EQ(::chmod(folder.c_str(), folderMode), 0);
+    };
+}
+
+void expectNotWrittenThrough(const fs::path& folder)
+{
+    EXPECT_EQ(kindOf(folder / "t.txt"), "link to real.txt");
+    EXPECT_EQ(readBytes(folder / "real.txt"), kOldBytes);
+    EXPECT_EQ(fs::status(folder / "real.txt").permissions(), fs::perms(0600));
+    expectNames(folder, {"real.txt", "t.txt"});
+}
+
 const FileCase kCases[] = {
     {"openFifo", makeFifo, open, 75, expectKind("fifo")},
     {"openZeroDevice", makeDevice(1, 5), open, 75, expectKind("device 1,5")},
@@ -234,15 +256,29 @@ const FileCase kCases[] = {
      save, 0, expectWrittenThrough("real.txt", "real.txt", {"real.txt", "t.txt"})},
 
     // As root every owner and group is kept; an ordinary user keeps the group where they are
-    // in it, and otherwise nobody but themselves may use the new file.
+    // in it. A file that changed hands keeps its mode, the old owner and group being given
+    // their access by name (what each person may do is shown in SaveAccessTest).
     {"saveAsRoot", makeOwnedFile(kNobody, kStaff, 0640), save, 0, expectOwned(kNobody, kStaff, 0640), std::nullopt,
      true},
     {"saveAsOwnerInTheGroup", makeOwnedFile(kNobody, kStaff, 0640), save, 0, expectOwned(kNobody, kStaff, 0640),
      Identity{kNobody, kUsers, {kStaff}}, true},
-    {"saveAsOwnerOutsideTheGroup", makeOwnedFile(kNobody, kStaff, 0664), save, 0, expectOwned(kNobody, kUsers, 0600),
+    {"saveAsOwnerOutsideTheGroup", makeOwnedFile(kNobody, kStaff, 0664), save, 0, expectOwned(kNobody, kUsers, 0664),
      Identity{kNobody, kUsers, {}}, true},
-    {"saveAsAnotherMemberOfTheGroup", makeOwnedFile(4242, kStaff, 0664), save, 0, expectOwned(kNobody, kStaff, 0600),
+    {"saveAsAnotherMemberOfTheGroup", makeOwnedFile(4242, kStaff, 0664), save, 0, expectOwned(kNobody, kStaff, 0664),
      Identity{kNobody, kUsers, {kStaff}}, true},
+
+    // In a folder that is sticky and writable by everyone, a link is followed only where it
+    // is the saver's own or the folder owner's, as the system itself follows links there.
+    {"saveLinkPlantedInASharedFolder", makeSharedFolderLink(01777, 0, kNobody), save, 70, expectNotWrittenThrough,
+     std::nullopt, true},
+    {"saveOwnLinkInASharedFolder", makeSharedFolderLink(01777, 0, 0), save, 0,
+     expectWrittenThrough("real.txt", "real.txt", {"real.txt", "t.txt"}), std::nullopt, true},
+    {"saveLinkOfTheSharedFoldersOwner", makeSharedFolderLink(01777, 4242, 4242), save, 0,
+     expectWrittenThrough("real.txt", "real.txt", {"real.txt", "t.txt"}), std::nullopt, true},
+    {"saveAnothersLinkInAFolderNotSticky", makeSharedFolderLink(0777, 0, kNobody), save, 0,
+     expectWrittenThrough("real.txt", "real.txt", {"real.txt", "t.txt"}), std::nullopt, true},
+    {"saveAnothersLinkInAStickyFolderOnlyItsOwnerWrites", makeSharedFolderLink(01755, 0, kNobody), save, 0,
+     expectWrittenThrough("real.txt", "real.txt", {"real.txt", "t.txt"}), std::nullopt, true},
 };
 
 // The operation's outcome in a child process: the error number it raised, 0, or a note of
