@@ -32,6 +32,9 @@ foreach(program kardovia-script kardovia-demo)
   endif()
 endforeach()
 
+# The licence and the changelog beside the API reference, which KardoviaDocs.cmake installs.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KardoviaConfig.cmake.in
   ${PROJECT_BINARY_DIR}/KardoviaConfig.cmake INSTALL_DESTINATION ${KARDOVIA_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/KardoviaConfigVersion.cmake COMPATIBILITY SameMajorVersion)

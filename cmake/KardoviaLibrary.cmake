@@ -26,6 +26,8 @@ function(kardovia_library name component objects)
     VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME ${component} INSTALL_RPATH "$ORIGIN")
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${KARDOVIA_INCLUDE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  # The public headers are C++20: a consumer that links the target compiles as C++20 at least.
+  target_compile_features(${name} PUBLIC cxx_std_20)
   if(NOT BUILD_SHARED_LIBS)
     target_compile_definitions(${name} PUBLIC KARDOVIA_${upper}_STATIC_DEFINE)
     target_compile_definitions(${objects} PUBLIC KARDOVIA_${upper}_STATIC_DEFINE)

@@ -1,44 +1,66 @@
 #pragma once
 
+/// \file
+/// How code without Qt hears the changes of the thread's shared table: kardovia::TableObserver
+/// and kardovia::TableChange.
+
 #include <kardovia/CoreExport.h>
 
 namespace kardovia {
 
-// A completed change to the calling thread's shared table. Records and fields are numbered
-// from 1; a range is first to last, both included. The table already shows the change when
-// it is announced.
+/// A completed change to the calling thread's shared table. Records and fields are numbered
+/// from 1; a range is first to last, both included. The table already shows the change when
+/// it is announced.
 struct KARDOVIA_CORE_EXPORT TableChange {
+    /// What kind of change it was.
     enum class Kind {
-        RecordsInserted, // records first..last are new; those after them moved down
-        RecordsRemoved,  // the records that stood at first..last are gone; those after moved up
-        CellsChanged,    // fields firstField..lastField of records first..last were written
-        Reset,           // a new shape or new contents throughout
+        RecordsInserted, ///< records first..last are new; those after them moved down
+        RecordsRemoved,  ///< the records that stood at first..last are gone; those after moved up
+        CellsChanged,    ///< fields firstField..lastField of records first..last were written
+        Reset,           ///< a new shape or new contents throughout
     };
 
+    /// What kind of change it was.
     Kind kind = Kind::Reset;
+    /// The first record of the range; 0 for Kind::Reset.
     int first = 0;
+    /// The last record of the range; 0 for Kind::Reset.
     int last = 0;
+    /// The first field written, for Kind::CellsChanged; 0 otherwise.
     int firstField = 0;
+    /// The last field written, for Kind::CellsChanged; 0 otherwise.
     int lastField = 0;
 
+    /// Equal when every member is.
     bool operator==(const TableChange&) const = default;
 };
 
-// Hears every completed change to the shared table of the thread it was registered on,
-// whichever control, dialog or model made it. A failed operation changed nothing and is not
-// announced.
+/// Hears every completed change to the shared table of the thread it was registered on,
+/// whichever control, dialog or model made it. A failed operation changed nothing and is not
+/// announced.
+///
+/// TableChange::Kind::Reset comes from Kardo::NewDB() and Kardo::OpenDB(),
+/// TableChange::Kind::RecordsInserted from Kardo::AddEntries() and the entry dialog's add,
+/// TableChange::Kind::CellsChanged from Kardo::EditEntries(), the entry dialog's edit and
+/// RecordTableModel::setData(), and TableChange::Kind::RecordsRemoved from
+/// Kardo::DeleteEntries().
 class KARDOVIA_CORE_EXPORT TableObserver {
   public:
     virtual ~TableObserver() = default;
+    /// One completed change, announced synchronously inside the operation that made it. An
+    /// exception it throws reaches that operation's caller; the observers after it are not
+    /// told.
     virtual void tableChanged(const TableChange& change) = 0;
 };
 
-// Registering and unregistering are allowed from inside an announcement: an observer
-// unregistered there hears nothing more, one registered there hears from the next change on.
+/// Registers `observer` on the calling thread; it must stay alive until it is removed.
+/// Registering and unregistering are allowed from inside an announcement: an observer
+/// unregistered there hears nothing more, one registered there hears from the next change on.
 KARDOVIA_CORE_EXPORT void addTableObserver(TableObserver& observer);
+/// Unregisters `observer` from the calling thread; one not registered is left alone.
 KARDOVIA_CORE_EXPORT void removeTableObserver(TableObserver& observer);
 
-// Tells every observer of the calling thread; for the operations that change the table.
+/// Tells every observer of the calling thread; for the operations that change the table.
 KARDOVIA_CORE_EXPORT void announceTableChange(const TableChange& change);
 
 } // namespace kardovia

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// kardovia::KardoWidget, the control as a Qt widget on a host's form.
+
 #include <kardovia/Kardo.h>
 #include <kardovia/WidgetsExport.h>
 
@@ -14,26 +17,38 @@ namespace kardovia {
 class KardoWidgetPrivate;
 class PropertyBag;
 
-// The Kardo control as a widget a host places on its form: one control object over the
-// thread's shared table, shown as its navigation bar. It answers every member of the
-// automation interface, raises ChangePosition as a signal, and keeps its height at the bar's
-// height whatever size it is given; the width is the container's.
-//
-// Errors of the members reach the caller as kardovia::Error; only a click on the bar catches
-// them, and tells the user in a message box.
+/// The Kardo control as a widget a host places on its form: one control object over the
+/// thread's shared table, shown as its navigation bar. It answers every member of the
+/// automation interface, raises ChangePosition as a signal, and keeps its height at the bar's
+/// height whatever size it is given; the width is the container's.
+///
+/// Errors of the members reach the caller as kardovia::Error; only a click on the bar catches
+/// them, and tells the user in a message box.
+///
+/// Each member of KardoInterface behaves, raises and announces as KardoInterface describes;
+/// the widget adds Qt's signals: ChangePosition() for every ChangePosition the control raises,
+/// currentPositionChanged() and captionChanged() whenever the value differs from the one last
+/// announced, propertyChangeNotified() for every notification to the container, and beeped().
+/// The widget's object name is "Kardo"; its bar's buttons are named cmdMove_0 to cmdMove_4,
+/// cmdAdd, cmdEdit and cmdDelete, the label lblNum and the jump box txtMoveTo.
 class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, public KardoInterface {
     Q_OBJECT
+    /// The caption, which is the record-number label's text (see KardoInterface::Caption()).
+    /// Designer shows it, and a form saves it.
     Q_PROPERTY(QString Caption READ captionText WRITE setCaption NOTIFY captionChanged STORED true)
+    /// The record the cursor stands on (see KardoInterface::CurrentPosition()). A form saves
+    /// it, but Designer does not offer it.
     Q_PROPERTY(qint16 CurrentPosition READ CurrentPosition WRITE setCurrentPosition NOTIFY currentPositionChanged
                    DESIGNABLE false STORED true)
 
   public:
-    // Shows a message box and returns the button pressed: Qt's own box unless a host puts its
-    // own in place. parent is the window the box belongs to.
+    /// Shows a message box and returns the button pressed: Qt's own box unless a host puts its
+    /// own in place. parent is the window the box belongs to.
     using MessageBoxFunction =
         std::function<MessageResult(QWidget* parent, const QString& text, MessageStyle style, const QString& title)>;
 
-    // A control as newly placed on a form: position 1, caption "Запись № 1", the box at "1".
+    /// A control as newly placed on a form: position 1, caption "Запись № 1", the box at "1".
+    /// The widget is 390 × 27 px to begin with.
     explicit KardoWidget(QWidget* parent = nullptr);
     ~KardoWidget() override;
 
@@ -60,45 +75,66 @@ class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, public KardoInterfac
     void MoveTo(Integer& Numer) override;
     void OperationWithFlexGrid(GridTarget* Dest) override;
 
-    // The Caption property in Qt's string type. Its setter is setCaption, the name Qt Designer
-    // and uic expect: a Caption set on a form compiles into setCaption(QString).
+    /// The Caption property in Qt's string type. Its setter is setCaption, the name Qt Designer
+    /// and uic expect: a Caption set on a form compiles into setCaption(QString).
     [[nodiscard]] QString captionText() const;
+    /// Sets the caption, as setCaption(const std::u16string&) does: the label shows it, the
+    /// container is notified of "Caption", and captionChanged() follows when it differs.
     void setCaption(const QString& New_Caption);
+    /// The same as setCaption(const QString&).
     void setCaptionText(const QString& New_Caption);
 
-    // Placed new on a form at design time, or loaded with the form's saved properties.
+    /// Placed new on a form at design time: position 1, the caption kept (see
+    /// kardovia::initNew()).
     void initNew();
+    /// Loaded with the form's saved properties (see kardovia::loadProperties()): assigned
+    /// directly, with no notification to the container; currentPositionChanged() and
+    /// captionChanged() follow where the values differ.
+    /// \throws Error, with the control unchanged: 13, 6 or 94 for a saved value without the
+    ///         form its property needs, and whatever the bag raises.
     void loadProperties(PropertyBag& bag);
+    /// Writes the two properties into `bag`, a value equal to its default left out (see
+    /// kardovia::saveProperties()).
     void saveProperties(PropertyBag& bag) const;
 
-    // Whether this control has the table open: OpenDB, or a first record added after NewDB.
+    /// Whether this control has the table open: OpenDB, or a first record added after NewDB.
     [[nodiscard]] bool isTableOpen() const;
-    // Replaces the message boxes this control shows; an empty function puts Qt's own back.
+    /// Replaces the message boxes this control shows; an empty function puts Qt's own back.
     void setMessageBoxFunction(MessageBoxFunction function);
 
-    // The control object behind the widget, for what only C++ hosts use (its flags, the
-    // jump box's text, restoring properties, ChangePosition sinks without Qt).
+    /// The control object behind the widget, for what only C++ hosts use (its flags, the
+    /// jump box's text, restoring properties, ChangePosition sinks without Qt).
     [[nodiscard]] Kardo& control() noexcept;
+    /// The control object behind the widget, read only.
     [[nodiscard]] const Kardo& control() const noexcept;
 
-    // The height every sizing ends with: cmdMove_0's height plus 30 twips.
+    /// The height every sizing ends with: cmdMove_0's height plus 30 twips.
     [[nodiscard]] int ruledHeight() const;
-    // Both the designed 390 x 27 px, so that a layout does not squeeze the bar; a container
-    // that sets a narrower size itself still gets it, with the right side cut off.
+    /// The designed width, 390 px, and ruledHeight() (27 px at Qt's default font), so that a
+    /// layout does not squeeze the bar; a container that sets a narrower size itself still
+    /// gets it, with the right side cut off.
     [[nodiscard]] QSize sizeHint() const override;
+    /// The same as sizeHint().
     [[nodiscard]] QSize minimumSizeHint() const override;
 
   Q_SIGNALS:
-    // The cursor moved, or a move was asked for and it stayed; raised before the label is renumbered.
+    /// The cursor moved, or a move was asked for and it stayed; raised before the label is
+    /// renumbered, so a slot reads the new CurrentPosition() while the label shows the old
+    /// number. See KardoInterface for the members that raise it.
     void ChangePosition();
+    /// The caption, and so the label, changed to `caption`: a caption put, a renumbering after
+    /// a move, or loaded properties.
     void captionChanged(const QString& caption);
+    /// The position changed to `position`: told at a ChangePosition, a CurrentPosition put,
+    /// initNew() and loadProperties(), whenever it differs from the one last told.
     void currentPositionChanged(qint16 position);
-    // The control notified its container that a property changed ("CurrentPosition", "Caption").
+    /// The control notified its container that a property changed ("CurrentPosition", "Caption").
     void propertyChangeNotified(const QString& name);
-    // The control sounded the system beep (a character the jump box refused).
+    /// The control sounded the system beep (a character the jump box refused).
     void beeped();
 
   protected:
+    /// Keeps the height at ruledHeight() whatever height the widget is given.
     void resizeEvent(QResizeEvent* event) override;
 
   private:

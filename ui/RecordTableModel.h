@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// kardovia::RecordTableModel, the thread's table as a Qt item model, and bindCursor(), which
+/// ties a view's current row to a control.
+
 #include <kardovia/WidgetsExport.h>
 
 #include <QAbstractTableModel>
@@ -13,26 +17,41 @@ namespace kardovia {
 class KardoWidget;
 class RecordTableModelPrivate;
 
-// The calling thread's shared table as a Qt item model: row r is record r + 1, column c is
-// field c + 1, and every cell's text is its display and edit value. It follows every change
-// of the table, whichever control, dialog or model makes it, with the matching model signals;
-// a write through setData is a change like any other.
+/// The calling thread's shared table as a Qt item model: row r is record r + 1, column c is
+/// field c + 1, and every cell's text is its display and edit value. It follows every change
+/// of the table, whichever control, dialog or model makes it, with the matching model signals;
+/// a write through setData is a change like any other.
+///
+/// A TableChange becomes the model's signals: TableChange::Kind::RecordsInserted rowsInserted,
+/// TableChange::Kind::RecordsRemoved rowsRemoved, TableChange::Kind::CellsChanged dataChanged
+/// and TableChange::Kind::Reset modelReset. The model lives on the thread whose table it
+/// shows, the thread that made it.
 class KARDOVIA_WIDGETS_EXPORT RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 
   public:
+    /// A model of the calling thread's table, as it stands now and after every change.
     explicit RecordTableModel(QObject* parent = nullptr);
     ~RecordTableModel() override;
 
+    /// The number of records; 0 under a valid parent, as a table has no children.
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    /// The number of fields; 0 under a valid parent.
     [[nodiscard]] int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    /// The cell's text for Qt::DisplayRole and Qt::EditRole; nothing for other roles or an
+    /// index outside the table.
     [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // Horizontal: "Поле 1", "Поле 2", ...; vertical: the record numbers.
+    /// Horizontal: "Поле 1", "Поле 2", ...; vertical: the record numbers.
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
                                       int role = Qt::DisplayRole) const override;
+    /// Every cell is selectable, enabled and editable.
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Writes the cell; false for an index outside the table, a role other than the edit role,
-    // or a value without a text form.
+    /// Writes the cell; false for an index outside the table, a role other than the edit role,
+    /// or a value without a text form.
+    ///
+    /// A write announces TableChange::Kind::CellsChanged for that one cell, which every
+    /// observer of the thread hears and this model passes on as dataChanged; it raises no
+    /// ChangePosition and leaves every control's cursor where it was.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
   private:
@@ -44,11 +63,16 @@ class KARDOVIA_WIDGETS_EXPORT RecordTableModel : public QAbstractTableModel {
     std::unique_ptr<RecordTableModelPrivate> const d;
 };
 
-// Keeps the current row of `selection`, whose model is a RecordTableModel, on the record of
-// `control` until the returned object, a child of the selection model, is deleted: after
-// every ChangePosition the current row becomes CurrentPosition - 1 (none when the position
-// names no record), and when the user makes another row current the control moves there with
-// MoveTo, as a jump does. Rows that move because the table changed are not the user's.
+/// Keeps the current row of `selection`, whose model is a RecordTableModel, on the record of
+/// `control` until the returned object, a child of the selection model, is deleted: after
+/// every ChangePosition the current row becomes CurrentPosition - 1 (none when the position
+/// names no record), and when the user makes another row current the control moves there with
+/// MoveTo, as a jump does. Rows that move because the table changed are not the user's.
+///
+/// A move the user asks for in the view goes through KardoInterface::MoveTo(), raising
+/// ChangePosition; an error it raises is told to the user in a message box, as a click on the
+/// bar tells it, and does not reach the view. Returns nullptr, and binds nothing, when either
+/// argument is null.
 KARDOVIA_WIDGETS_EXPORT QObject* bindCursor(KardoWidget* control, QItemSelectionModel* selection);
 
 } // namespace kardovia

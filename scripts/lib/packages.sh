@@ -5,6 +5,7 @@ KARDOVIA_PACKAGES=(
     qt6-base-dev qt6-declarative-dev qt6-declarative-private-dev libgl-dev pkg-config
     qt6-tools-dev          # Qt Designer's files: the Designer plugin and its tests
     qt6-translations-l10n  # Qt's own Russian texts for the demo's file dialogs and buttons
+    doxygen                # the API reference (the docs target), which the tests build
     fonts-dejavu-core
     acl                    # setfacl: the tests give files access lists of named users and groups
 )
