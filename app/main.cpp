@@ -1,4 +1,4 @@
-// kardovia-demo [Qt options] [--screenshot FILE [--open-dialog]] [TABLE-FILE]: the demo host form.
+// kardovia-demo [Qt options] [--lang en] [--screenshot FILE [--open-dialog]] [TABLE-FILE]: the demo host form.
 #include "app/DemoForm.h"
 #include "app/QtTranslations.h"
 
@@ -13,8 +13,8 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QTimer>
+#include <QTranslator>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -65,6 +65,17 @@ void whenShown(const std::function<void(QWidget*)>& then, int triesLeft = 60)
     QTimer::singleShot(50, [then, triesLeft] { whenShown(then, triesLeft - 1); });
 }
 
+// The control's translations: installed beside the program, or in the build it was made in.
+QString translationsFolder()
+{
+    const QString installed =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kardovia/translations");
+    if (QFileInfo::exists(installed)) {
+        return QDir::cleanPath(installed);
+    }
+    return QStringLiteral(KARDOVIA_TRANSLATIONS_DIR);
+}
+
 // A command line the demo cannot run: says why, and where the options are described.
 int usageError(const QString& why)
 {
@@ -100,7 +111,10 @@ int main(int argc, char** argv)
     const QCommandLineOption openDialogOption(
         QStringLiteral("open-dialog"),
         QStringLiteral("With --screenshot: pictures the form with its file dialog open."));
-    parser.addOptions({screenshotOption, openDialogOption});
+    const QCommandLineOption langOption(QStringLiteral("lang"),
+                                        QStringLiteral("The form's language: ru, its own (the default), or en."),
+                                        QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
+    parser.addOptions({screenshotOption, openDialogOption, langOption});
     parser.addPositionalArgument(QStringLiteral("TABLE-FILE"),
                                  QStringLiteral("The table file to open; the example contact list when none is given."),
                                  QStringLiteral("[TABLE-FILE]"));
@@ -129,8 +143,23 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    (void)kardovia::installQtTranslations(app);
+    const QString language = parser.value(langOption);
+    if (language == QLatin1String("en")) {
+        // The control's texts in English, the way any host installs them; Qt speaks English itself.
+        auto* english = new QTranslator(&app);
+        if (!english->load(QStringLiteral("kardovia_en"), translationsFolder())) {
+            std::fprintf(stderr, "kardovia-demo: no English translation kardovia_en.qm in %s\n",
+                         qPrintable(translationsFolder()));
+            return 2;
+        }
+        QCoreApplication::installTranslator(english);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    } else if (language == QLatin1String("ru")) {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        (void)kardovia::installQtTranslations(app);
+    } else {
+        return usageError(QStringLiteral("no language '%1': ru or en").arg(language));
+    }
     (void)kardovia::installControlOkText(app);
     QSettings settings;
     kardovia::DemoForm form(settings);
@@ -163,11 +192,8 @@ int main(int argc, char** argv)
                 return;
             }
             // The menu's own command, whose dialog runs until the picture is taken.
-            const QList<QAction*> actions = form.findChildren<QAction*>();
-            const auto open = std::find_if(actions.begin(), actions.end(), [](const QAction* action) {
-                return action->text().contains(QStringLiteral("Открыть"));
-            });
-            if (open == actions.end()) {
+            auto* open = form.findChild<QAction*>(QStringLiteral("openAction"));
+            if (open == nullptr) {
                 std::fprintf(stderr, "kardovia-demo: the form has no command to open a table\n");
                 QCoreApplication::exit(1);
                 return;
@@ -180,7 +206,7 @@ int main(int argc, char** argv)
                     }
                 });
             });
-            (*open)->trigger();
+            open->trigger();
             QCoreApplication::exit(shotResult);
         });
     }

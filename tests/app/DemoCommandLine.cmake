@@ -33,7 +33,7 @@ endfunction()
 string(REPLACE "." "\\." version "${VERSION}")
 set(no_display --unset=QT_QPA_PLATFORM --unset=DISPLAY --unset=WAYLAND_DISPLAY)
 
-expect(help 0 "^Usage: [^\n]*kardovia-demo \\[options\\] \\[TABLE-FILE\\]\n.*--screenshot <FILE>.*--open-dialog.*TABLE-FILE" "^$"
+expect(help 0 "^Usage: [^\n]*kardovia-demo \\[options\\] \\[TABLE-FILE\\]\n.*--screenshot <FILE>.*--open-dialog.*--lang <LANGUAGE>.*TABLE-FILE" "^$"
        ARGS --help)
 expect(help-without-display 0 "^Usage: " "^$" ${no_display} ARGS --help)
 expect(version 0 "^kardovia-demo ${version}\n$" "^$" ARGS --version)
@@ -42,6 +42,7 @@ expect(unknown-option 2 "^$" "^kardovia-demo: Unknown option 'no-such-option'\\.
 expect(screenshot-without-file 2 "^$" "^kardovia-demo: Missing value after '--screenshot'\\." ARGS --screenshot)
 expect(two-tables 2 "^$" "^kardovia-demo: one table file at most, not 2\n" ARGS ${TABLE} ${TABLE})
 expect(open-dialog-alone 2 "^$" "^kardovia-demo: --open-dialog goes with --screenshot FILE\n" ARGS --open-dialog)
+expect(unknown-language 2 "^$" "^kardovia-demo: no language 'de': ru or en\n" ARGS --lang de)
 expect(no-display 2 "^$" "^kardovia-demo: no display to show the form on" ${no_display} ARGS ${TABLE})
 
 # Qt's own options, with one dash, before and after the demo's: no table is taken from them,
@@ -64,4 +65,11 @@ file(REMOVE ${shot})
 expect(screenshot-without-display 0 "^$" "${quiet}" ${no_display} ARGS -screenshot ${shot} ${TABLE})
 if(NOT EXISTS ${shot})
   message(FATAL_ERROR "kardovia-demo wrote no picture without a display")
+endif()
+
+# In English, with the translation the build made.
+file(REMOVE ${shot})
+expect(english 0 "^$" "${quiet}" ARGS --lang en --screenshot ${shot} ${TABLE})
+if(NOT EXISTS ${shot})
+  message(FATAL_ERROR "kardovia-demo --lang en wrote no picture")
 endif()
