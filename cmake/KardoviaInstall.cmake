@@ -37,3 +37,7 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KardoviaConfig.cmake.i
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/KardoviaConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/KardoviaConfig.cmake ${PROJECT_BINARY_DIR}/KardoviaConfigVersion.cmake
         DESTINATION ${KARDOVIA_CMAKE_DIR})
+
+# The examples, each a project of its own that builds against the installed package, with the
+# table they open.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
