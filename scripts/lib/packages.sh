@@ -7,6 +7,7 @@ KARDOVIA_PACKAGES=(
     qt6-l10n-tools         # lupdate and lrelease: the English translation and its check
     qt6-translations-l10n  # Qt's own Russian texts for the demo's file dialogs and buttons
     fonts-dejavu-core
+    dpkg-dev file lintian  # the Debian packages: cpack's dpkg-shlibdeps, and their check
 )
 
 # Installs the missing packages when run as root; otherwise prints the command to run.
