@@ -5,8 +5,10 @@
 #include <kardovia/Error.h>
 #include <kardovia/RecordTableModel.h>
 #include <kardovia/TableWidgetGridTarget.h>
+#include <kardovia/Text.h>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDataWidgetMapper>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -34,14 +36,29 @@ namespace kardovia {
 namespace {
 const QString kFirstGroup = QStringLiteral("FirstControl");
 const QString kSecondGroup = QStringLiteral("SecondControl");
-const QString kTableFilter = QStringLiteral("Таблицы (*.txt);;Все файлы (*)");
-const QString kSaveQuestion = QStringLiteral("Сохранить изменения в таблице?");
-const QString kSaveQuestionTitle = QStringLiteral("Несохранённые изменения");
+
+// The form's texts, in the language installed when they are asked for.
+QString tableFilter()
+{
+    return QCoreApplication::translate("Kardovia", "Таблицы (*.txt);;Все файлы (*)");
+}
+
+// What a person reads of an error, in the words of the control's own boxes: a standard
+// description in the user's language, a description of the error's own as it is.
+QString errorText(const Error& error)
+{
+    const int number = error.number();
+    const bool standard = error.description() == standardDescription(number);
+    const QString description =
+        standard ? QCoreApplication::translate("Kardovia", toUtf8(russianDescription(number)).c_str())
+                 : QString::fromStdU16String(error.description());
+    return QCoreApplication::translate("Kardovia", "Ошибка %1: %2").arg(QString::number(number), description);
+}
 } // namespace
 
 DemoForm::DemoForm(QSettings& settings, QWidget* parent) : QMainWindow(parent), settings_(settings)
 {
-    setWindowTitle(QStringLiteral("Kardovia — демонстрационная форма[*]"));
+    setWindowTitle(QCoreApplication::translate("Kardovia", "Kardovia — демонстрационная форма[*]"));
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -52,7 +69,7 @@ DemoForm::DemoForm(QSettings& settings, QWidget* parent) : QMainWindow(parent), 
     layout->addWidget(first_);
     layout->addWidget(second_);
 
-    auto* exportButton = new QPushButton(QStringLiteral("Экспорт в таблицу"), central);
+    auto* exportButton = new QPushButton(QCoreApplication::translate("Kardovia", "Экспорт в таблицу"), central);
     exportButton->setObjectName(QStringLiteral("exportButton"));
     exportButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(exportButton);
@@ -79,13 +96,13 @@ DemoForm::DemoForm(QSettings& settings, QWidget* parent) : QMainWindow(parent), 
 
     tabs_ = new QTabWidget;
     tabs_->setObjectName(QStringLiteral("tabs"));
-    tabs_->addTab(view_, QStringLiteral("Таблица"));
-    tabs_->addTab(grid_, QStringLiteral("Экспорт"));
+    tabs_->addTab(view_, QCoreApplication::translate("Kardovia", "Таблица"));
+    tabs_->addTab(grid_, QCoreApplication::translate("Kardovia", "Экспорт"));
 
     log_ = new QPlainTextEdit;
     log_->setObjectName(QStringLiteral("eventLog"));
     log_->setReadOnly(true);
-    log_->setPlaceholderText(QStringLiteral("Журнал событий ChangePosition"));
+    log_->setPlaceholderText(QCoreApplication::translate("Kardovia", "Журнал событий ChangePosition"));
 
     auto* panes = new QSplitter(central);
     panes->addWidget(buildCard());
@@ -97,13 +114,15 @@ DemoForm::DemoForm(QSettings& settings, QWidget* parent) : QMainWindow(parent), 
     buildMenu();
 
     restoreControl(*first_, kFirstGroup, {});
-    restoreControl(*second_, kSecondGroup, QStringLiteral("Контакты"));
+    // The designed caption is the control's data, saved with the form as it is; the bar shows it
+    // in the user's language.
+    restoreControl(*second_, kSecondGroup, QString::fromUtf8(QT_TRANSLATE_NOOP("Kardovia", "Контакты")));
     connect(first_, &KardoWidget::ChangePosition, this, [this] {
-        logPosition(*first_, QStringLiteral("Навигатор 1"));
+        logPosition(*first_, QCoreApplication::translate("Kardovia", "Навигатор 1"));
         showCurrentRecord();
     });
     connect(second_, &KardoWidget::ChangePosition, this,
-            [this] { logPosition(*second_, QStringLiteral("Навигатор 2")); });
+            [this] { logPosition(*second_, QCoreApplication::translate("Kardovia", "Навигатор 2")); });
     connect(exportButton, &QPushButton::clicked, this, &DemoForm::exportToGrid);
     rebuildCard();
     addTableObserver(*this);
@@ -117,7 +136,7 @@ DemoForm::~DemoForm()
 
 QWidget* DemoForm::buildCard()
 {
-    auto* card = new QGroupBox(QStringLiteral("Запись"));
+    auto* card = new QGroupBox(QCoreApplication::translate("Kardovia", "Запись"));
     card->setObjectName(QStringLiteral("card"));
     auto* layout = new QVBoxLayout(card);
     cardFields_ = new QWidget;
@@ -141,25 +160,28 @@ QWidget* DemoForm::buildCard()
 
 void DemoForm::buildMenu()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
-    file->addAction(QStringLiteral("&Новая таблица…"), this, [this] {
+    QMenu* file = menuBar()->addMenu(QCoreApplication::translate("Kardovia", "&Файл"));
+    file->addAction(QCoreApplication::translate("Kardovia", "&Новая таблица…"), this, [this] {
         bool ok = false;
-        const int fields = QInputDialog::getInt(this, QStringLiteral("Новая таблица"), QStringLiteral("Число полей:"),
-                                                3, 1, kIntegerMax, 1, &ok);
+        const int fields =
+            QInputDialog::getInt(this, QCoreApplication::translate("Kardovia", "Новая таблица"),
+                                 QCoreApplication::translate("Kardovia", "Число полей:"), 3, 1, kIntegerMax, 1, &ok);
         if (ok) {
             newTable(fields);
         }
     });
-    file->addAction(QStringLiteral("&Открыть…"), this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть таблицу"), {}, kTableFilter);
+    QAction* open = file->addAction(QCoreApplication::translate("Kardovia", "&Открыть…"), this, [this] {
+        const QString path = QFileDialog::getOpenFileName(
+            this, QCoreApplication::translate("Kardovia", "Открыть таблицу"), {}, tableFilter());
         if (!path.isEmpty()) {
             openTable(path);
         }
     });
-    file->addAction(QStringLiteral("&Сохранить…"), this, &DemoForm::saveAs);
-    file->addAction(QStringLiteral("&Экспорт в таблицу"), this, &DemoForm::exportToGrid);
+    open->setObjectName(QStringLiteral("openAction"));
+    file->addAction(QCoreApplication::translate("Kardovia", "&Сохранить…"), this, &DemoForm::saveAs);
+    file->addAction(QCoreApplication::translate("Kardovia", "&Экспорт в таблицу"), this, &DemoForm::exportToGrid);
     file->addSeparator();
-    file->addAction(QStringLiteral("В&ыход"), this, &QWidget::close);
+    file->addAction(QCoreApplication::translate("Kardovia", "В&ыход"), this, &QWidget::close);
 }
 
 // Each control keeps its own flags, so the form opens or creates the table through both.
@@ -210,7 +232,8 @@ void DemoForm::saveTable(const QString& path)
 
 void DemoForm::saveAs()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить таблицу"), path_, kTableFilter);
+    const QString path = QFileDialog::getSaveFileName(
+        this, QCoreApplication::translate("Kardovia", "Сохранить таблицу"), path_, tableFilter());
     if (!path.isEmpty()) {
         saveTable(path);
     }
@@ -275,14 +298,16 @@ void DemoForm::saveControls()
 
 void DemoForm::logPosition(const KardoWidget& control, const QString& name)
 {
-    QString field = QStringLiteral("(нет записи)");
+    QString field = QCoreApplication::translate("Kardovia", "(нет записи)");
     try {
         field = QString::fromStdU16String(toText(control.Fields(1)));
     } catch (const Error&) {
         // The position may name no record (an empty table, or one left beyond a smaller table).
     }
-    log_->appendPlainText(
-        QStringLiteral("%1: ChangePosition, запись %2: %3").arg(name).arg(control.CurrentPosition()).arg(field));
+    log_->appendPlainText(QCoreApplication::translate("Kardovia", "%1: ChangePosition, запись %2: %3")
+                              .arg(name)
+                              .arg(control.CurrentPosition())
+                              .arg(field));
 }
 
 // Row 0 holds the field captions; the export leaves it as the form wrote it.
@@ -292,7 +317,7 @@ void DemoForm::writeFieldCaptions()
     grid_->setColumnCount(fields + 1);
     grid_->setRowCount(std::max(grid_->rowCount(), 1));
     for (int f = 1; f <= fields; ++f) {
-        auto* caption = new QTableWidgetItem(QStringLiteral("Поле %1").arg(f));
+        auto* caption = new QTableWidgetItem(QCoreApplication::translate("Kardovia", "Поле %1").arg(f));
         QFont font = caption->font();
         font.setBold(true);
         caption->setFont(font);
@@ -315,11 +340,12 @@ void DemoForm::rebuildCard()
     for (int f = 1; f <= shown; ++f) {
         auto* edit = new QLineEdit;
         edit->setObjectName(QStringLiteral("cardField_%1").arg(f));
-        cardLayout_->addRow(QStringLiteral("Поле %1").arg(f), edit);
+        cardLayout_->addRow(QCoreApplication::translate("Kardovia", "Поле %1").arg(f), edit);
         mapper_->addMapping(edit, f - 1);
         cardEdits_.push_back(edit);
     }
-    cardNote_->setText(QStringLiteral("Поля с %1 по %2 — в таблице.").arg(shown + 1).arg(fields));
+    cardNote_->setText(
+        QCoreApplication::translate("Kardovia", "Поля с %1 по %2 — в таблице.").arg(shown + 1).arg(fields));
     cardNote_->setVisible(shown < fields);
 }
 
@@ -352,7 +378,9 @@ bool DemoForm::mayLeaveTable()
     if (!isWindowModified()) {
         return true;
     }
-    switch (ask(kSaveQuestion, MessageStyle::QuestionYesNoCancel, kSaveQuestionTitle)) {
+    switch (ask(QCoreApplication::translate("Kardovia", "Сохранить изменения в таблице?"),
+                MessageStyle::QuestionYesNoCancel,
+                QCoreApplication::translate("Kardovia", "Несохранённые изменения"))) {
     case MessageResult::No: return true;
     case MessageResult::Yes:
         if (path_.isEmpty()) {
@@ -373,18 +401,18 @@ bool DemoForm::guarded(const std::function<void()>& work)
         work();
         return true;
     } catch (const Error& error) {
-        showError(QString::fromStdU16String(userMessage(error)));
+        showError(errorText(error));
     } catch (const std::bad_alloc&) {
-        showError(QString::fromStdU16String(userMessage(Error(ErrorNumber::OutOfMemory))));
+        showError(errorText(Error(ErrorNumber::OutOfMemory)));
     } catch (const std::exception& error) {
-        showError(QStringLiteral("Ошибка: %1").arg(QString::fromUtf8(error.what())));
+        showError(QCoreApplication::translate("Kardovia", "Ошибка: %1").arg(QString::fromUtf8(error.what())));
     }
     return false;
 }
 
 void DemoForm::showError(const QString& text)
 {
-    (void)ask(text, MessageStyle::Exclamation, QStringView(kErrorTitle).toString());
+    (void)ask(text, MessageStyle::Exclamation, QCoreApplication::translate("Kardovia", "Ошибка!"));
 }
 
 MessageResult DemoForm::ask(const QString& text, MessageStyle style, const QString& title)
@@ -395,13 +423,13 @@ MessageResult DemoForm::ask(const QString& text, MessageStyle style, const QStri
     const bool question = style == MessageStyle::QuestionYesNoCancel;
     QMessageBox box(question ? QMessageBox::Question : QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
     if (!question) {
-        box.setDefaultButton(box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole));
+        box.setDefaultButton(box.addButton(QCoreApplication::translate("Kardovia", "ОК"), QMessageBox::AcceptRole));
         box.exec();
         return MessageResult::Ok;
     }
-    QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    QPushButton* yes = box.addButton(QCoreApplication::translate("Kardovia", "Да"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QCoreApplication::translate("Kardovia", "Нет"), QMessageBox::NoRole);
+    QPushButton* cancel = box.addButton(QCoreApplication::translate("Kardovia", "Отмена"), QMessageBox::RejectRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel);
     box.exec();

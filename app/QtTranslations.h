@@ -15,4 +15,9 @@ namespace kardovia {
 QTranslator* installQtTranslations(QCoreApplication& app,
                                    const QString& folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 
+// Makes the OK of Qt's standard buttons, in every dialog and message box of the program, read
+// as the control's own "ОК" in the language installed: Qt's Russian texts spell it in Latin
+// letters. Install it after the control's translation and Qt's; app owns the translator.
+QTranslator* installControlOkText(QCoreApplication& app);
+
 } // namespace kardovia

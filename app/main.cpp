@@ -1,18 +1,20 @@
-// kardovia-demo [TABLE-FILE] [--screenshot FILE [--open-dialog]]: the demo host form.
+// kardovia-demo [Qt options] [--lang en] [--screenshot FILE [--open-dialog]] [TABLE-FILE]: the demo host form.
 #include "app/DemoForm.h"
 #include "app/QtTranslations.h"
 
 #include <kardovia/KardoWidget.h>
+#include <kardovia/Version.h>
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTimer>
+#include <QTranslator>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -63,44 +65,102 @@ void whenShown(const std::function<void(QWidget*)>& then, int triesLeft = 60)
     QTimer::singleShot(50, [then, triesLeft] { whenShown(then, triesLeft - 1); });
 }
 
+// The control's translations: installed beside the program, or in the build it was made in.
+QString translationsFolder()
+{
+    const QString installed =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kardovia/translations");
+    if (QFileInfo::exists(installed)) {
+        return QDir::cleanPath(installed);
+    }
+    return QStringLiteral(KARDOVIA_TRANSLATIONS_DIR);
+}
+
+// A command line the demo cannot run: says why, and where the options are described.
+int usageError(const QString& why)
+{
+    std::fprintf(stderr, "kardovia-demo: %s\nTry 'kardovia-demo --help' for the options.\n", qPrintable(why));
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QString screenshot;
-    QString table;
-    bool openDialog = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String("--screenshot") && i + 1 < argc) {
-            screenshot = QString::fromLocal8Bit(argv[++i]);
-        } else if (arg == QLatin1String("--open-dialog")) {
-            openDialog = true;
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            std::fprintf(stderr, "usage: kardovia-demo [TABLE-FILE] [--screenshot FILE [--open-dialog]]\n");
-            return 2;
-        } else {
-            table = arg;
-        }
-    }
-    if (openDialog && screenshot.isEmpty()) {
-        std::fprintf(stderr, "kardovia-demo: --open-dialog goes with --screenshot FILE\n");
-        return 2;
-    }
-    if (!hasDisplay()) {
-        if (screenshot.isEmpty()) {
-            std::fprintf(stderr, "kardovia-demo: no display to show the form on; "
-                                 "use --screenshot FILE (it works with QT_QPA_PLATFORM=offscreen)\n");
-            return 2;
-        }
+    // Qt reads its own options (-style, -platform, ...) as the application is made, and needs a
+    // platform for that; without a display the form can still be pictured offscreen, and --help
+    // and --version need no display at all.
+    const bool display = hasDisplay();
+    if (!display) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-
     QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    (void)kardovia::installQtTranslations(app);
     QApplication::setOrganizationName(QStringLiteral("Kardovia"));
     QApplication::setApplicationName(QStringLiteral("kardovia-demo"));
+    QApplication::setApplicationVersion(QStringLiteral(KARDOVIA_VERSION_STRING));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The demo host form of the Kardovia record navigator."));
+    // Qt's own options take one dash; so may the demo's.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
+                                              QStringLiteral("Writes a PNG picture of the form to FILE and ends."),
+                                              QStringLiteral("FILE"));
+    const QCommandLineOption openDialogOption(
+        QStringLiteral("open-dialog"),
+        QStringLiteral("With --screenshot: pictures the form with its file dialog open."));
+    const QCommandLineOption langOption(QStringLiteral("lang"),
+                                        QStringLiteral("The form's language: ru, its own (the default), or en."),
+                                        QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
+    parser.addOptions({screenshotOption, openDialogOption, langOption});
+    parser.addPositionalArgument(QStringLiteral("TABLE-FILE"),
+                                 QStringLiteral("The table file to open; the example contact list when none is given."),
+                                 QStringLiteral("[TABLE-FILE]"));
+    if (!parser.parse(QCoreApplication::arguments())) {
+        return usageError(parser.errorText());
+    }
+    if (parser.isSet(helpOption)) {
+        parser.showHelp(0);
+    }
+    if (parser.isSet(versionOption)) {
+        parser.showVersion();
+    }
+    const QStringList tables = parser.positionalArguments();
+    if (tables.size() > 1) {
+        return usageError(QStringLiteral("one table file at most, not %1").arg(tables.size()));
+    }
+    const QString table = tables.value(0);
+    const QString screenshot = parser.value(screenshotOption);
+    const bool openDialog = parser.isSet(openDialogOption);
+    if (openDialog && screenshot.isEmpty()) {
+        return usageError(QStringLiteral("--open-dialog goes with --screenshot FILE"));
+    }
+    if (!display && screenshot.isEmpty()) {
+        std::fprintf(stderr, "kardovia-demo: no display to show the form on; "
+                             "use --screenshot FILE (it works with QT_QPA_PLATFORM=offscreen)\n");
+        return 2;
+    }
+
+    const QString language = parser.value(langOption);
+    if (language == QLatin1String("en")) {
+        // The control's texts in English, the way any host installs them; Qt speaks English itself.
+        auto* english = new QTranslator(&app);
+        if (!english->load(QStringLiteral("kardovia_en"), translationsFolder())) {
+            std::fprintf(stderr, "kardovia-demo: no English translation kardovia_en.qm in %s\n",
+                         qPrintable(translationsFolder()));
+            return 2;
+        }
+        QCoreApplication::installTranslator(english);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    } else if (language == QLatin1String("ru")) {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        (void)kardovia::installQtTranslations(app);
+    } else {
+        return usageError(QStringLiteral("no language '%1': ru or en").arg(language));
+    }
+    (void)kardovia::installControlOkText(app);
     QSettings settings;
     kardovia::DemoForm form(settings);
     if (!screenshot.isEmpty()) {
@@ -132,11 +192,8 @@ int main(int argc, char** argv)
                 return;
             }
             // The menu's own command, whose dialog runs until the picture is taken.
-            const QList<QAction*> actions = form.findChildren<QAction*>();
-            const auto open = std::find_if(actions.begin(), actions.end(), [](const QAction* action) {
-                return action->text().contains(QStringLiteral("Открыть"));
-            });
-            if (open == actions.end()) {
+            auto* open = form.findChild<QAction*>(QStringLiteral("openAction"));
+            if (open == nullptr) {
                 std::fprintf(stderr, "kardovia-demo: the form has no command to open a table\n");
                 QCoreApplication::exit(1);
                 return;
@@ -149,7 +206,7 @@ int main(int argc, char** argv)
                     }
                 });
             });
-            (*open)->trigger();
+            open->trigger();
             QCoreApplication::exit(shotResult);
         });
     }

@@ -10,13 +10,18 @@ file(RELATIVE_PATH KARDOVIA_PC_PREFIX /prefix/${KARDOVIA_PKGCONFIG_DIR} /prefix)
 
 # kardovia_install_component(target Component): the library, its targets file and its .pc file.
 function(kardovia_install_component target component)
-  install(TARGETS ${target} EXPORT Kardovia${component}Targets
-          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(EXPORT Kardovia${component}Targets NAMESPACE Kardovia:: DESTINATION ${KARDOVIA_CMAKE_DIR})
   string(TOLOWER ${component} lower)
+  # Install components, one for each Debian package: the library itself is the component's
+  # own (core, widgets); what building against it takes is development.
+  install(TARGETS ${target} EXPORT Kardovia${component}Targets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${lower} NAMELINK_COMPONENT development
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  install(EXPORT Kardovia${component}Targets NAMESPACE Kardovia:: DESTINATION ${KARDOVIA_CMAKE_DIR}
+          COMPONENT development)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/kardovia-${lower}.pc.in
                  ${PROJECT_BINARY_DIR}/kardovia-${lower}.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/kardovia-${lower}.pc DESTINATION ${KARDOVIA_PKGCONFIG_DIR})
+  install(FILES ${PROJECT_BINARY_DIR}/kardovia-${lower}.pc DESTINATION ${KARDOVIA_PKGCONFIG_DIR}
+          COMPONENT development)
 endfunction()
 
 kardovia_install_component(kardovia_core Core)
@@ -28,7 +33,7 @@ file(RELATIVE_PATH KARDOVIA_BIN_TO_LIB /prefix/${CMAKE_INSTALL_BINDIR} /prefix/$
 foreach(program kardovia-script kardovia-demo)
   if(TARGET ${program})
     set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/${KARDOVIA_BIN_TO_LIB}")
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
   endif()
 endforeach()
 
@@ -39,4 +44,9 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KardoviaConfig.cmake.i
   ${PROJECT_BINARY_DIR}/KardoviaConfig.cmake INSTALL_DESTINATION ${KARDOVIA_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/KardoviaConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/KardoviaConfig.cmake ${PROJECT_BINARY_DIR}/KardoviaConfigVersion.cmake
-        DESTINATION ${KARDOVIA_CMAKE_DIR})
+        DESTINATION ${KARDOVIA_CMAKE_DIR} COMPONENT development)
+
+# The examples, each a project of its own that builds against the installed package, with the
+# table they open.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        COMPONENT development)

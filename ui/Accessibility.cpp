@@ -4,6 +4,7 @@
 #include "ui/RecordLabel.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 
 namespace kardovia {
 
@@ -32,7 +33,8 @@ class ControlAccessible : public QAccessibleWidget {
             return static_cast<const KardoWidget*>(widget())->captionText();
         }
         if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
-            return QStringLiteral("Навигатор по записям таблицы: переход, добавление, правка и удаление записей");
+            return QCoreApplication::translate(
+                "Kardovia", "Навигатор по записям таблицы: переход, добавление, правка и удаление записей");
         }
         return QAccessibleWidget::text(kind);
     }

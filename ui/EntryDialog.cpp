@@ -8,6 +8,7 @@
 #include "ui/QtText.h"
 #include "ui/Twips.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -92,7 +93,7 @@ void openForAdd(Kardo& control)
     EntryDialogWindow& window = dialog.window(control.site());
     buildFieldRows(window, nullptr);
     dialog.AddEdit = -1;
-    window.setWindowTitle(QStringLiteral("Добавить запись"));
+    window.setWindowTitle(QCoreApplication::translate("Kardovia", "Добавить запись"));
     // ОК that could not store the record changes nothing; Отмена still counts as an opening.
     if (dialog.showModal() == EntryDialogWindow::Refused) {
         return;
@@ -118,7 +119,7 @@ void openForEdit(Kardo& control)
     buildFieldRows(window, &control);
     dialog.AddEdit = 0;
     dialog.CurPos = position;
-    window.setWindowTitle(QStringLiteral("Редактировать запись"));
+    window.setWindowTitle(QCoreApplication::translate("Kardovia", "Редактировать запись"));
     if (dialog.showModal() == EntryDialogWindow::Refused) {
         return;
     }

@@ -7,6 +7,7 @@
 #include "ui/QtText.h"
 #include "ui/Twips.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,14 +49,14 @@ QPushButton* makeButton(const QString& caption, int index, int top, QWidget* par
 EntryDialogWindow::EntryDialogWindow(EntryDialog& dialog, Site& site) : dialog_(dialog), site_(site)
 {
     setObjectName(QStringLiteral("frmAdd"));
-    setWindowTitle(QStringLiteral("Добавление записи"));
+    setWindowTitle(QCoreApplication::translate("Kardovia", "Добавление записи"));
     // No control box: a title, but no system menu and no minimise, maximise or close button.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     resize(kDesignedClientSize);
 
     // Made in their tab order: ОК, Отмена, then the first field's row.
-    ok_ = makeButton(QStringLiteral("ОК"), 0, 60, this);
-    QPushButton* cancel = makeButton(QStringLiteral("Отмена"), 1, 420, this);
+    ok_ = makeButton(QCoreApplication::translate("Kardovia", "ОК"), 0, 60, this);
+    QPushButton* cancel = makeButton(QCoreApplication::translate("Kardovia", "Отмена"), 1, 420, this);
     ok_->setDefault(true);
 
     // Everything left of the buttons. It takes no focus itself, so that the tab order runs
@@ -71,7 +72,7 @@ EntryDialogWindow::EntryDialogWindow(EntryDialog& dialog, Site& site) : dialog_(
     rowsArea_->setWidget(rows_);
     connect(rowsArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeRowsInView(); });
 
-    auto* label = new QLabel(QStringLiteral("Поле 1"), rows_);
+    auto* label = new QLabel(QCoreApplication::translate("Kardovia", "Поле %1").arg(1), rows_);
     label->setObjectName(QStringLiteral("lblField_0"));
     label->setGeometry(twipsRect(60, 60, 795, 315));
     labels_.push_back(label);
@@ -145,10 +146,11 @@ QLineEdit* EntryDialogWindow::addTextBox()
 // Rows are made in field order, so that the order they were made in is their tab order.
 void EntryDialogWindow::makeRowsThrough(int k)
 {
+    const QString fieldCaption = QCoreApplication::translate("Kardovia", "Поле %1");
     for (int next = madeRowCount(); next <= k && next < rowCount_; ++next) {
         QLabel* label = addLabel();
         placeBelow(*label, *labels_[static_cast<std::size_t>(next - 1)]);
-        label->setText(QStringLiteral("Поле %1").arg(next + 1));
+        label->setText(fieldCaption.arg(next + 1));
         label->setVisible(true);
 
         QLineEdit* box = addTextBox();

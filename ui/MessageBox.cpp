@@ -1,5 +1,6 @@
 #include "ui/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -37,14 +38,14 @@ MessageResult showMessageBox(QWidget* parent, const QString& text, MessageStyle 
     QMessageBox box(iconOf(style), title, shown, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     if ((style & kButtonsMask) == kYesNo) {
-        QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+        QPushButton* yes = box.addButton(QCoreApplication::translate("Kardovia", "Да"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QCoreApplication::translate("Kardovia", "Нет"), QMessageBox::NoRole);
         box.setDefaultButton((style & kDefaultMask) == kSecondDefault ? no : yes);
         box.setEscapeButton(no);
         box.exec();
         return box.clickedButton() == yes ? MessageResult::Yes : MessageResult::No;
     }
-    QPushButton* ok = box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
+    QPushButton* ok = box.addButton(QCoreApplication::translate("Kardovia", "ОК"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();

@@ -7,10 +7,12 @@
 #include "ui/JumpBox.h"
 #include "ui/QtText.h"
 #include "ui/RecordLabel.h"
+#include "ui/Translation.h"
 #include "ui/Twips.h"
 #include "ui/UiFonts.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPushButton>
 
@@ -21,24 +23,32 @@ namespace {
 struct ButtonDesign {
     const char* name;
     const char16_t* caption;
-    const char16_t* tooltip;    // also the name a screen reader gives the button
-    const char16_t* whatItDoes; // what a screen reader describes it with
-    int left;                   // twips; every button stands at top 0 and is 375 x 375
+    const char* tooltip;    // also the name a screen reader gives the button
+    const char* whatItDoes; // what a screen reader describes it with
+    int left;               // twips; every button stands at top 0 and is 375 x 375
 };
 
 constexpr int kButtonSize = 375;
 
 constexpr ButtonDesign kMoveButtons[] = {
-    {"cmdMove_0", u"<<", u"К первой записи", u"Переходит к первой записи таблицы", 60},
-    {"cmdMove_1", u"<", u"К предыдущей записи", u"Переходит на одну запись назад", 420},
-    {"cmdMove_2", u">", u"К следующей записи", u"Переходит на одну запись вперёд", 960},
-    {"cmdMove_3", u">>", u"К последней записи", u"Переходит к последней записи таблицы", 1320},
-    {"cmdMove_4", u"=>", u"К записи № ...", u"Переходит к записи, номер которой набран в поле справа", 3480},
+    {"cmdMove_0", u"<<", QT_TRANSLATE_NOOP("Kardovia", "К первой записи"),
+     QT_TRANSLATE_NOOP("Kardovia", "Переходит к первой записи таблицы"), 60},
+    {"cmdMove_1", u"<", QT_TRANSLATE_NOOP("Kardovia", "К предыдущей записи"),
+     QT_TRANSLATE_NOOP("Kardovia", "Переходит на одну запись назад"), 420},
+    {"cmdMove_2", u">", QT_TRANSLATE_NOOP("Kardovia", "К следующей записи"),
+     QT_TRANSLATE_NOOP("Kardovia", "Переходит на одну запись вперёд"), 960},
+    {"cmdMove_3", u">>", QT_TRANSLATE_NOOP("Kardovia", "К последней записи"),
+     QT_TRANSLATE_NOOP("Kardovia", "Переходит к последней записи таблицы"), 1320},
+    {"cmdMove_4", u"=>", QT_TRANSLATE_NOOP("Kardovia", "К записи № ..."),
+     QT_TRANSLATE_NOOP("Kardovia", "Переходит к записи, номер которой набран в поле справа"), 3480},
 };
 constexpr ButtonDesign kRecordButtons[] = {
-    {"cmdAdd", u"+", u"Добавить запись", u"Открывает окно ввода новой записи в конец таблицы", 4560},
-    {"cmdEdit", u"\u2022", u"Редактировать запись", u"Открывает окно с полями текущей записи для правки", 4980},
-    {"cmdDelete", u"\u2014", u"Удалить запись", u"Удаляет текущую запись, спросив подтверждения", 5400},
+    {"cmdAdd", u"+", QT_TRANSLATE_NOOP("Kardovia", "Добавить запись"),
+     QT_TRANSLATE_NOOP("Kardovia", "Открывает окно ввода новой записи в конец таблицы"), 4560},
+    {"cmdEdit", u"\u2022", QT_TRANSLATE_NOOP("Kardovia", "Редактировать запись"),
+     QT_TRANSLATE_NOOP("Kardovia", "Открывает окно с полями текущей записи для правки"), 4980},
+    {"cmdDelete", u"\u2014", QT_TRANSLATE_NOOP("Kardovia", "Удалить запись"),
+     QT_TRANSLATE_NOOP("Kardovia", "Удаляет текущую запись, спросив подтверждения"), 5400},
 };
 
 // Logical pixels of button face kept free on either side of a caption's ink, the frame
@@ -49,9 +59,10 @@ QPushButton* makeButton(const ButtonDesign& design, QWidget* parent)
 {
     auto* button = new QPushButton(QString::fromUtf16(design.caption), parent);
     button->setObjectName(QString::fromLatin1(design.name));
-    button->setToolTip(QString::fromUtf16(design.tooltip));
-    button->setAccessibleName(QString::fromUtf16(design.tooltip));
-    button->setAccessibleDescription(QString::fromUtf16(design.whatItDoes));
+    const QString tooltip = QCoreApplication::translate("Kardovia", design.tooltip);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setAccessibleDescription(QCoreApplication::translate("Kardovia", design.whatItDoes));
     button->setGeometry(twipsRect(design.left, 0, kButtonSize, kButtonSize));
     return button;
 }
@@ -70,10 +81,11 @@ NavigationBar::NavigationBar(Kardo& control, QWidget* parent)
     }
 
     label_ = new RecordLabel(this);
-    label_->setText(QString::fromUtf16(DefaultCaption.data(), DefaultCaption.size()));
+    label_->setText(translatedControlText(DefaultCaption));
     label_->setObjectName(QStringLiteral("lblNum"));
-    label_->setAccessibleName(QStringLiteral("Текущая запись"));
-    label_->setAccessibleDescription(QStringLiteral("Номер записи, на которой стоит навигатор"));
+    label_->setAccessibleName(QCoreApplication::translate("Kardovia", "Текущая запись"));
+    label_->setAccessibleDescription(
+        QCoreApplication::translate("Kardovia", "Номер записи, на которой стоит навигатор"));
     label_->setGeometry(twipsRect(1800, 0, 1515, 375));
     label_->setFont(designedTextFont());
     label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -86,9 +98,9 @@ NavigationBar::NavigationBar(Kardo& control, QWidget* parent)
     jumpBox_->setFont(designedTextFont());
     jumpBox_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     jumpBox_->setText(QStringLiteral("1"));
-    jumpBox_->setAccessibleName(QStringLiteral("Номер записи для перехода"));
-    jumpBox_->setAccessibleDescription(
-        QStringLiteral("Только цифры; переход к записи — кнопкой «К записи № ...» слева, Enter не переходит"));
+    jumpBox_->setAccessibleName(QCoreApplication::translate("Kardovia", "Номер записи для перехода"));
+    jumpBox_->setAccessibleDescription(QCoreApplication::translate(
+        "Kardovia", "Только цифры; переход к записи — кнопкой «К записи № ...» слева, Enter не переходит"));
 
     QPushButton* add = makeButton(kRecordButtons[0], this);
     QPushButton* edit = makeButton(kRecordButtons[1], this);
@@ -123,7 +135,9 @@ NavigationBar::NavigationBar(Kardo& control, QWidget* parent)
 
 void NavigationBar::showLabelText(const QString& text)
 {
-    label_->showText(text);
+    // The caption is the control's data, read and set by its host; only what the label shows of
+    // it is in the user's language.
+    label_->showText(translatedControlText(toU16(text)));
 }
 
 void NavigationBar::showJumpText(const QString& text)

@@ -1,6 +1,7 @@
 #include "ui/QtSite.h"
 
 #include "ui/MessageBox.h"
+#include "ui/Translation.h"
 
 #include <QApplication>
 #include <QMetaMethod>
@@ -31,7 +32,8 @@ MessageResult QtSite::messageBox(std::u16string_view text, MessageStyle style, s
     if (parent == nullptr && owner_ != nullptr) {
         parent = owner_->window();
     }
-    return messageBox_(parent, toQString(text), style, toQString(title));
+    // The control speaks Russian; the user reads the language installed.
+    return messageBox_(parent, translatedControlText(text), style, translatedControlText(title));
 }
 
 void QtSite::beep()

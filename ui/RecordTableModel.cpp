@@ -4,6 +4,8 @@
 #include "store/TableObserver.h"
 #include "ui/QtText.h"
 
+#include <QCoreApplication>
+
 namespace kardovia {
 
 // The model's side of the table's announcements. The table changes first and announces
@@ -117,7 +119,8 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     if (orientation == Qt::Horizontal) {
-        return section < d->columns ? QVariant(QStringLiteral("Поле %1").arg(section + 1)) : QVariant();
+        return section < d->columns ? QVariant(QCoreApplication::translate("Kardovia", "Поле %1").arg(section + 1))
+                                    : QVariant();
     }
     return section < d->rows ? QVariant(section + 1) : QVariant();
 }

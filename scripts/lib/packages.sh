@@ -4,10 +4,12 @@ KARDOVIA_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-declarative-dev qt6-declarative-private-dev libgl-dev pkg-config
     qt6-tools-dev          # Qt Designer's files: the Designer plugin and its tests
+    qt6-l10n-tools         # lupdate and lrelease: the English translation and its check
     qt6-translations-l10n  # Qt's own Russian texts for the demo's file dialogs and buttons
     doxygen                # the API reference (the docs target), which the tests build
     fonts-dejavu-core
     acl                    # setfacl: the tests give files access lists of named users and groups
+    dpkg-dev file lintian  # the Debian packages: cpack's dpkg-shlibdeps, and their check
 )
 
 # Installs the missing packages when run as root; otherwise prints the command to run.

@@ -1,14 +1,18 @@
 // Qt's own texts in the demo: its file dialogs and standard buttons speak Russian where Qt's
 // Russian translations are installed, and the demo goes on without a word where they are not.
 #include "app/QtTranslations.h"
+#include "ui/MessageBox.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 namespace {
@@ -33,6 +37,21 @@ QStringList fileDialogTexts()
         texts << button->text();
     }
     return texts;
+}
+
+// The text of the ОК button of the control's own message box, read off the box as it shows.
+QString controlOkText()
+{
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        text = box->buttons().value(0)->text();
+        box->accept();
+    });
+    (void)kardovia::showMessageBox(nullptr, QStringLiteral("Текст"), kardovia::MessageStyle::Information,
+                                   QStringLiteral("Заголовок"));
+    return text;
 }
 
 } // namespace
@@ -80,6 +99,35 @@ class QtTranslationsTest : public QObject {
         QCoreApplication::removeTranslator(installed);
         delete installed;
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    }
+
+    // The demo's dialogs of Qt's own (the number of fields, a file dialog's warnings) and its
+    // standard message boxes: their OK is the control's, whichever translations are installed.
+    void shouldUseTheControlsOkInQtsStandardDialogs()
+    {
+        QTranslator* qt = kardovia::installQtTranslations(*QCoreApplication::instance());
+        QTranslator* ok = kardovia::installControlOkText(*QCoreApplication::instance());
+        const QString controls = controlOkText();
+        QCOMPARE(controls, QStringLiteral("ОК"));
+
+        QInputDialog fields;
+        fields.setInputMode(QInputDialog::IntInput);
+        fields.show();
+        auto* buttons = fields.findChild<QDialogButtonBox*>();
+        QVERIFY(buttons != nullptr);
+        QCOMPARE(buttons->button(QDialogButtonBox::Ok)->text(), controls);
+        QMessageBox warning(QMessageBox::Warning, QStringLiteral("Файл"), QStringLiteral("Нет такого файла"),
+                            QMessageBox::Ok);
+        QCOMPARE(warning.button(QMessageBox::Ok)->text(), controls);
+        QCOMPARE(QCoreApplication::translate("QGnomeTheme", "&OK"), u'&' + controls);
+
+        QCoreApplication::removeTranslator(ok);
+        delete ok;
+        if (qt != nullptr) {
+            QCoreApplication::removeTranslator(qt);
+            delete qt;
+        }
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("OK"));
     }
 };
 

@@ -4,6 +4,7 @@
 # - installs the Designer plugin into Qt's plugin folder under the prefix, finding the
 #   libraries from there, and builds a form with the control that uic compiles and that loads
 #   through the plugin on QT_PLUGIN_PATH;
+# - builds and runs the examples as installed beside the documentation, checking what they print;
 # - builds and runs the consumer of the core again, found through pkg-config;
 # - requires a version of another major number and an unknown component to be refused;
 # - checks that the shared libraries export the public classes and none of the internals.
@@ -95,6 +96,49 @@ if(WITH_WIDGETS)
   if(NOT before STREQUAL after)
     message(FATAL_ERROR "the embedding example changed ${example}")
   endif()
+endif()
+
+# The examples as they are installed beside the documentation, each built against the install
+# and run offscreen.
+set(examples ${prefix}/${DOCDIR}/examples)
+function(example name program pattern)
+  set(build ${WORK_DIR}/example-${name})
+  run(${CMAKE_COMMAND} -S ${examples}/${name} -B ${build} -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix})
+  run(${CMAKE_COMMAND} --build ${build})
+  run(${build}/${program} ${ARGN})
+  expect_output(example-${name} "${pattern}")
+  set(last_output "${last_output}" PARENT_SCOPE)
+endfunction()
+foreach(installed contacts.txt embedding/main.cpp core/main.cpp record-card/main.cpp designer-form/ContactsForm.ui)
+  if(NOT EXISTS ${examples}/${installed})
+    message(FATAL_ERROR "the examples are not installed: no ${examples}/${installed}")
+  endif()
+endforeach()
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" work_pattern "${WORK_DIR}") # the folder as a pattern
+example(core core-table
+  "^made 3 records of 3 fields; record 2: Борис, 1991\nFields\\(4\\): error 9, Subscript out of range\n\\[Сохранение базы\\] База данных сохранена в текстовом файле:\r?\n${work_pattern}/kardovia-core-example\\.txt\nread back 3 records; the last: Вера, Псков, True; caption Запись № 3\n$"
+  ${WORK_DIR})
+if(EXISTS ${WORK_DIR}/kardovia-core-example.txt)
+  message(FATAL_ERROR "the core example left its file behind")
+endif()
+if(WITH_WIDGETS)
+  example(record-card record-card
+    "^after three records added: bar at record 1, grid row 1, card Анна, Тверь
+bar moved last: bar at record 3, grid row 3, card Вера, Псков
+grid row 2 chosen: bar at record 2, grid row 2, card Борис, Омск
+card edited: field 2 of record 2 is Новосибирск in the table, Новосибирск in the grid
+grid cell edited, bar moved first: bar at record 1, grid row 1, card Анна, Тверь
+bar moved next twice: field 1 of record 3 is Вероника, card Вероника
+$" --once)
+endif()
+if(WITH_DESIGNER)
+  # Without the plugin on Qt's path the loaded form has no control; with it, the real one.
+  set(said_compiled "^compiled form: caption Контакты\nfilled: 2 records, 2 rows in the grid, caption Контакты\n")
+  example(designer-form designer-form "${said_compiled}loaded form: no KardoWidget" --once)
+  set(ENV{QT_PLUGIN_PATH} ${prefix}/${QTPLUGINDIR})
+  run(${WORK_DIR}/example-designer-form/designer-form --once)
+  expect_output(example-designer-form "${said_compiled}loaded form: a KardoWidget through the plugin, caption Контакты, 2 records \\(the thread's one table\\)\n$")
+  unset(ENV{QT_PLUGIN_PATH})
 endif()
 
 # The same core consumer found through pkg-config, compiled and linked by hand.

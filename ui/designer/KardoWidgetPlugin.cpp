@@ -2,6 +2,7 @@
 
 #include <kardovia/KardoWidget.h>
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -51,15 +52,15 @@ QString KardoWidgetPlugin::group() const
 
 QString KardoWidgetPlugin::toolTip() const
 {
-    return QStringLiteral("Навигатор по записям таблицы");
+    return QCoreApplication::translate("Kardovia", "Навигатор по записям таблицы");
 }
 
 QString KardoWidgetPlugin::whatsThis() const
 {
-    return QStringLiteral(
-        "Панель навигации по таблице текстовых записей, общей для всех навигаторов потока: первая, "
-        "предыдущая, следующая и последняя запись, номер текущей записи, переход к записи по номеру, "
-        "добавление, правка и удаление записей. Таблица хранится в текстовом файле в кодировке 1251.");
+    return QCoreApplication::translate(
+        "Kardovia", "Панель навигации по таблице текстовых записей, общей для всех навигаторов потока: первая, "
+                    "предыдущая, следующая и последняя запись, номер текущей записи, переход к записи по номеру, "
+                    "добавление, правка и удаление записей. Таблица хранится в текстовом файле в кодировке 1251.");
 }
 
 QString KardoWidgetPlugin::includeFile() const

@@ -1,0 +1,371 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ru_RU">
+<context>
+    <name>Kardovia</name>
+    <message>
+        <source>Навигатор по записям таблицы: переход, добавление, правка и удаление записей</source>
+        <translation>Record navigator over a table: moving, adding, editing and deleting records</translation>
+    </message>
+    <message>
+        <source>Навигатор по записям таблицы</source>
+        <translation>Record navigator over a table</translation>
+    </message>
+    <message>
+        <source>Панель навигации по таблице текстовых записей, общей для всех навигаторов потока: первая, предыдущая, следующая и последняя запись, номер текущей записи, переход к записи по номеру, добавление, правка и удаление записей. Таблица хранится в текстовом файле в кодировке 1251.</source>
+        <translation>A navigation bar over a table of text records shared by every navigator of the thread: first, previous, next and last record, the current record&apos;s number, moving to a record by its number, adding, editing and deleting records. The table is stored in a text file in code page 1251.</translation>
+    </message>
+    <message>
+        <source>Добавить запись</source>
+        <translation>Add record</translation>
+    </message>
+    <message>
+        <source>Редактировать запись</source>
+        <translation>Edit record</translation>
+    </message>
+    <message>
+        <source>Добавление записи</source>
+        <translation>Adding a record</translation>
+    </message>
+    <message>
+        <source>ОК</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Поле %1</source>
+        <translation>Field %1</translation>
+    </message>
+    <message>
+        <source>Да</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Нет</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>К первой записи</source>
+        <translation>To the first record</translation>
+    </message>
+    <message>
+        <source>Переходит к первой записи таблицы</source>
+        <translation>Moves to the table&apos;s first record</translation>
+    </message>
+    <message>
+        <source>К предыдущей записи</source>
+        <translation>To the previous record</translation>
+    </message>
+    <message>
+        <source>Переходит на одну запись назад</source>
+        <translation>Moves one record back</translation>
+    </message>
+    <message>
+        <source>К следующей записи</source>
+        <translation>To the next record</translation>
+    </message>
+    <message>
+        <source>Переходит на одну запись вперёд</source>
+        <translation>Moves one record forward</translation>
+    </message>
+    <message>
+        <source>К последней записи</source>
+        <translation>To the last record</translation>
+    </message>
+    <message>
+        <source>Переходит к последней записи таблицы</source>
+        <translation>Moves to the table&apos;s last record</translation>
+    </message>
+    <message>
+        <source>К записи № ...</source>
+        <translation>To record No. ...</translation>
+    </message>
+    <message>
+        <source>Переходит к записи, номер которой набран в поле справа</source>
+        <translation>Moves to the record whose number is typed in the box on the right</translation>
+    </message>
+    <message>
+        <source>Открывает окно ввода новой записи в конец таблицы</source>
+        <translation>Opens the window to enter a new record at the end of the table</translation>
+    </message>
+    <message>
+        <source>Открывает окно с полями текущей записи для правки</source>
+        <translation>Opens a window with the current record&apos;s fields for editing</translation>
+    </message>
+    <message>
+        <source>Удалить запись</source>
+        <translation>Delete record</translation>
+    </message>
+    <message>
+        <source>Удаляет текущую запись, спросив подтверждения</source>
+        <translation>Deletes the current record after asking for confirmation</translation>
+    </message>
+    <message>
+        <source>Текущая запись</source>
+        <translation>Current record</translation>
+    </message>
+    <message>
+        <source>Номер записи, на которой стоит навигатор</source>
+        <translation>The number of the record the navigator is on</translation>
+    </message>
+    <message>
+        <source>Номер записи для перехода</source>
+        <translation>Number of the record to move to</translation>
+    </message>
+    <message>
+        <source>Только цифры; переход к записи — кнопкой «К записи № ...» слева, Enter не переходит</source>
+        <translation>Digits only; the “To record No. ...” button on the left moves to the record, Enter does not</translation>
+    </message>
+    <message>
+        <source>Ошибка!</source>
+        <translation>Error!</translation>
+    </message>
+    <message>
+        <source>Указаны не все поля!</source>
+        <translation>Not all fields are given!</translation>
+    </message>
+    <message>
+        <source>Запись не добавлена!</source>
+        <translation>The record was not added!</translation>
+    </message>
+    <message>
+        <source>Запись не редактирована!</source>
+        <translation>The record was not edited!</translation>
+    </message>
+    <message>
+        <source>Вы хотите удалить текущую запись?</source>
+        <translation>Do you want to delete the current record?</translation>
+    </message>
+    <message>
+        <source>Удаление</source>
+        <translation>Deleting</translation>
+    </message>
+    <message>
+        <source>База данных не открыта!</source>
+        <translation>The database is not open!</translation>
+    </message>
+    <message>
+        <source>Ошибка сохранения БД</source>
+        <translation>Database save error</translation>
+    </message>
+    <message>
+        <source>База данных сохранена в текстовом файле:</source>
+        <translation>The database was saved in the text file:</translation>
+    </message>
+    <message>
+        <source>Сохранение базы</source>
+        <translation>Saving the database</translation>
+    </message>
+    <message>
+        <source>База данных не создана</source>
+        <translation>The database was not created</translation>
+    </message>
+    <message>
+        <source>Нельзя удалить единственную запись!</source>
+        <translation>The only record cannot be deleted!</translation>
+    </message>
+    <message>
+        <source>В таблице уже 32767 записей!</source>
+        <translation>The table already has 32767 records!</translation>
+    </message>
+    <message>
+        <source>Неизвестная ошибка</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>Недопустимый вызов процедуры или аргумент</source>
+        <translation>Invalid procedure call or argument</translation>
+    </message>
+    <message>
+        <source>Переполнение</source>
+        <translation>Overflow</translation>
+    </message>
+    <message>
+        <source>Недостаточно памяти</source>
+        <translation>Out of memory</translation>
+    </message>
+    <message>
+        <source>Индекс вне допустимого диапазона</source>
+        <translation>Subscript out of range</translation>
+    </message>
+    <message>
+        <source>Несоответствие типов</source>
+        <translation>Type mismatch</translation>
+    </message>
+    <message>
+        <source>Недопустимое использование Null</source>
+        <translation>Invalid use of Null</translation>
+    </message>
+    <message>
+        <source>Недопустимое имя или номер файла</source>
+        <translation>Bad file name or number</translation>
+    </message>
+    <message>
+        <source>Файл не найден</source>
+        <translation>File not found</translation>
+    </message>
+    <message>
+        <source>Ошибка ввода-вывода устройства</source>
+        <translation>Device I/O error</translation>
+    </message>
+    <message>
+        <source>Диск заполнен</source>
+        <translation>Disk full</translation>
+    </message>
+    <message>
+        <source>Чтение за концом файла</source>
+        <translation>Input past end of file</translation>
+    </message>
+    <message>
+        <source>Отказано в доступе</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message>
+        <source>Ошибка доступа к пути или файлу</source>
+        <translation>Path/File access error</translation>
+    </message>
+    <message>
+        <source>Путь не найден</source>
+        <translation>Path not found</translation>
+    </message>
+    <message>
+        <source>Требуется объект</source>
+        <translation>Object required</translation>
+    </message>
+    <message>
+        <source>Объект не поддерживает это свойство или метод</source>
+        <translation>Object doesn&apos;t support this property or method</translation>
+    </message>
+    <message>
+        <source>Ошибка автоматизации</source>
+        <translation>Automation error</translation>
+    </message>
+    <message>
+        <source>Неверное число аргументов или недопустимое присваивание свойству</source>
+        <translation>Wrong number of arguments or invalid property assignment</translation>
+    </message>
+    <message>
+        <source>Ошибка, определяемая приложением или объектом</source>
+        <translation>Application-defined or object-defined error</translation>
+    </message>
+    <message>
+        <source>Ошибка %1: %2</source>
+        <translation>Error %1: %2</translation>
+    </message>
+    <message>
+        <source>Ошибка: %1</source>
+        <translation>Error: %1</translation>
+    </message>
+    <message>
+        <source>Нет записи № %1!</source>
+        <translation>There is no record No. %1!</translation>
+    </message>
+    <message>
+        <source>Запись № %1</source>
+        <translation>Record No. %1</translation>
+    </message>
+    <message>
+        <source>Таблицы (*.txt);;Все файлы (*)</source>
+        <translation>Tables (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Kardovia — демонстрационная форма[*]</source>
+        <translation>Kardovia — demo form[*]</translation>
+    </message>
+    <message>
+        <source>Экспорт в таблицу</source>
+        <translation>Export to grid</translation>
+    </message>
+    <message>
+        <source>Таблица</source>
+        <translation>Table</translation>
+    </message>
+    <message>
+        <source>Экспорт</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Журнал событий ChangePosition</source>
+        <translation>Log of ChangePosition events</translation>
+    </message>
+    <message>
+        <source>Контакты</source>
+        <translation>Contacts</translation>
+    </message>
+    <message>
+        <source>Навигатор 1</source>
+        <translation>Navigator 1</translation>
+    </message>
+    <message>
+        <source>Навигатор 2</source>
+        <translation>Navigator 2</translation>
+    </message>
+    <message>
+        <source>Запись</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>&amp;Файл</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Новая таблица…</source>
+        <translation>&amp;New table…</translation>
+    </message>
+    <message>
+        <source>Новая таблица</source>
+        <translation>New table</translation>
+    </message>
+    <message>
+        <source>Число полей:</source>
+        <translation>Number of fields:</translation>
+    </message>
+    <message>
+        <source>&amp;Открыть…</source>
+        <translation>&amp;Open…</translation>
+    </message>
+    <message>
+        <source>Открыть таблицу</source>
+        <translation>Open table</translation>
+    </message>
+    <message>
+        <source>&amp;Сохранить…</source>
+        <translation>&amp;Save…</translation>
+    </message>
+    <message>
+        <source>&amp;Экспорт в таблицу</source>
+        <translation>&amp;Export to grid</translation>
+    </message>
+    <message>
+        <source>В&amp;ыход</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>Сохранить таблицу</source>
+        <translation>Save table</translation>
+    </message>
+    <message>
+        <source>(нет записи)</source>
+        <translation>(no record)</translation>
+    </message>
+    <message>
+        <source>%1: ChangePosition, запись %2: %3</source>
+        <translation>%1: ChangePosition, record %2: %3</translation>
+    </message>
+    <message>
+        <source>Поля с %1 по %2 — в таблице.</source>
+        <translation>Fields %1 to %2 are in the table.</translation>
+    </message>
+    <message>
+        <source>Сохранить изменения в таблице?</source>
+        <translation>Save the changes to the table?</translation>
+    </message>
+    <message>
+        <source>Несохранённые изменения</source>
+        <translation>Unsaved changes</translation>
+    </message>
+</context>
+</TS>
