@@ -25,8 +25,11 @@ struct KARDOVIA_CORE_EXPORT TableChange {
 };
 
 // Hears every completed change to the shared table of the thread it was registered on,
-// whichever control, dialog or model made it. A failed operation changed nothing and is not
-// announced.
+// whichever control, dialog or model made it, in the order the changes were made. A failed
+// operation changed nothing and is not announced. An observer may change the table in reply:
+// that change is announced once the one being heard has reached every observer, so the table
+// may already stand further on than the change heard (see announcedShape). What an observer
+// throws is dropped: the change stands, and the others hear of it all the same.
 class KARDOVIA_CORE_EXPORT TableObserver {
   public:
     virtual ~TableObserver() = default;
@@ -34,11 +37,20 @@ class KARDOVIA_CORE_EXPORT TableObserver {
 };
 
 // Registering and unregistering are allowed from inside an announcement: an observer
-// unregistered there hears nothing more, one registered there hears from the next change on.
+// unregistered there hears nothing more, one registered there hears the changes made after
+// it. Registering an observer that is registered already changes nothing.
 KARDOVIA_CORE_EXPORT void addTableObserver(TableObserver& observer);
 KARDOVIA_CORE_EXPORT void removeTableObserver(TableObserver& observer);
 
 // Tells every observer of the calling thread; for the operations that change the table.
 KARDOVIA_CORE_EXPORT void announceTableChange(const TableChange& change);
+
+// The table's counts right after the change being announced, for an observer that keeps a
+// shape of its own in step; read inside tableChanged.
+struct KARDOVIA_CORE_EXPORT TableShape {
+    int fields = 0;
+    int records = 0;
+};
+[[nodiscard]] KARDOVIA_CORE_EXPORT TableShape announcedShape();
 
 } // namespace kardovia
