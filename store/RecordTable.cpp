@@ -225,6 +225,7 @@ void RecordTable::dropText()
 void RecordTable::appendRecord(std::span<const std::u16string> texts)
 {
     const Integer records = checkedAdd(nRecords, 1);
+    checkRecordShape(texts);
     reserveText(texts);
     resizeRecords(records); // grown first, so a failure leaves the count as it was
     nRecords = records;
@@ -233,9 +234,21 @@ void RecordTable::appendRecord(std::span<const std::u16string> texts)
     }
 }
 
+void RecordTable::checkRecordShape(std::span<const std::u16string> texts) const
+{
+    if (texts.size() != static_cast<std::size_t>(nFields)) {
+        outOfRange();
+    }
+}
+
 void RecordTable::overwriteRecord(int record, std::span<const std::u16string> texts)
 {
-    (void)indexOf(1, record); // a record outside the table fails before any cell is written
+    // A record the table does not count, the slot a table without records keeps among them,
+    // fails before any cell is written.
+    if (record < 1 || record > nRecords) {
+        outOfRange();
+    }
+    checkRecordShape(texts);
     reserveText(texts);
     for (std::size_t j = 0; j < texts.size(); ++j) {
         write(static_cast<int>(j) + 1, record, texts[j]);

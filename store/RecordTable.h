@@ -69,10 +69,12 @@ class RecordTable {
 
     // Adds a record after the last one holding `texts`, one per field. Room for every text is
     // made and the table grown before any is written, so the record is added whole or not at
-    // all; past 32767 records it is the overflow error.
+    // all; past 32767 records it is the overflow error, and texts for another number of fields
+    // the out-of-range error.
     void appendRecord(std::span<const std::u16string> texts);
     // Writes `texts`, one per field, over record `record`, whole or not at all; a record the
-    // table does not hold fails before any cell is written.
+    // table does not count, or texts for another number of fields, fail before any cell is
+    // written.
     void overwriteRecord(int record, std::span<const std::u16string> texts);
 
     [[nodiscard]] int fieldExtent() const noexcept { return fieldExtent_; }
@@ -100,6 +102,8 @@ class RecordTable {
     using Cells = std::vector<Cell, UnsetAllocator<Cell>>;
 
     [[noreturn]] static void outOfRange();
+    // Fails unless `texts` hold one text for each field.
+    void checkRecordShape(std::span<const std::u16string> texts) const;
     [[nodiscard]] std::size_t indexOf(int field, int record) const
     {
         if (field < 1 || field > fieldExtent_ || record < 1 || record > recordExtent_) {

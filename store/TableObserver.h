@@ -36,8 +36,10 @@ struct KARDOVIA_CORE_EXPORT TableChange {
 };
 
 /// Hears every completed change to the shared table of the thread it was registered on,
-/// whichever control, dialog or model made it. A failed operation changed nothing and is not
-/// announced.
+/// whichever control, dialog or model made it, in the order the changes were made. A failed
+/// operation changed nothing and is not announced. An observer may change the table in reply:
+/// that change is announced once the one being heard has reached every observer, so the table
+/// may already stand further on than the change heard (see announcedShape()).
 ///
 /// TableChange::Kind::Reset comes from Kardo::NewDB() and Kardo::OpenDB(),
 /// TableChange::Kind::RecordsInserted from Kardo::AddEntries() and the entry dialog's add,
@@ -47,20 +49,32 @@ struct KARDOVIA_CORE_EXPORT TableChange {
 class KARDOVIA_CORE_EXPORT TableObserver {
   public:
     virtual ~TableObserver() = default;
-    /// One completed change, announced synchronously inside the operation that made it. An
-    /// exception it throws reaches that operation's caller; the observers after it are not
-    /// told.
+    /// One completed change, announced synchronously inside the operation that made it (or,
+    /// for a change made in reply to another, once that one has reached every observer).
+    /// What it throws is dropped: the change stands, its maker reports success, and the
+    /// observers after it are told all the same.
     virtual void tableChanged(const TableChange& change) = 0;
 };
 
 /// Registers `observer` on the calling thread; it must stay alive until it is removed.
-/// Registering and unregistering are allowed from inside an announcement: an observer
-/// unregistered there hears nothing more, one registered there hears from the next change on.
+/// Registering an observer that is registered already changes nothing. Registering and
+/// unregistering are allowed from inside an announcement: an observer unregistered there hears
+/// nothing more, one registered there hears the changes made after it.
 KARDOVIA_CORE_EXPORT void addTableObserver(TableObserver& observer);
 /// Unregisters `observer` from the calling thread; one not registered is left alone.
 KARDOVIA_CORE_EXPORT void removeTableObserver(TableObserver& observer);
 
 /// Tells every observer of the calling thread; for the operations that change the table.
 KARDOVIA_CORE_EXPORT void announceTableChange(const TableChange& change);
+
+/// The table's counts right after the change being announced, for an observer that keeps a
+/// shape of its own in step; read inside TableObserver::tableChanged().
+struct KARDOVIA_CORE_EXPORT TableShape {
+    int fields = 0;  ///< the number of fields
+    int records = 0; ///< the number of records
+};
+/// The shape the table had right after the change now being announced; outside an
+/// announcement, after the last one announced.
+[[nodiscard]] KARDOVIA_CORE_EXPORT TableShape announcedShape();
 
 } // namespace kardovia

@@ -35,6 +35,17 @@ QString cellText(int field, int record)
     return toQString(sharedTable().read(field, record));
 }
 
+// The thread has one dialog: while it is open, an opening from another control (a host's
+// click that the window's modality does not stop) is refused with a beep and the open one kept.
+bool refuseWhileOpen(Kardo& control)
+{
+    if (entryDialog().openWindow() == nullptr) {
+        return false;
+    }
+    control.site().beep();
+    return true;
+}
+
 } // namespace
 
 EntryDialog::EntryDialog() = default;
@@ -85,7 +96,7 @@ void buildFieldRows(EntryDialogWindow& window, const Kardo* editing)
 
 void openForAdd(Kardo& control)
 {
-    if (!control.state().DBNew && !control.state().DBOpen) {
+    if ((!control.state().DBNew && !control.state().DBOpen) || refuseWhileOpen(control)) {
         return;
     }
     EntryDialog& dialog = entryDialog();
@@ -103,7 +114,7 @@ void openForAdd(Kardo& control)
 
 void openForEdit(Kardo& control)
 {
-    if (!control.state().DBOpen) {
+    if (!control.state().DBOpen || refuseWhileOpen(control)) {
         return;
     }
     const Integer position = control.CurrentPosition();

@@ -64,6 +64,7 @@ void buildFieldRows(EntryDialogWindow& window, const Kardo* editing);
 void openForAdd(Kardo& control);
 // The edit button: overwrites the current record with what is typed. Refused silently unless
 // DBOpen; a position that names no record is reported instead of opening the dialog.
+// Either is refused with a beep while the thread's dialog is open already.
 void openForEdit(Kardo& control);
 
 } // namespace kardovia

@@ -89,6 +89,12 @@ EntryDialogWindow::EntryDialogWindow(EntryDialog& dialog, Site& site) : dialog_(
 
     connect(ok_, &QPushButton::clicked, this, [this] { buttonClicked(0); });
     connect(cancel, &QPushButton::clicked, this, [this] { buttonClicked(1); });
+    addTableObserver(*this);
+}
+
+EntryDialogWindow::~EntryDialogWindow()
+{
+    removeTableObserver(*this);
 }
 
 void EntryDialogWindow::planRows(int fields, std::vector<QString> texts, int outerHeight)
@@ -245,6 +251,16 @@ void EntryDialogWindow::buttonClicked(int index)
 bool EntryDialogWindow::commitTexts()
 {
     RecordTable& table = sharedTable();
+    if (dialog_.AddEdit == kAppend && rowCount() != table.nFields) {
+        (void)site_.messageBox(u"Число полей таблицы изменилось!\r\nЗапись не добавлена!", MessageStyle::Exclamation,
+                               kErrorTitle);
+        return false;
+    }
+    if (dialog_.AddEdit == kOverwrite && recordGone_) {
+        (void)site_.messageBox(u"Редактируемая запись удалена!\r\nЗапись не редактирована!", MessageStyle::Exclamation,
+                               kErrorTitle);
+        return false;
+    }
     if (dialog_.AddEdit == kAppend && table.nRecords == kIntegerMax) {
         (void)site_.messageBox(u"В таблице уже 32767 записей!\r\nЗапись не добавлена!", MessageStyle::Exclamation,
                                kErrorTitle);
@@ -269,6 +285,31 @@ bool EntryDialogWindow::commitTexts()
         overwriteSharedRecord(dialog_.CurPos, texts);
     }
     return true;
+}
+
+void EntryDialogWindow::tableChanged(const TableChange& change)
+{
+    if (dialog_.AddEdit != kOverwrite || recordGone_) {
+        return;
+    }
+    Integer& record = dialog_.CurPos;
+    const int count = change.last - change.first + 1;
+    switch (change.kind) {
+    case TableChange::Kind::RecordsInserted:
+        if (change.first <= record) {
+            record = static_cast<Integer>(record + count);
+        }
+        break;
+    case TableChange::Kind::RecordsRemoved:
+        if (change.last < record) {
+            record = static_cast<Integer>(record - count);
+        } else if (change.first <= record) {
+            recordGone_ = true;
+        }
+        break;
+    case TableChange::Kind::CellsChanged: break;
+    case TableChange::Kind::Reset: recordGone_ = true; break;
+    }
 }
 
 // The designed height while the screen can show it; otherwise the screen's available height,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/TableObserver.h"
+
 #include <QDialog>
 
 #include <vector>
@@ -23,7 +25,11 @@ class Site;
 // available height instead, the buttons staying where they are and the rows scrolling; its
 // rows are then made in field order as far as they are needed (scrolled into view, tabbed
 // into, or asked for by number), and a row not yet made stores the text it would have shown.
-class EntryDialogWindow : public QDialog {
+//
+// Other controls may change the table while the window is open. An edit follows its record
+// as records before it come and go, and ОК refuses once the record is gone or the table was
+// replaced; an add refuses once the table has another number of fields than it has rows.
+class EntryDialogWindow : public QDialog, private TableObserver {
     Q_OBJECT
 
   public:
@@ -35,6 +41,7 @@ class EntryDialogWindow : public QDialog {
     // dialog: the thread's dialog object, whose mode and target record the ОК click reads.
     // site: the opening control's site, which shows what goes wrong inside a click.
     EntryDialogWindow(EntryDialog& dialog, Site& site);
+    ~EntryDialogWindow() override;
 
     // Plans rows 1 to fields - 1 below the designed first one: row k is a copy of the first,
     // 30 twips below row k - 1, its label "Поле k + 1" and its box starting with texts[k]
@@ -71,6 +78,8 @@ class EntryDialogWindow : public QDialog {
     void buttonClicked(int index);
     // Writes the typed texts into the table; false when it refused or failed and wrote nothing.
     [[nodiscard]] bool commitTexts();
+    // Keeps the record an edit writes to, CurPos, on the record the edit opened with.
+    void tableChanged(const TableChange& change) override;
     void applyOuterHeight();
     // The outer height and the centring, allowing for the frame as the window system reports it.
     void fitToFrame();
@@ -86,7 +95,8 @@ class EntryDialogWindow : public QDialog {
     int rowCount_ = 1;
     std::vector<QString> texts_; // what each row's box starts with; none: all empty
     int outerHeight_ = 0;
-    int fittedFrame_ = -1; // the frame height the window was last fitted to
+    int fittedFrame_ = -1;    // the frame height the window was last fitted to
+    bool recordGone_ = false; // the record an edit opened with was removed or the table replaced
 };
 
 } // namespace kardovia

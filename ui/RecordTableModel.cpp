@@ -45,12 +45,15 @@ class RecordTableModelPrivate : public TableObserver {
             Q_EMIT q.dataChanged(q.index(change.first - 1, change.firstField - 1),
                                  q.index(change.last - 1, change.lastField - 1));
             break;
-        case TableChange::Kind::Reset:
+        case TableChange::Kind::Reset: {
+            // The shape the reset made: changes made since then are still to come.
+            const TableShape shape = announcedShape();
             q.beginResetModel();
-            rows = sharedTable().nRecords;
-            columns = sharedTable().nFields;
+            rows = shape.records;
+            columns = shape.fields;
             q.endResetModel();
             break;
+        }
         }
         announcing = false;
     }

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <new>
 #include <thread>
 
 namespace kardovia::testing {
@@ -129,6 +131,98 @@ TEST_F(Announcements, observersMayComeAndGoInsideAnAnnouncement)
     EXPECT_TRUE(leaving.heard.empty());
     EXPECT_EQ(observer.heard.size(), 2U);
     removeTableObserver(late);
+}
+
+// Runs `reply` on every change it hears.
+struct ReplyingObserver : TableObserver {
+    explicit ReplyingObserver(std::function<void(const TableChange&)> reply) : reply(std::move(reply)) {}
+    void tableChanged(const TableChange& change) override { reply(change); }
+    std::function<void(const TableChange&)> reply;
+};
+
+// An observer ahead of the others fails in each way there is: the change stands, its maker
+// reports success, and the observers after it hear of it all the same.
+TEST_F(Announcements, anObserversFailureNeitherFailsTheChangeNorSilencesTheOthers)
+{
+    const std::function<void()> failures[] = {
+        [] { throw Error(ErrorNumber::TypeMismatch); },
+        [] { throw std::bad_alloc(); },
+        [] { throw 42; },
+    };
+    for (const auto& fail : failures) {
+        ReplyingObserver failing([&](const TableChange&) { fail(); });
+        removeTableObserver(observer);
+        addTableObserver(failing);
+        addTableObserver(observer);
+        observer.heard.clear();
+        kardo.NewDB(1);
+        events = 0;
+
+        kardo.AddEntries(u"a");
+        EXPECT_EQ(kardo.Count(), 1);
+        EXPECT_EQ(events, 1);
+        EXPECT_TRUE(kardo.state().DBOpen);
+        ASSERT_EQ(observer.heard.size(), 2U);
+        EXPECT_EQ(observer.heard[1].change, (TableChange{Kind::RecordsInserted, 1, 1}));
+        removeTableObserver(failing);
+    }
+}
+
+// Changes an observer makes in reply reach every observer after the change they reply to, in
+// the order they were made, each with the shape the table had right after it.
+TEST_F(Announcements, aChangeMadeInReplyIsHeardAfterTheOneItRepliesTo)
+{
+    struct Heard {
+        TableChange change;
+        int fields = 0;
+        int records = 0;
+        bool operator==(const Heard&) const = default;
+    };
+    std::vector<Heard> byReplier;
+    std::vector<Heard> byLast;
+    const auto heardBy = [](std::vector<Heard>& heard) {
+        return [&heard](const TableChange& change) {
+            heard.push_back({change, announcedShape().fields, announcedShape().records});
+        };
+    };
+    ReplyingObserver replier([&](const TableChange& change) {
+        heardBy(byReplier)(change);
+        if (change.kind == Kind::Reset || change.first == 1) {
+            appendSharedRecord(std::vector<std::u16string>{u"in", u"reply"});
+        }
+    });
+    ReplyingObserver last(heardBy(byLast));
+    removeTableObserver(observer);
+    addTableObserver(replier);
+    addTableObserver(last);
+
+    kardo.NewDB(2);
+    const std::vector<Heard> expected{
+        {{Kind::Reset}, 2, 0},
+        {{Kind::RecordsInserted, 1, 1}, 2, 1},
+        {{Kind::RecordsInserted, 2, 2}, 2, 2},
+    };
+    EXPECT_EQ(byReplier, expected);
+    EXPECT_EQ(byLast, expected);
+    EXPECT_EQ(sharedTable().nRecords, 2);
+    removeTableObserver(replier);
+    removeTableObserver(last);
+}
+
+// Registering an observer twice registers it once: it hears each change once, and once
+// removed it hears nothing more, even after it is gone.
+TEST_F(Announcements, anObserverRegisteredTwiceIsRegisteredOnce)
+{
+    auto twice = std::make_unique<RecordingObserver>();
+    addTableObserver(*twice);
+    addTableObserver(*twice);
+    kardo.NewDB(1);
+    EXPECT_EQ(twice->heard.size(), 1U);
+
+    removeTableObserver(*twice);
+    twice.reset();
+    kardo.AddEntries(u"a");
+    EXPECT_EQ(observer.heard.size(), 2U);
 }
 
 TEST_F(Announcements, eachThreadHearsOnlyItsOwnTable)

@@ -233,6 +233,23 @@ TEST_F(Dispatch, entryListsTakeAnyNumberOfValues)
     EXPECT_EQ(kardo.Count(), 1);
 }
 
+// Another control's new table took away the record this one stands on: the edit is refused
+// as a failure, not carried out on the slot an empty table keeps.
+TEST_F(Dispatch, anEditOfARecordTheTableNoLongerHoldsFailsWithNine)
+{
+    kardo.NewDB(2);
+    kardo.AddEntries(u"x", u"y");
+    RecordingSite otherSite;
+    Kardo other(otherSite);
+    other.NewDB(2);
+    events = 0;
+    expectFailure(call(u"EditEntries", InvokeKind::Method, {Variant(u"ghost"), Variant(u"edit")}), 9,
+                  "edit of a record the table does not hold");
+    EXPECT_EQ(call(u"Count", InvokeKind::Get).value, Variant(Integer(0)));
+    EXPECT_EQ(call(u"Fields", InvokeKind::Get, {Variant(Integer(1))}).value, Variant(u""));
+    EXPECT_EQ(events, 0);
+}
+
 TEST_F(Dispatch, saveAndOpenByNameReachTheFile)
 {
     openTable(2, 2);

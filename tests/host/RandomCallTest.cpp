@@ -471,13 +471,7 @@ class RandomCalls : public TemporaryFolderTest {
             if (path == paths_[4]) {
                 throw Error(ErrorNumber::PathFileAccessError);
             }
-            // The file holds the records counted: the one a table without records keeps is
-            // not among them, whatever was written into it.
-            TableModel saved = table;
-            if (saved.records == 0) {
-                std::fill(saved.cells.begin(), saved.cells.end(), std::u16string());
-            }
-            model.files[path] = saved;
+            model.files[path] = table;
             break;
         }
         case Member::AddEntries:
@@ -504,8 +498,8 @@ class RandomCalls : public TemporaryFolderTest {
                 }
                 ++table.records;
             } else {
-                // Any record the table holds room for, the one a table without records keeps too.
-                if (control.position < 1 || control.position > table.recordExtent()) {
+                // Only a record the table counts: not the slot a table without records keeps.
+                if (control.position < 1 || control.position > table.records) {
                     throw Error(ErrorNumber::SubscriptOutOfRange);
                 }
                 for (int f = 1; f <= table.fields; ++f) {

@@ -2,9 +2,11 @@
 
 #include "ui/EntryDialog.h"
 #include "ui/EntryDialogWindow.h"
+#include "ui/RecordTableModel.h"
 #include "ui/Twips.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -102,9 +104,13 @@ void close(QWidget& window, Closing closing)
     }
 }
 
+// What another control does to the table while an edit of record 3 of 4 is open.
+enum class Elsewhere { DeleteBefore, DeleteAfter, DeleteItself, Add, NewTable };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Closing)
+Q_DECLARE_METATYPE(Elsewhere)
 
 class EntryDialogTest : public QObject {
     Q_OBJECT
@@ -128,6 +134,30 @@ class EntryDialogTest : public QObject {
     MessageLog otherLog_;
 
     QPushButton& button(KardoWidget& control, const char* name) { return child<QPushButton>(control, name); }
+
+    // A table of 2 fields and 4 records ("f.r") that both controls have open.
+    void openTableInBoth()
+    {
+        other_->NewDB(2);
+        openTable(*kardo_, 2, 3);
+        other_->AddEntries(u"1.4", u"2.4");
+    }
+
+    // The other control deletes record `record`, answering its question Да.
+    void deleteElsewhere(Integer record)
+    {
+        other_->control().restoreProperties(record, u"Запись № 1");
+        otherLog_.answers.push_back(MessageResult::Yes);
+        other_->DeleteEntries();
+    }
+
+    void expectRefusal(const QString& text)
+    {
+        QCOMPARE(log_.messages.size(), std::size_t(1));
+        QCOMPARE(log_.messages[0].text, text);
+        QCOMPARE(log_.messages[0].style, int(MessageStyle::Exclamation));
+        QCOMPARE(log_.messages[0].title, QStringLiteral("Ошибка!"));
+    }
 
     // Clicks a bar button and runs `inside` on the dialog it opens; fails when none opens.
     void clickAndDrive(KardoWidget& control, const char* name, const std::function<void(QWidget&)>& inside)
@@ -627,6 +657,131 @@ class EntryDialogTest : public QObject {
         QCOMPARE(events.count(), 0);
         QVERIFY(kardo_->control().state().DBNew);
         QVERIFY(!kardo_->control().state().DBOpen);
+    }
+
+    void shouldEditTheRecordItWasOpenedFor_data()
+    {
+        QTest::addColumn<Elsewhere>("elsewhere");
+        QTest::addColumn<QStringList>("records"); // the table after ОК
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a record before it deleted")
+            << Elsewhere::DeleteBefore << QStringList{"1.2|2.2", "edited|2.3", "1.4|2.4"} << false;
+        QTest::newRow("a record after it deleted")
+            << Elsewhere::DeleteAfter << QStringList{"1.1|2.1", "1.2|2.2", "edited|2.3"} << false;
+        QTest::newRow("a record added") << Elsewhere::Add
+                                        << QStringList{"1.1|2.1", "1.2|2.2", "edited|2.3", "1.4|2.4", "1.5|2.5"}
+                                        << false;
+        QTest::newRow("the record itself deleted")
+            << Elsewhere::DeleteItself << QStringList{"1.1|2.1", "1.2|2.2", "1.4|2.4"} << true;
+        QTest::newRow("a new table with a record 3") << Elsewhere::NewTable << QStringList{"a|b", "c|d", "e|f"} << true;
+    }
+
+    // While an edit of record 3 is open, another control changes the table: ОК writes the
+    // record the edit was opened for, wherever it now stands, or refuses once it is gone.
+    void shouldEditTheRecordItWasOpenedFor()
+    {
+        QFETCH(Elsewhere, elsewhere);
+        QFETCH(QStringList, records);
+        QFETCH(bool, refused);
+        openTableInBoth();
+        Integer third = 3;
+        kardo_->MoveTo(third);
+        RecordTableModel model;
+        QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
+
+        clickAndDrive(*kardo_, "cmdEdit", [&](QWidget& window) {
+            switch (elsewhere) {
+            case Elsewhere::DeleteBefore: deleteElsewhere(1); break;
+            case Elsewhere::DeleteAfter: deleteElsewhere(4); break;
+            case Elsewhere::DeleteItself: deleteElsewhere(3); break;
+            case Elsewhere::Add: other_->AddEntries(u"1.5", u"2.5"); break;
+            case Elsewhere::NewTable:
+                other_->NewDB(2);
+                other_->AddEntries(u"a", u"b");
+                other_->AddEntries(u"c", u"d");
+                other_->AddEntries(u"e", u"f");
+                break;
+            }
+            textBox(window, 0).setText(QStringLiteral("edited"));
+            close(window, Closing::OkClick);
+        });
+
+        QCOMPARE(tableContents(), records);
+        QCOMPARE(contents(model), records);
+        QCOMPARE(events.count(), refused ? 0 : 1);
+        if (refused) {
+            expectRefusal(QStringLiteral("Редактируемая запись удалена!\r\nЗапись не редактирована!"));
+        } else {
+            QVERIFY(log_.messages.empty());
+        }
+        QCOMPARE(kardo_->CurrentPosition(), 3);
+        QCOMPARE(entryDialog().openWindow(), nullptr);
+    }
+
+    void shouldRefuseAnAddOnceTheTableHasOtherFields_data()
+    {
+        QTest::addColumn<int>("fields"); // of the table another control makes while the dialog is open
+        QTest::addColumn<QStringList>("records");
+        QTest::newRow("another number of fields") << 2 << QStringList{"b|b"};
+        QTest::newRow("the same number of fields") << 5 << QStringList{"b|b|b|b|b", "a|a|a|a|a"};
+    }
+
+    // The add dialog has a box for each field the table had when it opened: once another
+    // control made a table of other fields, ОК adds nothing and says why.
+    void shouldRefuseAnAddOnceTheTableHasOtherFields()
+    {
+        QFETCH(int, fields);
+        QFETCH(QStringList, records);
+        const bool refused = fields != 5;
+        kardo_->NewDB(5);
+        RecordTableModel model;
+        QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
+
+        clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) {
+            other_->NewDB(Integer(fields));
+            other_->AddEntries(std::vector<Variant>(std::size_t(fields), Variant(u"b")));
+            for (int k = 0; k < 5; ++k) {
+                textBox(window, k).setText(QStringLiteral("a"));
+            }
+            close(window, Closing::OkClick);
+        });
+
+        QCOMPARE(tableContents(), records);
+        QCOMPARE(contents(model), records);
+        QCOMPARE(events.count(), refused ? 0 : 1);
+        QCOMPARE(kardo_->control().state().DBNew, refused);
+        if (refused) {
+            expectRefusal(QStringLiteral("Число полей таблицы изменилось!\r\nЗапись не добавлена!"));
+        } else {
+            QVERIFY(log_.messages.empty());
+        }
+    }
+
+    // The thread has one dialog: another control's add or edit while it is open (a host's
+    // click, which modality does not stop) beeps and leaves the open dialog as it was.
+    void shouldRefuseASecondOpeningWhileTheDialogIsOpen()
+    {
+        openTableInBoth();
+        QSignalSpy beeps(other_, &KardoWidget::beeped);
+        QSignalSpy otherEvents(other_, &KardoWidget::ChangePosition);
+        bool stillOpen = false;
+        clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) {
+            const QPointer<QWidget> open(&window);
+            button(*other_, "cmdAdd").click();
+            button(*other_, "cmdEdit").click();
+            stillOpen = !open.isNull() && QApplication::activeModalWidget() == open && window.isVisible();
+            if (stillOpen) {
+                textBox(window, 1).setText(QStringLiteral("typed"));
+                close(window, Closing::OkClick);
+            }
+        });
+        QVERIFY(stillOpen);
+        QCOMPARE(beeps.count(), 2);
+        QCOMPARE(otherEvents.count(), 0);
+        QCOMPARE(tableContents(), (QStringList{"1.1|2.1", "1.2|2.2", "1.3|2.3", "1.4|2.4", "|typed"}));
+        QCOMPARE(kardo_->CurrentPosition(), 5);
+        QVERIFY(log_.messages.empty());
+        QVERIFY(otherLog_.messages.empty());
     }
 
     void shouldKeepCellsLongerThanALineEditsDefaultLimit()

@@ -2,6 +2,8 @@
 // exact signals of each change, writes through the model, and the cursor binding.
 #include "WidgetTestSupport.h"
 
+#include "ground/Error.h"
+#include "store/TableObserver.h"
 #include "ui/RecordTableModel.h"
 
 #include <QAbstractItemModelTester>
@@ -15,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace kardovia;
 using namespace kardovia::testing;
@@ -75,33 +78,24 @@ class ChangeLog {
     QObject context_;
 };
 
-// What the model shows, row by row, cells joined by "|".
-QStringList contents(const QAbstractItemModel& model)
-{
-    QStringList rows;
-    for (int r = 0; r < model.rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < model.columnCount(); ++c) {
-            cells << model.data(model.index(r, c)).toString();
-        }
-        rows << cells.join(u'|');
-    }
-    return rows;
-}
+// Answers the first change it hears with `reply`, ahead of every observer registered after it.
+class ReplyingObserver : public TableObserver {
+  public:
+    explicit ReplyingObserver(std::function<void()> reply) : reply_(std::move(reply)) { addTableObserver(*this); }
+    ~ReplyingObserver() override { removeTableObserver(*this); }
+    ReplyingObserver(const ReplyingObserver&) = delete;
+    ReplyingObserver& operator=(const ReplyingObserver&) = delete;
 
-// The same read from the table itself.
-QStringList tableContents()
-{
-    QStringList rows;
-    for (int r = 1; r <= sharedTable().nRecords; ++r) {
-        QStringList cells;
-        for (int f = 1; f <= sharedTable().nFields; ++f) {
-            cells << cellOf(f, r);
+    void tableChanged(const TableChange&) override
+    {
+        if (const std::function<void()> reply = std::exchange(reply_, nullptr)) {
+            reply();
         }
-        rows << cells.join(u'|');
     }
-    return rows;
-}
+
+  private:
+    std::function<void()> reply_;
+};
 
 } // namespace
 
@@ -182,6 +176,52 @@ class RecordTableModelTest : public QObject {
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.columnCount(), 4);
         QVERIFY(log_.messages.size() == 4); // the four delete confirmations, nothing else
+    }
+
+    // An observer ahead of the model changes the table in reply to a change, or fails: the
+    // model hears every change in the order it was made, Qt's tester finds nothing wrong, and
+    // the model ends showing what the table holds.
+    void shouldFollowChangesMadeInReplyToAChange()
+    {
+        const auto add = [] {
+            appendSharedRecord(std::vector<std::u16string>(std::size_t(sharedTable().nFields), u"in reply"));
+        };
+        const auto deleteFirst = [this] {
+            kardo_->control().restoreProperties(1, u"Запись № 1");
+            deleteCurrent();
+        };
+        struct Case {
+            const char* what;
+            std::function<void()> change;
+            std::function<void()> reply;
+            int records; // after both
+        };
+        const Case cases[] = {
+            {"an add answered by an add", [this] { kardo_->AddEntries(u"a", u"b"); }, add, 5},
+            {"an add answered by a delete", [this] { kardo_->AddEntries(u"a", u"b"); }, deleteFirst, 3},
+            {"a new table answered by an add", [this] { kardo_->NewDB(3); }, add, 1},
+            {"a delete answered by an opened file",
+             [this] {
+                 kardo_->control().restoreProperties(2, u"Запись № 1");
+                 deleteCurrent();
+             },
+             [this] { kardo_->OpenDB(writeTableFile(dir_, 3, 5).toStdU16String()); }, 5},
+            {"an edit answered by a delete", [this] { kardo_->EditEntries(u"e", u"f"); }, deleteFirst, 2},
+            {"an add the observer fails on", [this] { kardo_->AddEntries(u"a", u"b"); },
+             [] { throw Error(ErrorNumber::TypeMismatch); }, 4},
+        };
+        for (const Case& c : cases) {
+            openTable(*kardo_, 2, 3);
+            kardo_->MoveLast();
+            const ReplyingObserver replying(c.reply);
+            RecordTableModel model;
+            QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+            c.change();
+            QVERIFY2(sharedTable().nRecords == c.records, c.what); // the reply was made
+            QVERIFY2(contents(model) == tableContents(), c.what);
+            QVERIFY2(model.columnCount() == sharedTable().nFields, c.what);
+        }
+        QCOMPARE(tableContents(), (QStringList{"1.1|2.1", "1.2|2.2", "1.3|2.3", "a|b"}));
     }
 
     void shouldSignalEachChangeExactly()

@@ -5,6 +5,7 @@
 #include "ui/KardoWidget.h"
 #include "ui/QtText.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -91,6 +92,34 @@ inline void openTable(KardoWidget& control, Integer fields, int records)
 inline QString cellOf(int field, int record)
 {
     return toQString(sharedTable().read(field, record));
+}
+
+// What a model shows, row by row, cells joined by "|".
+inline QStringList contents(const QAbstractItemModel& model)
+{
+    QStringList rows;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model.columnCount(); ++c) {
+            cells << model.data(model.index(r, c)).toString();
+        }
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+// The same read from the table itself.
+inline QStringList tableContents()
+{
+    QStringList rows;
+    for (int r = 1; r <= sharedTable().nRecords; ++r) {
+        QStringList cells;
+        for (int f = 1; f <= sharedTable().nFields; ++f) {
+            cells << cellOf(f, r);
+        }
+        rows << cells.join(u'|');
+    }
+    return rows;
 }
 
 // Replaces the box's whole text with `text` the way a user's paste does.
