@@ -136,6 +136,14 @@
         <translation>The record was not edited!</translation>
     </message>
     <message>
+        <source>Число полей таблицы изменилось!</source>
+        <translation>The table's number of fields has changed!</translation>
+    </message>
+    <message>
+        <source>Редактируемая запись удалена!</source>
+        <translation>The record being edited has been deleted!</translation>
+    </message>
+    <message>
         <source>Вы хотите удалить текущую запись?</source>
         <translation>Do you want to delete the current record?</translation>
     </message>

@@ -19,6 +19,8 @@ constexpr const char* kContext = "Kardovia";
     QT_TRANSLATE_NOOP("Kardovia", "Указаны не все поля!"),
     QT_TRANSLATE_NOOP("Kardovia", "Запись не добавлена!"),
     QT_TRANSLATE_NOOP("Kardovia", "Запись не редактирована!"),
+    QT_TRANSLATE_NOOP("Kardovia", "Число полей таблицы изменилось!"),
+    QT_TRANSLATE_NOOP("Kardovia", "Редактируемая запись удалена!"),
     QT_TRANSLATE_NOOP("Kardovia", "Вы хотите удалить текущую запись?"),
     QT_TRANSLATE_NOOP("Kardovia", "Удаление"),
     QT_TRANSLATE_NOOP("Kardovia", "База данных не открыта!"),

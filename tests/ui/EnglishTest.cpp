@@ -191,6 +191,29 @@ class EnglishTest : public QObject {
                  click("cmdEdit");
              },
              QStringLiteral("There is no record No. 0!\r\nThe record was not edited!"), QStringLiteral("Error!")},
+            {"add once the table has other fields",
+             [&] {
+                 driveModal([&] { click("cmdAdd"); },
+                            [&](QWidget& dialog) {
+                                control.NewDB(3);
+                                QTest::mouseClick(&child<QPushButton>(dialog, "cmdOKCancel_0"), Qt::LeftButton);
+                            });
+                 control.NewDB(2);
+             },
+             QStringLiteral("The table's number of fields has changed!\r\nThe record was not added!"),
+             QStringLiteral("Error!")},
+            {"edit a record deleted meanwhile",
+             [&] {
+                 control.AddEntries(u"a", u"b");
+                 control.MoveLast();
+                 driveModal([&] { click("cmdEdit"); },
+                            [&](QWidget& dialog) {
+                                control.NewDB(2);
+                                QTest::mouseClick(&child<QPushButton>(dialog, "cmdOKCancel_0"), Qt::LeftButton);
+                            });
+             },
+             QStringLiteral("The record being edited has been deleted!\r\nThe record was not edited!"),
+             QStringLiteral("Error!")},
             {"add too few fields", [&] { control.AddEntries(u"a"); },
              QStringLiteral("Not all fields are given!\r\nThe record was not added!"), QStringLiteral("Error!")},
             {"edit with too few fields",
