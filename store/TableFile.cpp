@@ -8,6 +8,8 @@
 #include "store/ItemReader.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 namespace kardovia {
 
@@ -40,11 +42,23 @@ Integer parseCount(std::u16string_view text)
     return checkedInteger(negative ? -value : value);
 }
 
+// The want of memory anywhere in reading or writing a file is a numbered error like the others.
+template <class Operation> auto withinMemory(const Operation& operation) -> decltype(operation())
+{
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+        throw Error(ErrorNumber::OutOfMemory);
+    } catch (const std::length_error&) {
+        throw Error(ErrorNumber::OutOfMemory);
+    }
+}
+
 } // namespace
 
 std::string formatTableFile(const RecordTable& table)
 {
-    return FormattedFile(table).joined();
+    return withinMemory([&] { return FormattedFile(table).joined(); });
 }
 
 namespace {
@@ -84,7 +98,7 @@ RecordTable parseTable(std::size_t size, const ShareDecoder& decode)
 
 RecordTable parseTableFile(std::string_view bytes)
 {
-    return parseTable(bytes.size(), decoderOf(bytes));
+    return withinMemory([&] { return parseTable(bytes.size(), decoderOf(bytes)); });
 }
 
 namespace {
@@ -107,21 +121,25 @@ std::string fileNameOf(std::u16string_view path)
 
 void writeTableFile(std::u16string_view path, const RecordTable& table)
 {
-    FormattedFile bytes(table);
-    try {
-        platform::replaceFile(fileNameOf(path), bytes);
-    } catch (...) {
-        // A cell that cannot be stored is the error, whatever else went wrong meanwhile; the
-        // replacement left the old file as it was.
-        bytes.settle();
-        throw;
-    }
+    withinMemory([&] {
+        FormattedFile bytes(table);
+        try {
+            platform::replaceFile(fileNameOf(path), bytes);
+        } catch (...) {
+            // A cell that cannot be stored is the error, whatever else went wrong meanwhile;
+            // the replacement left the old file as it was.
+            bytes.settle();
+            throw;
+        }
+    });
 }
 
 RecordTable readTableFile(std::u16string_view path)
 {
-    const platform::InputFile file(fileNameOf(path));
-    return parseTable(file.size(), decoderOf(file));
+    return withinMemory([&] {
+        const platform::InputFile file(fileNameOf(path));
+        return parseTable(file.size(), decoderOf(file));
+    });
 }
 
 } // namespace kardovia

@@ -21,6 +21,7 @@ namespace kardovia {
 [[nodiscard]] RecordTable parseTableFile(std::string_view bytes);
 
 // The same on the file at path; writing leaves either the old or the new file, never a mix.
+// Here and above the want of memory is error 7, like any other failure, with nothing changed.
 void writeTableFile(std::u16string_view path, const RecordTable& table);
 [[nodiscard]] RecordTable readTableFile(std::u16string_view path);
 
