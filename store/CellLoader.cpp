@@ -232,20 +232,16 @@ std::size_t cellsOf(const ItemCounts& counts) noexcept
     return static_cast<std::size_t>(counts.fields) * static_cast<std::size_t>(counts.records);
 }
 
-// Refuses a file whose counts, told by its first characters, promise more cells than it has
-// characters left for items (every item takes one at least), before its text is made. Counts
-// that the first characters do not tell for certain are left to the whole text.
+// Refuses a file whose first characters tell its counts are no counts, or that they promise
+// more cells than it has characters left for items (every item takes one at least), before
+// its text is made. Counts that the first characters do not tell for certain are left to the
+// whole text.
 void refuseEarly(std::size_t size, const ShareDecoder& decode, const CountsReader& readCounts)
 {
     std::array<char16_t, 256> head;
     const std::size_t known = decode(0, std::min(size, head.size()), head.data());
-    ItemCounts counts;
-    try {
-        counts = readCounts(std::u16string_view(head.data(), known));
-    } catch (const Error&) {
-        return;
-    }
-    if ((known == size || counts.start + 1 < known) && cellsOf(counts) > size - counts.start) {
+    const std::optional<ItemCounts> counts = readCounts(std::u16string_view(head.data(), known), known == size);
+    if (counts && cellsOf(*counts) > size - counts->start) {
         throw Error(ErrorNumber::InputPastEndOfFile);
     }
 }
@@ -269,7 +265,7 @@ RecordTable loadTable(std::size_t size, const ShareDecoder& decode, const Counts
     if (file.size < size) {
         loading.forget();
     }
-    const ItemCounts counts = readCounts(file.view());
+    const ItemCounts counts = *readCounts(file.view(), true);
     const std::size_t cells = cellsOf(counts);
     if (cells > file.size - counts.start) {
         throw Error(ErrorNumber::InputPastEndOfFile);
@@ -292,8 +288,8 @@ RecordTable loadCells(std::string_view bytes, std::size_t start, int fields, int
 {
     return loadTable(
         bytes.size(), decoderOf(bytes),
-        [&](std::u16string_view) {
-            return ItemCounts{start, fields, records};
+        [&](std::u16string_view, bool) {
+            return std::optional<ItemCounts>{{start, fields, records}};
         },
         stretches);
 }

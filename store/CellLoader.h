@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace kardovia {
@@ -17,15 +18,17 @@ struct ItemCounts {
 };
 
 // Reads the counts at the start of a file's text, raising what counts that are no counts raise.
-using CountsReader = std::function<ItemCounts(std::u16string_view text)>;
+// Given only the file's first characters (`whole` false), it tells what they tell for certain:
+// counts or an error where what follows could change neither, nothing otherwise.
+using CountsReader = std::function<std::optional<ItemCounts>(std::u16string_view text, bool whole)>;
 
 // A table whose cells are the items of a file, record after record, all or nothing: the file's
 // `size` bytes are decoded by `decode` into a text that the table keeps as its own, and
 // `readCounts` tells where the items start and how many cells they fill. 62 when the items
-// run out first, found before any memory goes to the cells, and for counts that promise more
-// cells than there are characters left, before the text is made where the file's first
-// characters tell the counts. The counts are left to the caller. A large file is decoded and
-// its items found on several threads at once.
+// run out first, found before any memory goes to the cells. Counts that are no counts, and
+// counts that promise more cells than there are characters left, are refused before the text
+// is made where the file's first characters tell them. The counts are left to the caller. A
+// large file is decoded and its items found on several threads at once.
 [[nodiscard]] RecordTable loadTable(std::size_t size, const ShareDecoder& decode, const CountsReader& readCounts);
 
 // The same with the file cut into as many stretches as asked (at least one), whatever their

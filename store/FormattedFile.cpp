@@ -179,7 +179,7 @@ void FormattedFile::settle()
     }
     for (const FormatRun& run : runs_) {
         if (run.bytes == nullptr) {
-            throw std::bad_alloc();
+            throw Error(ErrorNumber::OutOfMemory);
         }
     }
 }

@@ -49,7 +49,7 @@ class FormattedFile final : public platform::ByteSource, private SharedWork {
     [[nodiscard]] bool ready(std::size_t k) const override;
 
     // Makes every run and raises what keeps the table from being stored, if anything does:
-    // the first cell that cannot be, or the want of memory.
+    // the first cell that cannot be, or 7 for the want of memory.
     void settle();
     // The whole file in one block.
     [[nodiscard]] std::string joined();

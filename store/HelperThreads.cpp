@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
+#include <exception>
 
 namespace kardovia {
 
@@ -22,37 +22,62 @@ template <class Done> void lookAgainAWhile(const Done& done) noexcept
 
 HelperThreads& HelperThreads::shared()
 {
-    static HelperThreads helpers;
-    return helpers;
+    // Kept in a union, whose end leaves its member alone: the pool outlives every offer, even
+    // those other threads still make while the process exits. Only its helpers stop at the
+    // end, so that none runs on in a library being unloaded; a stopped pool holds nothing on
+    // the heap, so that an unloaded library leaves nothing behind.
+    union Kept {
+        HelperThreads helpers;
+        Kept() : helpers() {}
+        ~Kept() { helpers.stop(); }
+    };
+    static Kept kept;
+    return kept.helpers;
 }
 
 HelperThreads::HelperThreads() : process_(platform::processNumber()) {}
 
-HelperThreads::~HelperThreads()
+// In a child of a fork the helpers are the parent's: none of them is there to be joined.
+void HelperThreads::stop() noexcept
 {
+    if (platform::processNumber() != process_) {
+        return;
+    }
+    std::vector<std::jthread> threads;
     {
         const std::lock_guard guard(lock_);
         stopping_ = true;
+        threads.swap(threads_);
     }
     offered_.notify_all();
-    threads_.clear(); // joins
-}
+} // joins
 
-// Under the lock. Fewer helpers where the system gives fewer threads: the offering thread
-// does what none takes.
-void HelperThreads::startOnce()
+// Under the lock. Fewer helpers where the system gives fewer threads, or the memory for them:
+// the offering thread does what none takes.
+void HelperThreads::startOnce() noexcept
 {
-    if (started_) {
+    if (started_ || stopping_) {
         return;
     }
     started_ = true;
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-    threads_.reserve(cores - 1);
     try {
+        const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+        threads_.reserve(cores - 1);
         for (unsigned k = 1; k < cores; ++k) {
             threads_.emplace_back([this] { serve(); });
         }
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
+    }
+}
+
+// Under the lock; a work no longer offered stays as it is.
+void HelperThreads::withdraw(SharedWork& work) noexcept
+{
+    for (SharedWork** at = &firstOffered_; *at != nullptr; at = &(*at)->nextOffered_) {
+        if (*at == &work) {
+            *at = work.nextOffered_;
+            return;
+        }
     }
 }
 
@@ -60,17 +85,17 @@ void HelperThreads::serve() noexcept
 {
     std::unique_lock guard(lock_);
     for (;;) {
-        if (works_.empty() && !stopping_) {
+        if (firstOffered_ == nullptr && !stopping_) {
             const std::size_t seen = offers_.load(std::memory_order_relaxed);
             guard.unlock();
             lookAgainAWhile([&] { return offers_.load(std::memory_order_relaxed) != seen; });
             guard.lock();
         }
-        offered_.wait(guard, [this] { return stopping_ || !works_.empty(); });
+        offered_.wait(guard, [this] { return stopping_ || firstOffered_ != nullptr; });
         if (stopping_) {
             return;
         }
-        SharedWork* work = works_.front();
+        SharedWork* work = firstOffered_;
         ++work->helping_;
         guard.unlock();
         // Each helper wakes two more, so that waking them all costs the offering thread one
@@ -80,7 +105,7 @@ void HelperThreads::serve() noexcept
         work->help();
         guard.lock();
         // Nothing of it is left to take, so no other helper need look at it.
-        std::erase(works_, work);
+        withdraw(*work);
         if (--work->helping_ == 0) {
             left_.notify_all();
         }
@@ -97,7 +122,12 @@ HelperThreads::Offer::Offer(SharedWork& work) : work_(work)
     {
         const std::lock_guard guard(helpers.lock_);
         helpers.startOnce();
-        helpers.works_.push_back(&work_);
+        SharedWork** last = &helpers.firstOffered_;
+        while (*last != nullptr) {
+            last = &(*last)->nextOffered_;
+        }
+        work_.nextOffered_ = nullptr;
+        *last = &work_;
         helpers.offers_.fetch_add(1, std::memory_order_relaxed);
     }
     helpers.offered_.notify_one();
@@ -110,7 +140,7 @@ HelperThreads::Offer::~Offer()
     }
     HelperThreads& helpers = shared();
     std::unique_lock guard(helpers.lock_);
-    std::erase(helpers.works_, &work_);
+    helpers.withdraw(work_);
     guard.unlock();
     lookAgainAWhile([this] { return work_.helping_.load(std::memory_order_relaxed) == 0; });
     // Taken again, so that whatever the helpers did is seen here before the offer ends.

@@ -8,20 +8,25 @@
 #include "store/ItemReader.h"
 
 #include <algorithm>
+#include <new>
+#include <optional>
+#include <stdexcept>
 
 namespace kardovia {
 
 namespace {
 
-// A count: an optional sign and decimal digits, nothing else.
-Integer parseCount(std::u16string_view text)
+// A count: an optional sign and decimal digits, nothing else. An item that the end of what is
+// known of the file may have cut short (`cut`) is refused only for a character that no count
+// has, whatever follows; otherwise it tells nothing yet.
+std::optional<Integer> parseCount(std::u16string_view text, bool cut)
 {
     std::size_t i = 0;
     const bool negative = !text.empty() && text[0] == '-';
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
         ++i;
     }
-    if (i == text.size()) {
+    if (i == text.size() && !cut) {
         throw Error(ErrorNumber::TypeMismatch);
     }
     long long value = 0;
@@ -34,39 +39,71 @@ Integer parseCount(std::u16string_view text)
         tooLarge = tooLarge || value > 100000;
         value = std::min(value, 100000LL);
     }
+    if (cut) {
+        return std::nullopt;
+    }
     if (tooLarge) {
         throw Error(ErrorNumber::Overflow);
     }
     return checkedInteger(negative ? -value : value);
 }
 
+// The want of memory anywhere in reading or writing a file is a numbered error like the others.
+template <class Operation> auto withinMemory(const Operation& operation) -> decltype(operation())
+{
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+        throw Error(ErrorNumber::OutOfMemory);
+    } catch (const std::length_error&) {
+        throw Error(ErrorNumber::OutOfMemory);
+    }
+}
+
 } // namespace
 
 std::string formatTableFile(const RecordTable& table)
 {
-    return FormattedFile(table).joined();
+    return withinMemory([&] { return FormattedFile(table).joined(); });
 }
 
 namespace {
-// The counts at the start of a file: fields, then records.
-ItemCounts readCounts(std::u16string_view text)
+// The counts at the start of a file, fields then records, from its first characters (all of
+// them where `whole`): none where what follows could change them.
+std::optional<ItemCounts> readCounts(std::u16string_view text, bool whole)
 {
     ItemReader reader(text);
-    const Integer fields = parseCount(reader.nextUnquoted());
-    if (fields < 1) {
+    const auto nextCount = [&]() -> std::optional<Integer> {
+        if (!whole && reader.position() == text.size()) {
+            return std::nullopt;
+        }
+        const std::u16string_view item = reader.nextUnquoted();
+        return parseCount(item, !whole && reader.position() == text.size());
+    };
+    const std::optional<Integer> fields = nextCount();
+    if (fields && *fields < 1) {
         throw Error(ErrorNumber::SubscriptOutOfRange);
     }
-    const Integer records = parseCount(reader.nextUnquoted());
-    if (records < 0) {
+    const std::optional<Integer> records = fields ? nextCount() : std::nullopt;
+    if (records && *records < 0) {
         throw Error(ErrorNumber::SubscriptOutOfRange);
     }
-    return {reader.position(), fields, records};
+    if (!records) {
+        return std::nullopt;
+    }
+    return ItemCounts{reader.position(), *fields, *records};
 }
 
 RecordTable parseTable(std::size_t size, const ShareDecoder& decode)
 {
     ItemCounts counts;
-    RecordTable table = loadTable(size, decode, [&](std::u16string_view text) { return counts = readCounts(text); });
+    RecordTable table = loadTable(size, decode, [&](std::u16string_view text, bool whole) {
+        const std::optional<ItemCounts> read = readCounts(text, whole);
+        if (read) {
+            counts = *read;
+        }
+        return read;
+    });
     const int fields = counts.fields;
     const int records = counts.records;
     table.nFields = static_cast<Integer>(fields);
@@ -84,7 +121,7 @@ RecordTable parseTable(std::size_t size, const ShareDecoder& decode)
 
 RecordTable parseTableFile(std::string_view bytes)
 {
-    return parseTable(bytes.size(), decoderOf(bytes));
+    return withinMemory([&] { return parseTable(bytes.size(), decoderOf(bytes)); });
 }
 
 namespace {
@@ -107,21 +144,25 @@ std::string fileNameOf(std::u16string_view path)
 
 void writeTableFile(std::u16string_view path, const RecordTable& table)
 {
-    FormattedFile bytes(table);
-    try {
-        platform::replaceFile(fileNameOf(path), bytes);
-    } catch (...) {
-        // A cell that cannot be stored is the error, whatever else went wrong meanwhile; the
-        // replacement left the old file as it was.
-        bytes.settle();
-        throw;
-    }
+    withinMemory([&] {
+        FormattedFile bytes(table);
+        try {
+            platform::replaceFile(fileNameOf(path), bytes);
+        } catch (...) {
+            // A cell that cannot be stored is the error, whatever else went wrong meanwhile;
+            // the replacement left the old file as it was.
+            bytes.settle();
+            throw;
+        }
+    });
 }
 
 RecordTable readTableFile(std::u16string_view path)
 {
-    const platform::InputFile file(fileNameOf(path));
-    return parseTable(file.size(), decoderOf(file));
+    return withinMemory([&] {
+        const platform::InputFile file(fileNameOf(path));
+        return parseTable(file.size(), decoderOf(file));
+    });
 }
 
 } // namespace kardovia

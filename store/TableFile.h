@@ -17,10 +17,12 @@ namespace kardovia {
 
 // A new table from the bytes of a file; all or nothing. Counts that are no whole number are
 // 13, outside 16 bits 6, below 1 fields or below 0 records 9; promising more cells than the
-// bytes left can hold, or ending before the last cell, is 62.
+// bytes left can hold, or ending before the last cell, is 62. Counts that the first bytes
+// already refuse are refused from them, however large the file.
 [[nodiscard]] RecordTable parseTableFile(std::string_view bytes);
 
 // The same on the file at path; writing leaves either the old or the new file, never a mix.
+// Here and above the want of memory is error 7, like any other failure, with nothing changed.
 void writeTableFile(std::u16string_view path, const RecordTable& table);
 [[nodiscard]] RecordTable readTableFile(std::u16string_view path);
 

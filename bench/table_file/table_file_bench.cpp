@@ -124,6 +124,29 @@ void BM_RefusedLoadPeakMemory(benchmark::State& state)
 }
 BENCHMARK(BM_RefusedLoadPeakMemory)->ArgName("MB")->Arg(33)->Arg(330)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Refusing a 2 GB file whose first line is no count (a hole of zero bytes after the argument's
+// first characters, so that it takes no disk): the first bytes are enough to refuse it.
+void BM_RefusedNotACount(benchmark::State& state, const std::string& start)
+{
+    const std::string path = filePath() + ".not-a-count";
+    platform::replaceFile(path, start);
+    std::filesystem::resize_file(path, std::uintmax_t(2) << 30);
+    const std::u16string name(path.begin(), path.end());
+    for (auto _ : state) {
+        try {
+            (void)readTableFile(name);
+            state.SkipWithError("the file was not refused");
+        } catch (const Error& error) {
+            if (error.number() != 13) {
+                state.SkipWithError(error.what());
+            }
+        }
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK_CAPTURE(BM_RefusedNotACount, zeros, std::string())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RefusedNotACount, letter_line, std::string("x\r\n"))->Unit(benchmark::kMicrosecond);
+
 // The floor of loading: the file's bytes read and decoded to UTF-16, no items, no cells.
 void BM_LoadFloor(benchmark::State& state)
 {

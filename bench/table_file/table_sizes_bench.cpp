@@ -173,7 +173,7 @@ void BM_SplitAgainstWhole(benchmark::State& state)
     const std::size_t start = bytes.find("\r\n", bytes.find("\r\n") + 2) + 2;
     std::vector<double> split;
     std::vector<double> whole;
-    const auto counts = [&](std::u16string_view) { return ItemCounts{start, 10, records}; };
+    const auto counts = [&](std::u16string_view, bool) { return std::optional<ItemCounts>{{start, 10, records}}; };
     const auto timed = [&](std::size_t stretches, std::vector<double>& times) {
         const auto begin = Clock::now();
         const RecordTable loaded = stretches == 0 ? loadTable(bytes.size(), decoderOf(bytes), counts)
