@@ -154,6 +154,7 @@ class EnglishTest : public QObject {
         QCOMPARE(shownBox(MessageStyle::Information).buttons, QStringLiteral("[OK]"));
         QCOMPARE(shownBox(MessageStyle::Exclamation).buttons, QStringLiteral("[OK]"));
         QCOMPARE(shownBox(MessageStyle::QuestionYesNoDefaultNo).buttons, QStringLiteral("[Yes][No]"));
+        QCOMPARE(shownBox(MessageStyle::QuestionYesNoCancel).buttons, QStringLiteral("[Cancel][Yes][No]"));
     }
 
     // Every message the control sends through its site, made the way a user or a host makes it.
