@@ -286,6 +286,32 @@ class EnglishTest : public QObject {
         QCOMPARE(shown([] { throw 42; }), QStringLiteral("Unknown error"));
     }
 
+    // A host's own command runs as the bar's clicks do; a host's own words are shown as given,
+    // since the host has put them in its language already.
+    void shouldRunAHostsCommandAndShowItsWordsAsTheControlDoes()
+    {
+        KardoWidget control;
+        MessageLog log;
+        log.attach(control);
+        QVERIFY(control.runGuarded([] {}));
+        QVERIFY(log.messages.empty());
+        QVERIFY(!control.runGuarded([] { throw Error(ErrorNumber::FileNotFound); }));
+        QCOMPARE(log.messages.size(), size_t(1));
+        QCOMPARE(log.messages[0].text, QStringLiteral("Error 53: File not found"));
+        QCOMPARE(log.messages[0].title, QStringLiteral("Error!"));
+        QCOMPARE(log.messages[0].style, int(MessageStyle::Exclamation));
+
+        log.messages.clear();
+        log.answers.push_back(MessageResult::Cancel);
+        QCOMPARE(control.messageBox(QStringLiteral("Ошибка!"), MessageStyle::QuestionYesNoCancel,
+                                    QStringLiteral("Удаление")),
+                 MessageResult::Cancel);
+        QCOMPARE(log.messages.size(), size_t(1));
+        QCOMPARE(log.messages[0].text, QStringLiteral("Ошибка!"));
+        QCOMPARE(log.messages[0].title, QStringLiteral("Удаление"));
+        QCOMPARE(log.messages[0].style, int(MessageStyle::QuestionYesNoCancel));
+    }
+
   private:
     QTranslator english_;
 };
