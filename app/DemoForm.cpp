@@ -5,7 +5,6 @@
 #include <kardovia/Error.h>
 #include <kardovia/RecordTableModel.h>
 #include <kardovia/TableWidgetGridTarget.h>
-#include <kardovia/Text.h>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -19,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -28,8 +26,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <new>
 
 namespace kardovia {
 
@@ -41,18 +37,6 @@ const QString kSecondGroup = QStringLiteral("SecondControl");
 QString tableFilter()
 {
     return QCoreApplication::translate("Kardovia", "Таблицы (*.txt);;Все файлы (*)");
-}
-
-// What a person reads of an error, in the words of the control's own boxes: a standard
-// description in the user's language, a description of the error's own as it is.
-QString errorText(const Error& error)
-{
-    const int number = error.number();
-    const bool standard = error.description() == standardDescription(number);
-    const QString description =
-        standard ? QCoreApplication::translate("Kardovia", toUtf8(russianDescription(number)).c_str())
-                 : QString::fromStdU16String(error.description());
-    return QCoreApplication::translate("Kardovia", "Ошибка %1: %2").arg(QString::number(number), description);
 }
 } // namespace
 
@@ -190,7 +174,7 @@ void DemoForm::newTable(int fields)
     if (!mayLeaveTable()) {
         return;
     }
-    const bool made = guarded([&] {
+    const bool made = first_->runGuarded([&] {
         const Integer count = checkedInteger(fields);
         first_->NewDB(count);
         second_->NewDB(count);
@@ -209,7 +193,7 @@ void DemoForm::openTable(const QString& path)
     if (!mayLeaveTable()) {
         return;
     }
-    const bool opened = guarded([&] {
+    const bool opened = first_->runGuarded([&] {
         first_->OpenDB(path.toStdU16String());
         second_->OpenDB(path.toStdU16String());
     });
@@ -224,7 +208,7 @@ void DemoForm::openTable(const QString& path)
 void DemoForm::saveTable(const QString& path)
 {
     KardoWidget& saver = !first_->isTableOpen() && second_->isTableOpen() ? *second_ : *first_;
-    if (guarded([&] { saver.SaveDB(path.toStdU16String(), true); }) && saver.isTableOpen()) {
+    if (first_->runGuarded([&] { saver.SaveDB(path.toStdU16String(), true); }) && saver.isTableOpen()) {
         path_ = path;
         setWindowModified(false);
     }
@@ -241,7 +225,7 @@ void DemoForm::saveAs()
 
 void DemoForm::exportToGrid()
 {
-    guarded([&] {
+    first_->runGuarded([&] {
         writeFieldCaptions();
         TableWidgetGridTarget target(*grid_);
         first_->OperationWithFlexGrid(&target);
@@ -252,7 +236,6 @@ void DemoForm::exportToGrid()
 
 void DemoForm::setMessageBoxFunction(const KardoWidget::MessageBoxFunction& function)
 {
-    messageBox_ = function;
     first_->setMessageBoxFunction(function);
     second_->setMessageBoxFunction(function);
 }
@@ -276,7 +259,7 @@ void DemoForm::restoreControl(KardoWidget& control, const QString& group, const 
 {
     if (settings_.childGroups().contains(group)) {
         SettingsPropertyBag bag(settings_, group);
-        guarded([&] { control.loadProperties(bag); });
+        control.runGuarded([&] { control.loadProperties(bag); });
         return;
     }
     control.initNew();
@@ -378,9 +361,9 @@ bool DemoForm::mayLeaveTable()
     if (!isWindowModified()) {
         return true;
     }
-    switch (ask(QCoreApplication::translate("Kardovia", "Сохранить изменения в таблице?"),
-                MessageStyle::QuestionYesNoCancel,
-                QCoreApplication::translate("Kardovia", "Несохранённые изменения"))) {
+    switch (first_->messageBox(QCoreApplication::translate("Kardovia", "Сохранить изменения в таблице?"),
+                               MessageStyle::QuestionYesNoCancel,
+                               QCoreApplication::translate("Kardovia", "Несохранённые изменения"))) {
     case MessageResult::No: return true;
     case MessageResult::Yes:
         if (path_.isEmpty()) {
@@ -391,51 +374,6 @@ bool DemoForm::mayLeaveTable()
         return !isWindowModified();
     default: return false;
     }
-}
-
-// A member's error reaches its caller; a command of the form has no caller above it, so the
-// form tells the user, as the bar does for its own clicks.
-bool DemoForm::guarded(const std::function<void()>& work)
-{
-    try {
-        work();
-        return true;
-    } catch (const Error& error) {
-        showError(errorText(error));
-    } catch (const std::bad_alloc&) {
-        showError(errorText(Error(ErrorNumber::OutOfMemory)));
-    } catch (const std::exception& error) {
-        showError(QCoreApplication::translate("Kardovia", "Ошибка: %1").arg(QString::fromUtf8(error.what())));
-    }
-    return false;
-}
-
-void DemoForm::showError(const QString& text)
-{
-    (void)ask(text, MessageStyle::Exclamation, QCoreApplication::translate("Kardovia", "Ошибка!"));
-}
-
-MessageResult DemoForm::ask(const QString& text, MessageStyle style, const QString& title)
-{
-    if (messageBox_) {
-        return messageBox_(this, text, style, title);
-    }
-    const bool question = style == MessageStyle::QuestionYesNoCancel;
-    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
-    if (!question) {
-        box.setDefaultButton(box.addButton(QCoreApplication::translate("Kardovia", "ОК"), QMessageBox::AcceptRole));
-        box.exec();
-        return MessageResult::Ok;
-    }
-    QPushButton* yes = box.addButton(QCoreApplication::translate("Kardovia", "Да"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QCoreApplication::translate("Kardovia", "Нет"), QMessageBox::NoRole);
-    QPushButton* cancel = box.addButton(QCoreApplication::translate("Kardovia", "Отмена"), QMessageBox::RejectRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == yes  ? MessageResult::Yes
-           : box.clickedButton() == no ? MessageResult::No
-                                       : MessageResult::Cancel;
 }
 
 } // namespace kardovia

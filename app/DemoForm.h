@@ -76,11 +76,6 @@ class DemoForm : public QMainWindow, private TableObserver {
     // With unsaved changes: asks whether to save them first. False when the user cancels, or
     // chose to save and the save did not happen.
     [[nodiscard]] bool mayLeaveTable();
-    // Runs a command; an error it raises is shown to the user and the form goes on. Returns
-    // whether it ran to its end.
-    bool guarded(const std::function<void()>& work);
-    void showError(const QString& text);
-    MessageResult ask(const QString& text, MessageStyle style, const QString& title);
 
     QSettings& settings_;
     KardoWidget* first_ = nullptr;
@@ -95,7 +90,6 @@ class DemoForm : public QMainWindow, private TableObserver {
     QLabel* cardNote_ = nullptr;
     QDataWidgetMapper* mapper_ = nullptr;
     std::vector<QLineEdit*> cardEdits_;
-    KardoWidget::MessageBoxFunction messageBox_;
     QString path_; // the file the table was last opened from or saved to
 };
 

@@ -8,12 +8,12 @@
 
 namespace kardovia {
 
-void runClick(Site& site, const std::function<void()>& work)
+bool runClick(Site& site, const std::function<void()>& work)
 {
     std::u16string text;
     try {
         work();
-        return;
+        return true;
     } catch (const Error& error) {
         text = userMessage(error);
     } catch (const std::bad_alloc&) {
@@ -24,6 +24,7 @@ void runClick(Site& site, const std::function<void()>& work)
         text = u"Неизвестная ошибка";
     }
     (void)site.messageBox(text, MessageStyle::Exclamation, kErrorTitle);
+    return false;
 }
 
 } // namespace kardovia

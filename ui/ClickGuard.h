@@ -8,7 +8,7 @@ namespace kardovia {
 
 // Runs the work of one click. A click has no caller to hand an error to, so whatever leaves
 // the work is shown in an exclamation box, in the words a person reads ("Ошибка 9: Индекс вне
-// допустимого диапазона"), and the host goes on running.
-void runClick(Site& site, const std::function<void()>& work);
+// допустимого диапазона"), and the host goes on running. Returns whether the work ran to its end.
+bool runClick(Site& site, const std::function<void()>& work);
 
 } // namespace kardovia

@@ -2,6 +2,7 @@
 
 #include "control/Persistence.h"
 #include "ui/Accessibility.h"
+#include "ui/ClickGuard.h"
 #include "ui/NavigationBar.h"
 #include "ui/QtSite.h"
 #include "ui/Twips.h"
@@ -225,6 +226,16 @@ bool KardoWidget::isTableOpen() const
 void KardoWidget::setMessageBoxFunction(MessageBoxFunction function)
 {
     d->site.setMessageBoxFunction(std::move(function));
+}
+
+bool KardoWidget::runGuarded(const std::function<void()>& work)
+{
+    return runClick(d->site, work);
+}
+
+MessageResult KardoWidget::messageBox(const QString& text, MessageStyle style, const QString& title)
+{
+    return d->site.showHostMessage(text, style, title);
 }
 
 Kardo& KardoWidget::control() noexcept

@@ -101,6 +101,15 @@ class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, public KardoInterfac
     [[nodiscard]] bool isTableOpen() const;
     /// Replaces the message boxes this control shows; an empty function puts Qt's own back.
     void setMessageBoxFunction(MessageBoxFunction function);
+    /// Runs a command of the host's own form (a menu item, a button of its own) as the bar runs
+    /// its clicks: an error that leaves `work` is shown in this control's exclamation box titled
+    /// "Ошибка!", in the words a person reads ("Ошибка 53: Файл не найден"), and goes no further.
+    /// Returns whether `work` ran to its end.
+    bool runGuarded(const std::function<void()>& work);
+    /// Shows the host's own `text` and `title`, as given, in this control's modal message box of
+    /// `style` (over the window the control is on, or the function setMessageBoxFunction() put in
+    /// place), and returns the button pressed.
+    [[nodiscard]] MessageResult messageBox(const QString& text, MessageStyle style, const QString& title);
 
     /// The control object behind the widget, for what only C++ hosts use (its flags, the
     /// jump box's text, restoring properties, ChangePosition sinks without Qt).

@@ -4,6 +4,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 namespace kardovia {
 
 namespace {
@@ -12,8 +16,32 @@ namespace {
 constexpr int kButtonsMask = 0x0F;
 constexpr int kIconMask = 0xF0;
 constexpr int kDefaultMask = 0xF00;
-constexpr int kYesNo = 4;
-constexpr int kSecondDefault = 256;
+constexpr int kDefaultStep = 256;
+
+struct Choice {
+    const char* text;
+    QMessageBox::ButtonRole role;
+    MessageResult result;
+};
+
+// Each set of buttons in the style's order; the last one is what Esc and the window's close
+// button answer. The roles let Qt lay them out as the platform lays out its own.
+constexpr Choice kOk[] = {{QT_TRANSLATE_NOOP("Kardovia", "ОК"), QMessageBox::AcceptRole, MessageResult::Ok}};
+constexpr Choice kYesNo[] = {{QT_TRANSLATE_NOOP("Kardovia", "Да"), QMessageBox::YesRole, MessageResult::Yes},
+                             {QT_TRANSLATE_NOOP("Kardovia", "Нет"), QMessageBox::NoRole, MessageResult::No}};
+constexpr Choice kYesNoCancel[] = {
+    {QT_TRANSLATE_NOOP("Kardovia", "Да"), QMessageBox::YesRole, MessageResult::Yes},
+    {QT_TRANSLATE_NOOP("Kardovia", "Нет"), QMessageBox::NoRole, MessageResult::No},
+    {QT_TRANSLATE_NOOP("Kardovia", "Отмена"), QMessageBox::RejectRole, MessageResult::Cancel}};
+
+std::span<const Choice> choicesOf(int style)
+{
+    switch (style & kButtonsMask) {
+    case 3: return kYesNoCancel;
+    case 4: return kYesNo;
+    default: return kOk;
+    }
+}
 
 QMessageBox::Icon iconOf(int style)
 {
@@ -37,19 +65,17 @@ MessageResult showMessageBox(QWidget* parent, const QString& text, MessageStyle 
 
     QMessageBox box(iconOf(style), title, shown, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
-    if ((style & kButtonsMask) == kYesNo) {
-        QPushButton* yes = box.addButton(QCoreApplication::translate("Kardovia", "Да"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(QCoreApplication::translate("Kardovia", "Нет"), QMessageBox::NoRole);
-        box.setDefaultButton((style & kDefaultMask) == kSecondDefault ? no : yes);
-        box.setEscapeButton(no);
-        box.exec();
-        return box.clickedButton() == yes ? MessageResult::Yes : MessageResult::No;
+    const std::span<const Choice> choices = choicesOf(style);
+    std::vector<QPushButton*> buttons;
+    for (const Choice& choice : choices) {
+        buttons.push_back(box.addButton(QCoreApplication::translate("Kardovia", choice.text), choice.role));
     }
-    QPushButton* ok = box.addButton(QCoreApplication::translate("Kardovia", "ОК"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
+    const auto defaultIndex = std::min<std::size_t>((style & kDefaultMask) / kDefaultStep, buttons.size() - 1);
+    box.setDefaultButton(buttons[defaultIndex]);
+    box.setEscapeButton(buttons.back());
     box.exec();
-    return MessageResult::Ok;
+    const auto pressed = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return pressed == buttons.end() ? choices.back().result : choices[pressed - buttons.begin()].result;
 }
 
 } // namespace kardovia

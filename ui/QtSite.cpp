@@ -27,13 +27,18 @@ void QtSite::setPropertyChangedHandler(std::function<void(std::u16string_view na
 
 MessageResult QtSite::messageBox(std::u16string_view text, MessageStyle style, std::u16string_view title)
 {
+    // The control speaks Russian; the user reads the language installed.
+    return showHostMessage(translatedControlText(text), style, translatedControlText(title));
+}
+
+MessageResult QtSite::showHostMessage(const QString& text, MessageStyle style, const QString& title)
+{
     // While the entry dialog is open the box belongs on top of it, not behind it.
     QWidget* parent = QApplication::activeModalWidget();
     if (parent == nullptr && owner_ != nullptr) {
         parent = owner_->window();
     }
-    // The control speaks Russian; the user reads the language installed.
-    return messageBox_(parent, translatedControlText(text), style, translatedControlText(title));
+    return messageBox_(parent, text, style, title);
 }
 
 void QtSite::beep()

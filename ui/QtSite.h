@@ -28,6 +28,8 @@ class QtSite : public QObject, public Site {
     [[nodiscard]] MessageResult messageBox(std::u16string_view text, MessageStyle style,
                                            std::u16string_view title) override;
     void beep() override;
+    // A box in the words of the host, which are already in the language it shows.
+    [[nodiscard]] MessageResult showHostMessage(const QString& text, MessageStyle style, const QString& title);
 
     void setMessageBoxFunction(MessageBoxFunction function);
     // Called first on every property-change notification, without the cost of a signal: an

@@ -154,6 +154,7 @@ class EnglishTest : public QObject {
         QCOMPARE(shownBox(MessageStyle::Information).buttons, QStringLiteral("[OK]"));
         QCOMPARE(shownBox(MessageStyle::Exclamation).buttons, QStringLiteral("[OK]"));
         QCOMPARE(shownBox(MessageStyle::QuestionYesNoDefaultNo).buttons, QStringLiteral("[Yes][No]"));
+        QCOMPARE(shownBox(MessageStyle::QuestionYesNoCancel).buttons, QStringLiteral("[Cancel][Yes][No]"));
     }
 
     // Every message the control sends through its site, made the way a user or a host makes it.
@@ -283,6 +284,32 @@ class EnglishTest : public QObject {
                  QStringLiteral("Error 5: Поле 1 записи 2: своё описание"));
         QCOMPARE(shown([] { throw std::runtime_error("disk on fire"); }), QStringLiteral("Error: disk on fire"));
         QCOMPARE(shown([] { throw 42; }), QStringLiteral("Unknown error"));
+    }
+
+    // A host's own command runs as the bar's clicks do; a host's own words are shown as given,
+    // since the host has put them in its language already.
+    void shouldRunAHostsCommandAndShowItsWordsAsTheControlDoes()
+    {
+        KardoWidget control;
+        MessageLog log;
+        log.attach(control);
+        QVERIFY(control.runGuarded([] {}));
+        QVERIFY(log.messages.empty());
+        QVERIFY(!control.runGuarded([] { throw Error(ErrorNumber::FileNotFound); }));
+        QCOMPARE(log.messages.size(), size_t(1));
+        QCOMPARE(log.messages[0].text, QStringLiteral("Error 53: File not found"));
+        QCOMPARE(log.messages[0].title, QStringLiteral("Error!"));
+        QCOMPARE(log.messages[0].style, int(MessageStyle::Exclamation));
+
+        log.messages.clear();
+        log.answers.push_back(MessageResult::Cancel);
+        QCOMPARE(control.messageBox(QStringLiteral("Ошибка!"), MessageStyle::QuestionYesNoCancel,
+                                    QStringLiteral("Удаление")),
+                 MessageResult::Cancel);
+        QCOMPARE(log.messages.size(), size_t(1));
+        QCOMPARE(log.messages[0].text, QStringLiteral("Ошибка!"));
+        QCOMPARE(log.messages[0].title, QStringLiteral("Удаление"));
+        QCOMPARE(log.messages[0].style, int(MessageStyle::QuestionYesNoCancel));
     }
 
   private:

@@ -34,7 +34,9 @@ class QtSiteTest : public QObject {
         QTest::addColumn<int>("icon");
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QString>("defaultButton");
-        QTest::addColumn<QString>("pressed"); // empty: Enter on the default button
+        // A button's text; empty: Enter on the default button; "Esc"; "close": the window's
+        // close button.
+        QTest::addColumn<QString>("pressed");
         QTest::addColumn<int>("result");
 
         const QStringList ok{"ОК"};
@@ -49,6 +51,21 @@ class QtSiteTest : public QObject {
                                        << "Нет" << 7;
         QTest::newRow("question, Enter") << 292 << int(QMessageBox::Question) << yesNo << "Нет"
                                          << "" << 7;
+        const QStringList yesNoCancel{"Да", "Нет", "Отмена"};
+        const struct {
+            const char* name;
+            const char* pressed;
+            MessageResult result;
+        } answers[] = {{"Да", "Да", MessageResult::Yes},
+                       {"Нет", "Нет", MessageResult::No},
+                       {"Отмена", "Отмена", MessageResult::Cancel},
+                       {"Enter", "", MessageResult::Yes},
+                       {"Esc", "Esc", MessageResult::Cancel},
+                       {"close", "close", MessageResult::Cancel}};
+        for (const auto& answer : answers) {
+            QTest::addRow("question with Отмена, %s", answer.name)
+                << 35 << int(QMessageBox::Question) << yesNoCancel << "Да" << answer.pressed << int(answer.result);
+        }
     }
 
     void shouldMapStylesToMessageBoxes()
@@ -77,8 +94,12 @@ class QtSiteTest : public QObject {
                 QCOMPARE(buttonTexts(*box), buttons);
                 QVERIFY(box->defaultButton() != nullptr);
                 QCOMPARE(box->defaultButton()->text(), defaultButton);
-                if (pressed.isEmpty()) {
-                    QTest::keyClick(box, Qt::Key_Return);
+                if (pressed.isEmpty() || pressed == QStringLiteral("Esc")) {
+                    QTest::keyClick(box, pressed.isEmpty() ? Qt::Key_Return : Qt::Key_Escape);
+                    return;
+                }
+                if (pressed == QStringLiteral("close")) {
+                    box->close();
                     return;
                 }
                 for (QAbstractButton* button : box->buttons()) {
@@ -90,6 +111,27 @@ class QtSiteTest : public QObject {
 
         QVERIFY(opened);
         QCOMPARE(answer, result);
+    }
+
+    // The roles put the buttons in the platform's order for Yes, No and Cancel.
+    void shouldGiveTheQuestionWithCancelTheRolesOfYesNoAndCancel()
+    {
+        QList<QMessageBox::ButtonRole> roles;
+        const bool opened = driveModal(
+            [&] { (void)showMessageBox(nullptr, QStringLiteral("?"), MessageStyle::QuestionYesNoCancel, {}); },
+            [&](QWidget& window) {
+                auto& box = static_cast<QMessageBox&>(window);
+                for (const char* text : {"Да", "Нет", "Отмена"}) {
+                    for (QAbstractButton* button : box.buttons()) {
+                        if (button->text() == QString::fromUtf8(text)) {
+                            roles << box.buttonRole(button);
+                        }
+                    }
+                }
+                box.close();
+            });
+        QVERIFY(opened);
+        QCOMPARE(roles, (QList{QMessageBox::YesRole, QMessageBox::NoRole, QMessageBox::RejectRole}));
     }
 
     void shouldCallReplacementMessageBoxWithOwnerWindow()
