@@ -14,7 +14,15 @@ namespace kardovia {
 
 namespace {
 constexpr int kHeightAboveButtons = 30; // twips below cmdMove_0 that the control keeps
+
+// The bar, made once Qt knows the control's accessible interfaces: Qt keeps the first interface
+// it hands out for a widget, and the bar's label tells its text while the bar is being built.
+std::unique_ptr<NavigationBar> makeBar(Kardo& control, QWidget* parent)
+{
+    installAccessibleInterfaces();
+    return std::make_unique<NavigationBar>(control, parent);
 }
+} // namespace
 
 // What the widget is made of: its site on the form, the control object and the bar. It also
 // keeps the values last announced, since Qt's NOTIFY signals go out only on a change.
@@ -22,7 +30,7 @@ class KardoWidgetPrivate : private ViewObserver {
   public:
     explicit KardoWidgetPrivate(KardoWidget& widget)
         : q(widget), site(&widget), control(site), announcedPosition(control.CurrentPosition()),
-          announcedCaption(toQString(control.Caption())), bar(std::make_unique<NavigationBar>(control, &widget))
+          announcedCaption(toQString(control.Caption())), bar(makeBar(control, &widget))
     {
         bar->showLabelText(announcedCaption);
         bar->showJumpText(toQString(control.jumpText()));
@@ -83,7 +91,6 @@ class KardoWidgetPrivate : private ViewObserver {
 
 KardoWidget::KardoWidget(QWidget* parent) : QWidget(parent), d(std::make_unique<KardoWidgetPrivate>(*this))
 {
-    installAccessibleInterfaces();
     setObjectName(QStringLiteral("Kardo"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     resize(NavigationBar::kDesignedSize);

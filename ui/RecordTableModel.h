@@ -63,16 +63,22 @@ class KARDOVIA_WIDGETS_EXPORT RecordTableModel : public QAbstractTableModel {
     std::unique_ptr<RecordTableModelPrivate> const d;
 };
 
-/// Keeps the current row of `selection`, whose model is a RecordTableModel, on the record of
-/// `control` until the returned object, a child of the selection model, is deleted: after
-/// every ChangePosition the current row becomes CurrentPosition - 1 (none when the position
-/// names no record), and when the user makes another row current the control moves there with
-/// MoveTo, as a jump does. Rows that move because the table changed are not the user's.
+/// Keeps the current row of `selection` on the record of `control` until the returned object,
+/// a child of the selection model, is deleted: after every ChangePosition the row of record
+/// CurrentPosition becomes current (none when the position names no record), and when the user
+/// makes another row current the control moves to that row's record with MoveTo, as a jump
+/// does. Rows that move because the table changed are not the user's.
+///
+/// The selection's model is a RecordTableModel or a chain of QAbstractProxyModel over one (a
+/// QSortFilterProxyModel that sorts or filters the view, say): a row stands for the record its
+/// index maps to through every proxy down to the RecordTableModel, whatever its place in the
+/// view; while the control stands on a record a proxy leaves out, no row is current.
 ///
 /// A move the user asks for in the view goes through KardoInterface::MoveTo(), raising
 /// ChangePosition; an error it raises is told to the user in a message box, as a click on the
 /// bar tells it, and does not reach the view. Returns nullptr, and binds nothing, when either
-/// argument is null.
+/// argument is null, or, with a warning through qWarning(), when the selection has no model or
+/// its model does not lead to a RecordTableModel.
 KARDOVIA_WIDGETS_EXPORT QObject* bindCursor(KardoWidget* control, QItemSelectionModel* selection);
 
 } // namespace kardovia

@@ -33,6 +33,28 @@ class AccessibilityTest : public QObject {
     MessageLog log_;
 
   private Q_SLOTS:
+    // The first control of a process is made before Qt knows the control's own accessible
+    // interfaces, so it is the one whose label could be told as a plain display. This runs
+    // before every test function, on the process's first control.
+    void initTestCase()
+    {
+        QWidget form;
+        auto* first = new KardoWidget(&form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QAccessibleInterface& label = accessibleOf(child<QLabel>(*first, "lblNum"));
+        QCOMPARE(label.role(), QAccessible::StaticText);
+        QCOMPARE(label.text(QAccessible::Name), QStringLiteral("Текущая запись"));
+        QCOMPARE(label.text(QAccessible::Value), QStringLiteral("Запись № 1"));
+        QCOMPARE(accessibleOf(*first).role(), QAccessible::ToolBar);
+
+        openTable(*first, 1, 3);
+        first->MoveLast();
+        QCOMPARE(label.text(QAccessible::Value), QStringLiteral("Запись № 3"));
+        sharedTable() = RecordTable{};
+    }
+
     void init()
     {
         sharedTable() = RecordTable{};

@@ -9,12 +9,16 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QStringListModel>
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -126,6 +130,27 @@ class RecordTableModelTest : public QObject {
     {
         log_.answers.push_back(MessageResult::Yes);
         kardo_->DeleteEntries();
+    }
+
+    // The control's record, cells joined by "|" as contents() joins a row's.
+    [[nodiscard]] QString controlsRecord() const
+    {
+        QStringList cells;
+        for (Integer field = 1; field <= kardo_->CountFields(); ++field) {
+            cells << toQString(toText(kardo_->Fields(field)));
+        }
+        return cells.join(u'|');
+    }
+
+    // What the view's current row shows, empty for none.
+    static QString currentRow(const QTableView& view)
+    {
+        return view.currentIndex().isValid() ? contents(*view.model()).value(view.currentIndex().row()) : QString();
+    }
+
+    static void clickRow(QTableView& view, int row)
+    {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.model()->index(row, 1)).center());
     }
 
   private Q_SLOTS:
@@ -351,6 +376,194 @@ class RecordTableModelTest : public QObject {
         QCOMPARE(kardo_->CurrentPosition(), 1);
         kardo_->MoveNext();
         QCOMPARE(view.currentIndex().row(), 2);
+    }
+
+    // A view sorted or filtered through proxies: a click on a row moves the bar to the record
+    // that row shows, and the bar's edit and delete then act on that record.
+    void shouldFollowTheRecordThroughProxies()
+    {
+        using Chain = std::vector<std::unique_ptr<QAbstractProxyModel>>;
+        const auto descending = [](QAbstractItemModel& source) {
+            auto sorted = std::make_unique<QSortFilterProxyModel>();
+            sorted->setSourceModel(&source);
+            sorted->sort(0, Qt::DescendingOrder);
+            return sorted;
+        };
+        struct Case {
+            const char* what;
+            std::function<Chain(QAbstractItemModel&)> make; // the proxies, the view's model last
+            QStringList shown;                              // once 2 fields and 5 records are open
+        };
+        const Case cases[] = {
+            {"a sorting proxy",
+             [&](QAbstractItemModel& source) {
+                 Chain chain;
+                 chain.push_back(descending(source));
+                 return chain;
+             },
+             {"1.5|2.5", "1.4|2.4", "1.3|2.3", "1.2|2.2", "1.1|2.1"}},
+            {"a sort over a filter that leaves out record 2",
+             [&](QAbstractItemModel& source) {
+                 Chain chain;
+                 auto filter = std::make_unique<QSortFilterProxyModel>();
+                 filter->setSourceModel(&source);
+                 filter->setFilterRegularExpression(QStringLiteral("^(?!1\\.2$)"));
+                 chain.push_back(std::move(filter));
+                 chain.push_back(descending(*chain.back()));
+                 return chain;
+             },
+             {"1.5|2.5", "1.4|2.4", "1.3|2.3", "1.1|2.1"}},
+            {"an identity proxy over a sort",
+             [&](QAbstractItemModel& source) {
+                 Chain chain;
+                 chain.push_back(descending(source));
+                 auto identity = std::make_unique<QIdentityProxyModel>();
+                 identity->setSourceModel(chain.back().get());
+                 chain.push_back(std::move(identity));
+                 return chain;
+             },
+             {"1.5|2.5", "1.4|2.4", "1.3|2.3", "1.2|2.2", "1.1|2.1"}},
+        };
+        for (const Case& c : cases) {
+            openTable(*kardo_, 2, 5);
+            RecordTableModel model;
+            const Chain chain = c.make(model);
+            QTableView view;
+            view.setModel(chain.back().get());
+            QVERIFY2(bindCursor(kardo_, view.selectionModel()) != nullptr, c.what);
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QVERIFY2(contents(*view.model()) == c.shown, c.what);
+            QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
+
+            for (int row = 0; row < c.shown.size(); ++row) {
+                clickRow(view, row);
+                QVERIFY2(
+                    controlsRecord() == c.shown[row],
+                    qPrintable(
+                        QStringLiteral("%1, row %2: %3").arg(QLatin1String(c.what)).arg(row).arg(controlsRecord())));
+                QVERIFY2(view.currentIndex().row() == row, c.what);
+            }
+            QVERIFY2(events.count() == c.shown.size(), c.what); // one move a click, the first included
+
+            // The bar moves and the view's row follows the record, wherever the proxies show it.
+            kardo_->MoveFirst();
+            QVERIFY2(currentRow(view) == QStringLiteral("1.1|2.1"), c.what);
+            kardo_->MoveLast();
+            QVERIFY2(currentRow(view) == QStringLiteral("1.5|2.5"), c.what);
+
+            // The edit acts on the record clicked; the sort moves its row, and the row stays current.
+            clickRow(view, 1);
+            QVERIFY2(controlsRecord() == c.shown[1], c.what);
+            QStringList expected = tableContents();
+            expected[expected.indexOf(c.shown[1])] = QStringLiteral("e1|e2");
+            enterThroughDialog("cmdEdit", {QStringLiteral("e1"), QStringLiteral("e2")});
+            QVERIFY2(tableContents() == expected, c.what);
+            QVERIFY2(controlsRecord() == QStringLiteral("e1|e2"), c.what);
+            QVERIFY2(currentRow(view) == QStringLiteral("e1|e2"), c.what);
+            QVERIFY2(view.currentIndex().row() == 0, c.what); // "e1" sorts first
+
+            // The delete removes the record clicked, and no other.
+            clickRow(view, 2);
+            const QString picked = contents(*view.model())[2];
+            QVERIFY2(controlsRecord() == picked, c.what);
+            expected.removeOne(picked);
+            log_.answers.push_back(MessageResult::Yes);
+            QTest::mouseClick(&child<QPushButton>(*kardo_, "cmdDelete"), Qt::LeftButton);
+            QVERIFY2(tableContents() == expected, c.what);
+            QVERIFY2(currentRow(view) == controlsRecord(), c.what);
+        }
+
+        // A record the filter leaves out has no row: the bar standing on it leaves none current.
+        openTable(*kardo_, 2, 5);
+        RecordTableModel model;
+        QSortFilterProxyModel filter;
+        filter.setSourceModel(&model);
+        filter.setFilterRegularExpression(QStringLiteral("^(?!1\\.2$)"));
+        QTableView view;
+        view.setModel(&filter);
+        QVERIFY(bindCursor(kardo_, view.selectionModel()) != nullptr);
+        kardo_->MoveNext();
+        QVERIFY(!view.currentIndex().isValid());
+        kardo_->MoveNext();
+        QCOMPARE(currentRow(view), QStringLiteral("1.3|2.3"));
+    }
+
+    // Every change of the table reaches a view sorted through a proxy, with Qt's tester on the
+    // proxy and the view's current row bound to the bar.
+    void shouldPassTheModelTesterUnderASortingProxy()
+    {
+        RecordTableModel model;
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&model);
+        proxy.sort(0, Qt::DescendingOrder);
+        QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QTableView view;
+        view.setModel(&proxy);
+        QVERIFY(bindCursor(kardo_, view.selectionModel()) != nullptr);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // The proxy shows what the table holds, and the view's current row is the bar's record.
+        const auto check = [&](const char* step) {
+            QStringList shown = contents(proxy);
+            QStringList held = tableContents();
+            std::sort(shown.begin(), shown.end());
+            std::sort(held.begin(), held.end());
+            QVERIFY2(shown == held, step);
+            QVERIFY2(currentRow(view) == (kardo_->CurrentPosition() <= kardo_->Count() ? controlsRecord() : QString()),
+                     step);
+        };
+
+        openTable(*kardo_, 2, 4);
+        check("the control's adds");
+        clickRow(view, 2);
+        enterThroughDialog("cmdAdd", {QStringLiteral("0a"), QStringLiteral("0b")});
+        check("the dialog's add");
+        clickRow(view, 1);
+        enterThroughDialog("cmdEdit", {QStringLiteral("9x"), QStringLiteral("9y")});
+        check("the dialog's edit");
+        QVERIFY(proxy.setData(proxy.index(3, 0), QStringLiteral("5z")));
+        check("a write through the proxy");
+        kardo_->EditEntries(u"00", u"01");
+        check("the control's edit");
+        for (const int row : {2, 0, 3}) {
+            clickRow(view, row);
+            deleteCurrent();
+            check("a delete");
+        }
+        QCOMPARE(proxy.rowCount(), 2);
+        kardo_->OpenDB(writeTableFile(dir_, 3, 5).toStdU16String());
+        check("an opened file");
+        kardo_->NewDB(2);
+        check("a new table");
+        QCOMPARE(proxy.rowCount(), 0);
+    }
+
+    void shouldRefuseASelectionThatLeadsToNoRecordTable()
+    {
+        openTable(*kardo_, 1, 3);
+        QStringListModel strings(QStringList{"a", "b", "c"});
+        QSortFilterProxyModel overStrings;
+        overStrings.setSourceModel(&strings);
+        QSortFilterProxyModel withoutSource;
+        const std::pair<const char*, QAbstractItemModel*> cases[] = {
+            {"a model of another kind", &strings},
+            {"a proxy over one", &overStrings},
+            {"a proxy without a source", &withoutSource},
+            {"no model", nullptr},
+        };
+        for (const auto& [what, model] : cases) {
+            QItemSelectionModel selection(model);
+            QTest::ignoreMessage(QtWarningMsg, "kardovia::bindCursor: the selection's model is neither a "
+                                               "RecordTableModel nor a chain of proxy models over one; nothing is "
+                                               "bound");
+            QVERIFY2(bindCursor(kardo_, &selection) == nullptr, what);
+            QVERIFY2(selection.children().isEmpty(), what);
+            if (model != nullptr && model->rowCount() > 0) {
+                selection.setCurrentIndex(model->index(2, 0), QItemSelectionModel::ClearAndSelect);
+            }
+            QVERIFY2(kardo_->CurrentPosition() == 1, what);
+        }
     }
 };
 
