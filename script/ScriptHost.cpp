@@ -3,6 +3,7 @@
 #include "script/Bootstrap.h"
 #include "script/ScriptControl.h"
 #include "script/ScriptValues.h"
+#include "script/WeakCollections.h"
 
 #include <kardovia/Persistence.h>
 #include <kardovia/TypeDescription.h>
@@ -74,6 +75,13 @@ ScriptHost::~ScriptHost()
 int ScriptHost::run(const QString& path, const QString& source)
 {
     path_ = path;
+    // The engine's own weak collections are replaced before anything else runs.
+    const QJSValue weakCollections = engine_.evaluate(weakCollectionsSource(), kBootstrapName);
+    const QJSValue replaced = weakCollections.call({engine_.globalObject()});
+    if (replaced.isError()) {
+        report(replaced, {});
+        return 1;
+    }
     QJSValue bootstrap = engine_.evaluate(bootstrapSource(), kBootstrapName);
     QJSValue args = engine_.newArray(static_cast<uint>(args_.size()));
     for (qsizetype i = 0; i < args_.size(); ++i) {
