@@ -142,7 +142,9 @@ QString bootstrapSource()
                         return receiver === proxy ? token : void 0;
                     }
                     // The default member: a control used where a value is expected is its caption.
-                    return name === Symbol.toPrimitive ? () => getOf(0) : void 0;
+                    // Any other symbol is the control's own property, as a weak collection's
+                    // entry is.
+                    return name === Symbol.toPrimitive ? () => getOf(0) : target[name];
                 }
                 const learned = learn(token, name);
                 if (learned === void 0) {

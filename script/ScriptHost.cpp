@@ -1,8 +1,11 @@
 #include "script/ScriptHost.h"
 
+#include "script/ArgumentText.h"
 #include "script/Bootstrap.h"
 #include "script/ScriptControl.h"
 #include "script/ScriptValues.h"
+#include "script/Watchdog.h"
+#include "script/WeakCollections.h"
 
 #include <kardovia/Persistence.h>
 #include <kardovia/TypeDescription.h>
@@ -49,10 +52,11 @@ QJSValue memberObject(QJSEngine& engine, const MemberInfo& member)
     return object;
 }
 
+// A line as the bytes it stands for: an argument's bytes that are not UTF-8 come out as given.
 void writeLine(std::FILE* stream, const QString& line)
 {
-    const QByteArray utf8 = line.toUtf8();
-    std::fwrite(utf8.constData(), 1, static_cast<std::size_t>(utf8.size()), stream);
+    const QByteArray bytes = argumentBytes(line);
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
 }
@@ -74,6 +78,13 @@ ScriptHost::~ScriptHost()
 int ScriptHost::run(const QString& path, const QString& source)
 {
     path_ = path;
+    // The engine's own weak collections are replaced before anything else runs.
+    const QJSValue weakCollections = engine_.evaluate(weakCollectionsSource(), kBootstrapName);
+    const QJSValue replaced = weakCollections.call({engine_.globalObject()});
+    if (replaced.isError()) {
+        report(replaced, {});
+        return 1;
+    }
     QJSValue bootstrap = engine_.evaluate(bootstrapSource(), kBootstrapName);
     QJSValue args = engine_.newArray(static_cast<uint>(args_.size()));
     for (qsizetype i = 0; i < args_.size(); ++i) {
@@ -87,13 +98,28 @@ int ScriptHost::run(const QString& path, const QString& source)
     }
 
     QStringList trace;
+    std::optional<Watchdog> watchdog;
+    if (timeLimit_) {
+        // The flag first: whatever the interruption makes fail afterwards is not the script's error.
+        watchdog.emplace(*timeLimit_, [this] {
+            timedOut_ = true;
+            engine_.setInterrupted(true);
+        });
+    }
     const QJSValue result = engine_.evaluate(source, path, 1, &trace);
+    watchdog.reset();
     if (exitRequested_) {
         return exitCode_;
     }
     if (failed_) {
         report(failure_, {});
         return 1;
+    }
+    if (timedOut_) {
+        const double seconds = std::chrono::duration<double>(*timeLimit_).count();
+        writeLine(stderr, QStringLiteral("kardovia-script: ") + path_ + QStringLiteral(": stopped after ") +
+                              QString::number(seconds) + QStringLiteral(" s, the time --timeout allows"));
+        return kTimedOut;
     }
     // The script's last value may well be an Error it caught; only a thrown one ends it badly.
     if (!trace.isEmpty()) {

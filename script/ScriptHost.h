@@ -8,7 +8,10 @@
 #include <QObject>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <optional>
 
 namespace kardovia::script {
 
@@ -24,8 +27,13 @@ class ScriptHost : public QObject {
     ~ScriptHost() override;
 
     // The process exit code: 0 when the script ends, 1 when an uncaught exception (or an
-    // exception out of an event handler) ends it, n after host.exit(n).
+    // exception out of an event handler) ends it, n after host.exit(n), kTimedOut when it is
+    // still running once the time limit has passed.
     int run(const QString& path, const QString& source);
+    static constexpr int kTimedOut = 124;
+    // How long a script may run; without a limit it runs until it ends. An engine that
+    // compiles the script may crash when it is stopped: see main.
+    void setTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
 
     [[nodiscard]] QJSEngine& engine() noexcept { return engine_; }
 
@@ -50,7 +58,7 @@ class ScriptHost : public QObject {
     void throwFailure(const InvokeResult& failure);
     void throwError(int number, const QString& description);
 
-    [[nodiscard]] bool stopping() const noexcept { return exitRequested_ || failed_; }
+    [[nodiscard]] bool stopping() const noexcept { return exitRequested_ || failed_ || timedOut_; }
     // The controls of this host that exist now, those the engine has not yet freed included.
     [[nodiscard]] int controlCount() const noexcept { return controlCount_; }
     [[nodiscard]] ScriptControl* controlOf(const QJSValue& token) const;
@@ -95,6 +103,8 @@ class ScriptHost : public QObject {
     int exitCode_ = 0;
     bool failed_ = false;
     QJSValue failure_;
+    std::optional<std::chrono::milliseconds> timeLimit_;
+    std::atomic<bool> timedOut_ = false; // set from the watchdog's thread
 };
 
 } // namespace kardovia::script

@@ -58,6 +58,54 @@ class ScriptHostTest : public QObject {
         QCOMPARE(host.controlCount(), 1);
     }
 
+    // The engine's own weak map kept the keys that had died and read them again, which ended
+    // the process. A map and a set of 100000 controls and objects are filled, read and
+    // dropped, then used while their keys die at once; keys held by nothing else do not stay
+    // for the map's sake.
+    void shouldKeepWeakCollectionsOfControlsAndObjects()
+    {
+        ScriptHost host({});
+        Probe probe(host);
+        host.engine().globalObject().setProperty(QStringLiteral("probe"), host.engine().newQObject(&probe));
+        const QString source = QStringLiteral(R"js(
+            var map = new WeakMap();
+            var set = new WeakSet();
+            let keys = [];
+            for (let i = 0; i < 100000; i++) {
+                const key = i % 2 ? host.create() : { i };
+                keys.push(key);
+                map.set(key, i);
+                set.add(key);
+            }
+            var found = 0;
+            for (let i = 0; i < keys.length; i++) {
+                found += map.get(keys[i]) === i && set.has(keys[i]) ? 1 : 0;
+            }
+            var held = probe.controls();
+            keys = null;
+            // Keys that die at once, with the map in use meanwhile.
+            for (let i = 0; i < 100000; i++) {
+                const key = i % 2 ? host.create() : { i };
+                map.set(key, i);
+                set.add(key);
+                if (map.get(key) !== i || !set.has(key) || map.has({})) {
+                    throw new Error("lost at " + i);
+                }
+            }
+        )js");
+
+        QCOMPARE(host.run(QStringLiteral("weak.js"), source), 0);
+
+        const QJSValue global = host.engine().globalObject();
+        QCOMPARE(global.property(QStringLiteral("found")).toInt(), 100000);
+        QCOMPARE(global.property(QStringLiteral("held")).toInt(), 50000);
+        // The map and the set are still held; the controls they were given are not.
+        QVERIFY(global.property(QStringLiteral("map")).isObject());
+        host.engine().collectGarbage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(host.controlCount(), 0);
+    }
+
     // A bag the control refuses raises its error, and the control made for it, which the
     // script never got, is gone at once.
     void shouldFreeAControlWhoseLoadingFails()
@@ -72,7 +120,6 @@ class ScriptHostTest : public QObject {
             } catch (e) {
                 number = e.number;
             }
-            var after = probe.controls();
         )js");
 
         QCOMPARE(host.run(QStringLiteral("load.js"), source), 0);
