@@ -1,26 +1,108 @@
-# How the libraries are made. Each is compiled once, as an object library; its objects go into
-# the library hosts link (shared unless BUILD_SHARED_LIBS is off, position independent either
-# way) and straight into the tests and benchmarks, which reach what the library keeps hidden.
+# How the libraries are made. Each layer is an object library of its own (kardovia_ground,
+# kardovia_platform, ...), compiled once; the libraries hosts link are composed of those objects
+# (shared unless BUILD_SHARED_LIBS is off, position independent either way), and the tests and
+# benchmarks link the objects straight, so that they reach what the libraries keep hidden.
 include(GenerateExportHeader)
 
-# Generated headers, and a forwarding header for each public one, so that the build sees
-# <kardovia/Name.h> as an install does.
+# The generated headers and a forwarding header for each public one, so that the build sees
+# <kardovia/Name.h> as an install does: what the libraries hand whoever links them in the build.
 set(KARDOVIA_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
 
-function(kardovia_objects name)
-  add_library(${name} OBJECT)
-  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${KARDOVIA_INCLUDE_DIR})
+# Each layer's include folder: BINARY_DIR/layers/LAYER holds LAYER, a link to the layer's
+# source folder, and kardovia/ with the layer's own public headers. A layer target sees the
+# folders of the layers it links and no other, and the source root is on no include path, so
+# "store/RecordTable.h" from below the store, or <kardovia/Kardo.h> from below the control,
+# does not build.
+set(KARDOVIA_LAYERS_DIR ${PROJECT_BINARY_DIR}/layers)
+
+# The warnings and the instrumentation of Kardovia's own targets, never of a host that builds
+# Kardovia as a subproject. Linked privately, and only in the build.
+add_library(kardovia_build_options INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(kardovia_build_options INTERFACE -Wall -Wextra -Wpedantic)
+endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports moved-from std::variant storage as maybe uninitialized; it is not.
+  target_compile_options(kardovia_build_options INTERFACE -Wno-maybe-uninitialized)
+endif()
+if(KARDOVIA_SANITIZE)
+  target_compile_options(kardovia_build_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(kardovia_build_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(KARDOVIA_BUILD_FUZZ)
+  # Everything the fuzzer reaches is instrumented; only the fuzzer itself links libFuzzer's main.
+  target_compile_options(kardovia_build_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(kardovia_build_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# kardovia_own_target(target ...): Kardovia's warnings and instrumentation for those targets.
+function(kardovia_own_target)
+  foreach(target ${ARGN})
+    target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:kardovia_build_options>)
+  endforeach()
 endfunction()
 
-# kardovia_library(name Component objects): Kardovia::Component made of those objects, with
-# the macro KARDOVIA_COMPONENT_EXPORT in <kardovia/ComponentExport.h>.
-function(kardovia_library name component objects)
-  add_library(${name} $<TARGET_OBJECTS:${objects}>)
+# kardovia_layer(layer [BELOW lower ...] [SOURCES file ...]): the object library kardovia_LAYER
+# of the current folder's sources, over the layers it names as below it.
+function(kardovia_layer layer)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "BELOW;SOURCES")
+  set(target kardovia_${layer})
+  add_library(${target} OBJECT ${arg_SOURCES})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  set(folder ${KARDOVIA_LAYERS_DIR}/${layer})
+  file(MAKE_DIRECTORY ${folder}/kardovia)
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${folder}/${layer} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${folder})
+  kardovia_own_target(${target})
+  # The layers whose objects a program of this layer's objects needs: its own and all below.
+  set(layers ${target})
+  foreach(lower ${arg_BELOW})
+    target_link_libraries(${target} PUBLIC kardovia_${lower})
+    get_target_property(below kardovia_${lower} KARDOVIA_LAYERS)
+    list(APPEND layers ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES layers)
+  set_target_properties(${target} PROPERTIES KARDOVIA_LAYERS "${layers}")
+endfunction()
+
+# kardovia_layer_objects(out layer ...): the object libraries of those layers and all below.
+function(kardovia_layer_objects out)
+  set(objects "")
+  foreach(layer ${ARGN})
+    get_target_property(layers kardovia_${layer} KARDOVIA_LAYERS)
+    list(APPEND objects ${layers})
+  endforeach()
+  list(REMOVE_DUPLICATES objects)
+  set(${out} ${objects} PARENT_SCOPE)
+endfunction()
+
+# kardovia_link_layers(target layer ...): the target links the objects of those layers and of
+# all below them. An object library gives its objects only to whoever links it directly, so each
+# is linked by name.
+function(kardovia_link_layers target)
+  kardovia_layer_objects(objects ${ARGN})
+  target_link_libraries(${target} PRIVATE ${objects})
+endfunction()
+
+# kardovia_library(name Component layer ...): Kardovia::Component made of the objects of those
+# layers, with the macro KARDOVIA_COMPONENT_EXPORT in <kardovia/ComponentExport.h>, which the
+# first of the layers carries.
+function(kardovia_library name component)
+  set(layers ${ARGN})
+  set(objects "")
+  foreach(layer ${layers})
+    list(APPEND objects $<TARGET_OBJECTS:kardovia_${layer}>)
+  endforeach()
+  add_library(${name} ${objects})
   add_library(Kardovia::${component} ALIAS ${name})
+  kardovia_own_target(${name})
   string(TOUPPER ${component} upper)
   set(header ${KARDOVIA_INCLUDE_DIR}/kardovia/${component}Export.h)
   generate_export_header(${name} BASE_NAME KARDOVIA_${upper} EXPORT_FILE_NAME ${header})
+  list(GET layers 0 first)
+  kardovia_forward_header(${KARDOVIA_LAYERS_DIR}/${first}/kardovia/${component}Export.h ${header})
   # Installed, the widgets library finds the core beside it, wherever the prefix lies.
   set_target_properties(${name} PROPERTIES
     VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME ${component} INSTALL_RPATH "$ORIGIN")
@@ -30,18 +112,27 @@ function(kardovia_library name component objects)
   target_compile_features(${name} PUBLIC cxx_std_20)
   if(NOT BUILD_SHARED_LIBS)
     target_compile_definitions(${name} PUBLIC KARDOVIA_${upper}_STATIC_DEFINE)
-    target_compile_definitions(${objects} PUBLIC KARDOVIA_${upper}_STATIC_DEFINE)
+    foreach(layer ${layers})
+      target_compile_definitions(kardovia_${layer} PUBLIC KARDOVIA_${upper}_STATIC_DEFINE)
+    endforeach()
   endif()
   install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kardovia COMPONENT development)
 endfunction()
 
+# kardovia_forward_header(at header): a header at `at` that includes `header`.
+function(kardovia_forward_header at header)
+  file(CONFIGURE OUTPUT ${at} CONTENT "#include \"${header}\"\n")
+endfunction()
+
 # kardovia_public_headers(Header.h ...): headers of the current folder that consumers include
-# as <kardovia/Header.h>; the only headers installed.
+# as <kardovia/Header.h>; the only headers installed. The current folder is a layer's.
 function(kardovia_public_headers)
+  get_filename_component(layer ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   foreach(header ${ARGN})
     set(source ${CMAKE_CURRENT_SOURCE_DIR}/${header})
     file(RELATIVE_PATH inTree ${PROJECT_SOURCE_DIR} ${source})
-    file(CONFIGURE OUTPUT ${KARDOVIA_INCLUDE_DIR}/kardovia/${header} CONTENT "#include \"${source}\"\n")
+    kardovia_forward_header(${KARDOVIA_INCLUDE_DIR}/kardovia/${header} ${source})
+    kardovia_forward_header(${KARDOVIA_LAYERS_DIR}/${layer}/kardovia/${header} ${source})
     install(FILES ${source} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kardovia COMPONENT development)
     set_property(GLOBAL APPEND PROPERTY KARDOVIA_PUBLIC_HEADERS ${inTree})
   endforeach()

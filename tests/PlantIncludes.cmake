@@ -2,11 +2,12 @@ cmake_minimum_required(VERSION 3.25)
 # Plants one wrong include at a time into a small tree under WORK_DIR and requires the header
 # check (CHECK) to fail on it and name the file; the same tree without a plant must pass.
 set(cases
-  "store/Planted.cpp|#include \"control/Kardo.h\""
-  "ui/Planted.cpp|#include \"script/ScriptHost.h\""
-  "ground/Planted.h|#include <kardovia/Kardo.h>"
   "control/Planted.cpp|#include <QString>"
+  "host/Planted.h|#include <QtCore/QObject>"
   "store/Planted.cpp|#include <unistd.h>"
+  "ui/Planted.cpp|#include <sys/stat.h>"
+  "store/RecordTable.cpp|#include <immintrin.h>"
+  "ground/Planted.cpp|#include <x86intrin.h>"
   "ground/Public.h|#include \"ground/Integer.h\""
   "ground/Public.h|#include <kardovia/Internal.h>")
 
@@ -18,6 +19,8 @@ function(make_tree)
   file(WRITE ${WORK_DIR}/control/Kardo.h "#pragma once\n#include <kardovia/Integer.h>\n#include \"ground/Internal.h\"\n")
   file(WRITE ${WORK_DIR}/ui/Widget.cpp "#include \"control/Kardo.h\"\n#include <QWidget>\n")
   file(WRITE ${WORK_DIR}/platform/File.cpp "#include <unistd.h>\n#include \"ground/Integer.h\"\n")
+  file(WRITE ${WORK_DIR}/store/TextScan.cpp "#include <immintrin.h>\n")
+  file(WRITE ${WORK_DIR}/store/RecordTable.cpp "#include \"store/TextScan.h\"\n")
 endfunction()
 
 function(run_check out)

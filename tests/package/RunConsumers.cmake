@@ -1,11 +1,15 @@
 # Installs BUILD_DIR into WORK_DIR/prefix and, against that install only:
-# - builds and runs the CMake consumers: the core alone; the widgets, shown offscreen; a shared
-#   library of a host's own that holds the control; two plugins loaded into one program;
+# - builds and runs the CMake consumers: the core alone, also on CMake's default language
+#   level; the widgets, shown offscreen; a shared library of a host's own that holds the
+#   control; two plugins loaded into one program;
+# - builds and runs the core's consumer with Kardovia a subproject of its build
+#   (add_subdirectory of the source folder), no install involved;
 # - installs the Designer plugin into Qt's plugin folder under the prefix, finding the
 #   libraries from there, and builds a form with the control that uic compiles and that loads
 #   through the plugin on QT_PLUGIN_PATH;
 # - builds and runs the examples as installed beside the documentation, checking what they print;
-# - builds and runs the consumer of the core again, found through pkg-config;
+# - builds and runs the consumer of the core again, found through pkg-config, with the flags
+#   pkg-config gives and no others;
 # - requires a version of another major number and an unknown component to be refused;
 # - checks that the shared libraries export the public classes and none of the internals.
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -29,7 +33,7 @@ endfunction()
 
 function(cmake_consumer name pattern)
   set(build ${WORK_DIR}/build-${name})
-  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/${name} -B ${build} -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix})
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/${name} -B ${build} -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix} ${ARGN})
   run(${CMAKE_COMMAND} --build ${build})
   run(${build}/consumer)
   expect_output(${name} "${pattern}")
@@ -41,6 +45,8 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 string(REPLACE "." "\\." version_pattern "${VERSION}")
 set(core_said "^error 9, Count 2, caption Запись № 2, version ${version_pattern}\n$")
 cmake_consumer(consumer "${core_said}")
+cmake_consumer(standard-unset "${core_said}")
+cmake_consumer(subproject "${core_said}" -DKARDOVIA_SOURCE_DIR=${SOURCE_DIR}/../.. -DCMAKE_BUILD_TYPE=Debug)
 if(WITH_WIDGETS)
   cmake_consumer(widgets-consumer "^shown, Count 2, caption Запись № 2\n$")
   cmake_consumer(library-consumer "^Count 2, caption Запись № 2\n$")
@@ -145,7 +151,7 @@ endif()
 set(ENV{PKG_CONFIG_PATH} ${libdir}/pkgconfig)
 run(pkg-config --cflags --libs kardovia-core)
 separate_arguments(flags UNIX_COMMAND "${last_output}")
-run(${CXX} -std=c++20 ${SOURCE_DIR}/consumer/main.cpp ${flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/pkgconfig-consumer)
+run(${CXX} ${SOURCE_DIR}/consumer/main.cpp ${flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/pkgconfig-consumer)
 run(${WORK_DIR}/pkgconfig-consumer)
 expect_output(pkgconfig-consumer "${core_said}")
 if(WITH_WIDGETS)

@@ -1,5 +1,5 @@
 #include "control/GridExport.h"
-#include "export/GridFixtures.h"
+#include "control/GridFixtures.h"
 #include "support/ControlFixture.h"
 
 #include <gmock/gmock.h>

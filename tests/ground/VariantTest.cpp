@@ -1,4 +1,6 @@
-#include "support/ControlFixture.h"
+#include "ground/Variant.h"
+#include "support/ExpectError.h"
+#include "support/Printers.h"
 
 namespace kardovia::testing {
 namespace {

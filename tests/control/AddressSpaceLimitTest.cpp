@@ -4,7 +4,7 @@
 #include "control/Kardo.h"
 #include "store/TableFile.h"
 
-#include "TableFileSupport.h"
+#include "store/TableFileSupport.h"
 #include "support/RecordingSite.h"
 
 #include <gtest/gtest.h>
