@@ -5,7 +5,7 @@ namespace kardovia::script {
 QString bootstrapSource()
 {
     return QStringLiteral(R"js(
-(function (native, args, global) {
+(function (native, args, global, callGathers) {
     "use strict";
     // Every control's proxy answers this key with the control's token, and nothing else
     // answers it: no script can name it. (The engine's weak collections crash when they
@@ -108,7 +108,14 @@ QString bootstrapSource()
                 if (known !== void 0) {
                     return known;
                 }
-                const method = callOf.bind(void 0, id);
+                // The control's call takes the arguments as they are, or gathered into one
+                // array where the engine calls it with a fixed number of them.
+                const method = callGathers
+                    ? (...values) => {
+                        const value = callOf(id, values.length, values);
+                        return value;
+                    }
+                    : callOf.bind(void 0, id);
                 methods[id] = method;
                 return method;
             }

@@ -91,7 +91,8 @@ int ScriptHost::run(const QString& path, const QString& source)
         args.setProperty(static_cast<quint32>(i), args_[i]);
     }
     QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
-    helpers_ = bootstrap.call({engine_.newQObject(this), args, engine_.globalObject()});
+    helpers_ =
+        bootstrap.call({engine_.newQObject(this), args, engine_.globalObject(), ScriptControl::kCallGathersArguments});
     if (helpers_.isError()) {
         report(helpers_, {});
         return 1;

@@ -2,7 +2,8 @@
 KARDOVIA_PACKAGES=(
     cmake ninja-build g++ clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-declarative-dev qt6-declarative-private-dev libgl-dev pkg-config
+    qt6-base-dev qt6-declarative-dev libgl-dev pkg-config
+    qt6-declarative-private-dev  # the script host on the engine's private API, which the tests build too
     qt6-tools-dev          # Qt Designer's files: the Designer plugin and its tests
     qt6-l10n-tools         # lupdate and lrelease: the English translation and its check
     qt6-translations-l10n  # Qt's own Russian texts for the demo's file dialogs and buttons
