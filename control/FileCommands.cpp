@@ -1,6 +1,5 @@
 #include "control/Kardo.h"
 #include "store/TableFile.h"
-#include "store/TableObserver.h"
 
 namespace kardovia {
 
@@ -9,8 +8,7 @@ namespace kardovia {
 void Kardo::OpenDB(const std::u16string& Path)
 {
     RecordTable loaded = readTableFile(Path);
-    sharedTable() = std::move(loaded);
-    announceTableChange({TableChange::Kind::Reset});
+    table_.take(std::move(loaded));
     raiseChangePosition();
     state_.DBOpen = true;
     state_.DBNew = false;
@@ -24,7 +22,7 @@ void Kardo::SaveDB(const std::u16string& Path, const bool& Msg)
         }
         return;
     }
-    writeTableFile(Path, sharedTable());
+    writeTableFile(Path, table_);
     if (Msg) {
         (void)site_.messageBox(u"База данных сохранена в текстовом файле:\r\n" + Path, MessageStyle::Information,
                                u"Сохранение базы");

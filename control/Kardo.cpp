@@ -2,9 +2,9 @@
 
 #include "control/GridExport.h"
 #include "control/JumpNumber.h"
+#include "control/KardoNavigator.h"
 #include "ground/Text.h"
 #include "store/RecordTable.h"
-#include "store/TableObserver.h"
 
 #include <algorithm>
 
@@ -12,13 +12,25 @@ namespace kardovia {
 
 namespace {
 // The lower clamp first, then the upper one: with no records the result is 0.
-Integer clampPosition(long long position)
+Integer clampPosition(long long position, Integer records)
 {
-    return clampToInteger(std::min<long long>(std::max<long long>(position, 1), sharedTable().nRecords));
+    return clampToInteger(std::min<long long>(std::max<long long>(position, 1), records));
 }
 } // namespace
 
-Kardo::Kardo(Site& site) : site_(site) {}
+Kardo::Kardo(Site& site) : Kardo(site, sharedTable()) {}
+
+Kardo::Kardo(Site& site, RecordTable& table)
+    : site_(site), table_(table), navigator_(std::make_unique<KardoNavigator>(*this, table))
+{
+}
+
+Kardo::~Kardo() = default;
+
+Navigator& Kardo::navigator() noexcept
+{
+    return *navigator_;
+}
 
 Integer Kardo::CurrentPosition() const
 {
@@ -27,23 +39,23 @@ Integer Kardo::CurrentPosition() const
 
 void Kardo::setCurrentPosition(Integer New_CurrentPosition)
 {
-    state_.CurrentPosition = clampPosition(New_CurrentPosition);
+    state_.CurrentPosition = clampPosition(New_CurrentPosition, table_.records());
     site_.propertyChanged(u"CurrentPosition");
 }
 
 Integer Kardo::Count() const
 {
-    return sharedTable().nRecords;
+    return table_.records();
 }
 
 Integer Kardo::CountFields() const
 {
-    return sharedTable().nFields;
+    return table_.fields();
 }
 
 Variant Kardo::Fields(Integer Index) const
 {
-    return std::u16string(sharedTable().read(Index, state_.CurrentPosition));
+    return std::u16string(table_.read(Index, state_.CurrentPosition));
 }
 
 std::u16string Kardo::Caption() const
@@ -63,11 +75,7 @@ void Kardo::NewDB(const Integer& nField)
         (void)site_.messageBox(u"База данных не создана", MessageStyle::Information, kErrorTitle);
         return;
     }
-    RecordTable& table = sharedTable();
-    table.allocate(nField, 1); // a negative count fails here, before anything has changed
-    table.nFields = nField;
-    table.nRecords = 0;
-    announceTableChange({TableChange::Kind::Reset});
+    table_.makeNew(nField); // a negative count fails here, before anything has changed
     state_.DBOpen = false;
     state_.DBNew = true;
 }
@@ -82,7 +90,7 @@ void Kardo::MoveFirst()
 void Kardo::MoveLast()
 {
     if (state_.DBOpen) {
-        moveDirect(sharedTable().nRecords);
+        moveDirect(table_.records());
     }
 }
 
@@ -90,7 +98,7 @@ void Kardo::MoveLast()
 void Kardo::MoveNext()
 {
     if (state_.DBOpen) {
-        moveDirect(clampToInteger(std::min<long long>(state_.CurrentPosition + 1LL, sharedTable().nRecords)));
+        moveDirect(clampToInteger(std::min<long long>(state_.CurrentPosition + 1LL, table_.records())));
     }
 }
 
@@ -106,7 +114,7 @@ void Kardo::MoveTo(Integer& Numer)
     if (!state_.DBOpen) {
         return;
     }
-    Numer = clampPosition(Numer);
+    Numer = clampPosition(Numer, table_.records());
     moveDirect(Numer);
     setJumpText(decimal(Numer));
 }
@@ -154,7 +162,7 @@ void Kardo::setJumpText(std::u16string text)
 
 void Kardo::finishAddDialog()
 {
-    state_.CurrentPosition = sharedTable().nRecords;
+    state_.CurrentPosition = table_.records();
     raiseChangePosition();
     RefreshRecordLabel();
     state_.DBOpen = true;

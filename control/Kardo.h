@@ -8,10 +8,15 @@
 #include <kardovia/Ports.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kardovia {
+
+class KardoNavigator;
+class Navigator;
+class RecordTable;
 
 /// The per-control state; the table itself is shared by every control on the thread.
 struct KARDOVIA_CORE_EXPORT NavigatorState {
@@ -46,8 +51,13 @@ class KARDOVIA_CORE_EXPORT Kardo : public KardoInterface {
     using Cookie = unsigned;
 
     /// A control as newly placed on a form: position 1, caption "Запись № 1", jump box "1",
-    /// no table open. `site` must outlive the control.
+    /// no table open, over the calling thread's shared table. `site` must outlive the control.
     explicit Kardo(Site& site);
+    /// The same over `table`, which must outlive the control: for the library's own use.
+    Kardo(Site& site, RecordTable& table);
+    ~Kardo() override;
+    Kardo(const Kardo&) = delete;
+    Kardo& operator=(const Kardo&) = delete;
 
     using KardoInterface::AddEntries;
     using KardoInterface::EditEntries;
@@ -88,6 +98,9 @@ class KARDOVIA_CORE_EXPORT Kardo : public KardoInterface {
     [[nodiscard]] const NavigatorState& state() const noexcept { return state_; }
     /// The site the control was made with.
     [[nodiscard]] Site& site() const noexcept { return site_; }
+    /// What the library's navigation bar and entry dialog work through; its type is the
+    /// library's own.
+    [[nodiscard]] Navigator& navigator() noexcept;
 
     /// The jump box's text; the view writes what the user types, MoveTo writes the new position.
     [[nodiscard]] const std::u16string& jumpText() const noexcept { return jumpText_; }
@@ -110,18 +123,22 @@ class KARDOVIA_CORE_EXPORT Kardo : public KardoInterface {
     void finishEditDialog();
 
   private:
+    friend class KardoNavigator;
+
     void moveDirect(Integer position);
     void raiseChangePosition();
     void RefreshRecordLabel();
     void setLabelText(std::u16string text);
 
     Site& site_;
+    RecordTable& table_;
     NavigatorState state_;
     std::u16string labelText_{DefaultCaption};
     std::u16string jumpText_{u"1"};
     ViewObserver* observer_ = nullptr;
     std::vector<std::pair<Cookie, ChangePositionHandler>> sinks_;
     Cookie nextCookie_ = 1;
+    std::unique_ptr<KardoNavigator> navigator_;
 };
 
 } // namespace kardovia

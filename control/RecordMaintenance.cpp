@@ -1,7 +1,6 @@
 #include "control/Kardo.h"
 
 #include "store/RecordTable.h"
-#include "store/TableObserver.h"
 
 #include <vector>
 
@@ -27,11 +26,11 @@ void Kardo::AddEntries(std::span<const Variant> aFields)
     if (!state_.DBNew && !state_.DBOpen) {
         return;
     }
-    if (aFields.size() != static_cast<std::size_t>(sharedTable().nFields)) {
+    if (aFields.size() != static_cast<std::size_t>(table_.fields())) {
         (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не добавлена!", MessageStyle::Exclamation, kErrorTitle);
         return;
     }
-    appendSharedRecord(textsOf(aFields));
+    table_.appendRecord(textsOf(aFields));
     raiseChangePosition();
     RefreshRecordLabel();
     state_.DBOpen = true;
@@ -43,12 +42,12 @@ void Kardo::EditEntries(std::span<const Variant> aFields)
     if (!state_.DBOpen) {
         return;
     }
-    if (aFields.size() != static_cast<std::size_t>(sharedTable().nFields)) {
+    if (aFields.size() != static_cast<std::size_t>(table_.fields())) {
         (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не редактирована!", MessageStyle::Exclamation,
                                kErrorTitle);
         return;
     }
-    overwriteSharedRecord(state_.CurrentPosition, textsOf(aFields));
+    table_.overwriteRecord(state_.CurrentPosition, textsOf(aFields));
     raiseChangePosition();
     RefreshRecordLabel();
 }
@@ -62,16 +61,9 @@ void Kardo::DeleteEntries()
         MessageResult::Yes) {
         return;
     }
-    RecordTable& table = sharedTable();
-    const Integer record = state_.CurrentPosition;
-    // The position must name a record, and the last record cannot go: the table holds no
-    // zero-record shape. Either failure leaves everything as it was.
-    if (record < 1 || record > table.nRecords || table.nRecords < 2) {
-        throw Error(ErrorNumber::SubscriptOutOfRange);
-    }
-    table.eraseRecord(record);
-    table.nRecords = static_cast<Integer>(table.nRecords - 1);
-    announceTableChange({TableChange::Kind::RecordsRemoved, record, record});
+    // The position must name a record, and the last record cannot go; either failure leaves
+    // everything as it was.
+    table_.removeRecord(state_.CurrentPosition);
     state_.CurrentPosition = 1;
     raiseChangePosition();
     RefreshRecordLabel();

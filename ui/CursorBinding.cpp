@@ -1,7 +1,7 @@
 #include "ui/KardoWidget.h"
 #include "ui/RecordTableModel.h"
 
-#include "store/TableObserver.h"
+#include "control/Navigator.h"
 #include "ui/ClickGuard.h"
 
 #include <QItemSelectionModel>
@@ -57,7 +57,8 @@ class CursorBinding : public QObject {
 
     void currentRowChanged(const QModelIndex& current)
     {
-        if (moving_ || control_ == nullptr || !current.isValid() || (model_ != nullptr && model_->passingOnChange())) {
+        if (moving_ || control_ == nullptr || !current.isValid() ||
+            control_->control().navigator().announcingChange()) {
             return;
         }
         Integer position = checkedInteger(current.row() + 1);
@@ -65,7 +66,7 @@ class CursorBinding : public QObject {
             return;
         }
         // As the jump button does: an error is the user's to see, not the view's to carry.
-        runClick(control_->control().site(), [&] { control_->MoveTo(position); });
+        runClick(control_->control().navigator().site(), [&] { control_->MoveTo(position); });
     }
 
     QPointer<KardoWidget> control_;

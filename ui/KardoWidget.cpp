@@ -1,5 +1,6 @@
 #include "ui/KardoWidget.h"
 
+#include "control/Navigator.h"
 #include "control/Persistence.h"
 #include "ui/Accessibility.h"
 #include "ui/NavigationBar.h"
@@ -21,11 +22,12 @@ class KardoWidgetPrivate : private ViewObserver {
   public:
     explicit KardoWidgetPrivate(KardoWidget& widget)
         : q(widget), site(&widget), control(site), announcedPosition(control.CurrentPosition()),
-          announcedCaption(toQString(control.Caption())), bar(std::make_unique<NavigationBar>(control, &widget))
+          announcedCaption(toQString(control.Caption())),
+          bar(std::make_unique<NavigationBar>(control.navigator(), &widget))
     {
         bar->showLabelText(announcedCaption);
-        bar->showJumpText(toQString(control.jumpText()));
-        control.setViewObserver(this);
+        bar->showJumpText(toQString(control.navigator().jumpText()));
+        control.navigator().setViewObserver(this);
         control.connectChangePosition([this] {
             announcePosition();
             Q_EMIT q.ChangePosition();
@@ -39,7 +41,7 @@ class KardoWidgetPrivate : private ViewObserver {
         QObject::connect(&site, &QtSite::beeped, &q, &KardoWidget::beeped);
     }
 
-    ~KardoWidgetPrivate() override { control.setViewObserver(nullptr); }
+    ~KardoWidgetPrivate() override { control.navigator().setViewObserver(nullptr); }
 
     KardoWidgetPrivate(const KardoWidgetPrivate&) = delete;
     KardoWidgetPrivate& operator=(const KardoWidgetPrivate&) = delete;

@@ -104,12 +104,10 @@ TEST_P(FailedOpen, changesNothingAndRaisesNoEvent)
         writeBytes(folder / c.relativePath, c.bytes);
     }
     const std::vector<std::u16string> before = cellsOf(sharedTable());
-    const std::vector<std::u16string> rowBefore = sharedTable().aRow;
     const NavigatorState stateBefore = kardo.state();
 
     expectError(c.error, [&] { kardo.OpenDB(pathText(folder / c.relativePath)); });
     EXPECT_EQ(cellsOf(sharedTable()), before);
-    EXPECT_EQ(sharedTable().aRow, rowBefore);
     EXPECT_EQ(kardo.Count(), 4);
     EXPECT_EQ(kardo.CountFields(), 2);
     EXPECT_EQ(kardo.CurrentPosition(), stateBefore.CurrentPosition);

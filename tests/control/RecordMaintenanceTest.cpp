@@ -12,7 +12,7 @@ const RecordingSite::Message kConfirmDelete{u"Вы хотите удалить �
 std::vector<std::u16string> column(int field)
 {
     std::vector<std::u16string> texts;
-    for (int r = 1; r <= sharedTable().nRecords; ++r) {
+    for (int r = 1; r <= sharedTable().records(); ++r) {
         texts.emplace_back(sharedTable().read(field, r));
     }
     return texts;

@@ -165,7 +165,7 @@ TEST_F(GridExport, secondExportLeavesOnlyTheNewMarkerInItsRange)
     openTable(1, 4);
     exportFrom(4);
     ASSERT_EQ(grid.at(4, 0), u"»");
-    sharedTable().nRecords = 3; // the table shrank between the exports
+    sharedTable().setCounts(sharedTable().fields(), 3); // the table shrank between the exports
     exportFrom(1);
     EXPECT_THAT(markerColumn(3), ElementsAre(u"", u"»", u"", u""));
     EXPECT_EQ(grid.at(4, 0), u"»") << "row 4 lies outside the second export";
@@ -210,8 +210,7 @@ TEST_F(GridExport, countsAtTheIntegerLimitOverflowBeforeTheirWrite)
         RecordTable& table = sharedTable();
         table = RecordTable{};
         table.allocate(c.fields, c.records);
-        table.nFields = Integer(c.fields);
-        table.nRecords = Integer(c.records);
+        table.setCounts(Integer(c.fields), Integer(c.records));
         kardo.restoreProperties(5, kardo.Caption());
         CallLog log;
         RecordingGrid recording(log);

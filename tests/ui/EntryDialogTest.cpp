@@ -636,7 +636,7 @@ class EntryDialogTest : public QObject {
         QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
         RecordTable& table = sharedTable();
         table.resizeRecords(kIntegerMax);
-        table.nRecords = kIntegerMax;
+        table.setCounts(table.fields(), kIntegerMax);
         table.write(1, kIntegerMax, u"last");
 
         clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) {
@@ -649,7 +649,7 @@ class EntryDialogTest : public QObject {
         QCOMPARE(log_.messages[0].text, QStringLiteral("В таблице уже 32767 записей!\r\nЗапись не добавлена!"));
         QCOMPARE(log_.messages[0].style, int(MessageStyle::Exclamation));
         QCOMPARE(log_.messages[0].title, QStringLiteral("Ошибка!"));
-        QCOMPARE(table.nRecords, kIntegerMax);
+        QCOMPARE(table.records(), kIntegerMax);
         QCOMPARE(table.recordExtent(), int(kIntegerMax));
         QCOMPARE(cellOf(1, kIntegerMax), QStringLiteral("last"));
         // A refused ОК changes nothing at all: no move, no event, the flags as they were.

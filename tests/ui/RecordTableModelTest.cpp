@@ -184,7 +184,7 @@ class RecordTableModelTest : public QObject {
     void shouldFollowChangesMadeInReplyToAChange()
     {
         const auto add = [] {
-            appendSharedRecord(std::vector<std::u16string>(std::size_t(sharedTable().nFields), u"in reply"));
+            sharedTable().appendRecord(std::vector<std::u16string>(std::size_t(sharedTable().fields()), u"in reply"));
         };
         const auto deleteFirst = [this] {
             kardo_->control().restoreProperties(1, u"Запись № 1");
@@ -217,9 +217,9 @@ class RecordTableModelTest : public QObject {
             RecordTableModel model;
             QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
             c.change();
-            QVERIFY2(sharedTable().nRecords == c.records, c.what); // the reply was made
+            QVERIFY2(sharedTable().records() == c.records, c.what); // the reply was made
             QVERIFY2(contents(model) == tableContents(), c.what);
-            QVERIFY2(model.columnCount() == sharedTable().nFields, c.what);
+            QVERIFY2(model.columnCount() == sharedTable().fields(), c.what);
         }
         QCOMPARE(tableContents(), (QStringList{"1.1|2.1", "1.2|2.2", "1.3|2.3", "a|b"}));
     }
