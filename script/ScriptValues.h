@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/QtText.h"
+#include "qt/QtText.h"
 
 #include <kardovia/Variant.h>
 

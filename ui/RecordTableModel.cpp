@@ -1,8 +1,9 @@
 #include "ui/RecordTableModel.h"
 
-#include "store/RecordTable.h"
-#include "store/TableObserver.h"
+#include "control/TableCells.h"
 #include "ui/QtText.h"
+
+#include <kardovia/TableObserver.h>
 
 #include <QCoreApplication>
 
@@ -12,12 +13,12 @@ namespace kardovia {
 // begin and end signals do: the model answers from the table itself, as it stands.
 class RecordTableModelPrivate : public TableObserver {
   public:
-    RecordTableModelPrivate(RecordTableModel& model, RecordTable& shown) : q(model), table(shown)
+    RecordTableModelPrivate(RecordTableModel& model, TableCells& shown) : q(model), table(shown)
     {
-        addTableObserver(*this); // the table is the thread's
+        table.addObserver(*this);
     }
 
-    ~RecordTableModelPrivate() override { removeTableObserver(*this); }
+    ~RecordTableModelPrivate() override { table.removeObserver(*this); }
 
     RecordTableModelPrivate(const RecordTableModelPrivate&) = delete;
     RecordTableModelPrivate& operator=(const RecordTableModelPrivate&) = delete;
@@ -50,16 +51,16 @@ class RecordTableModelPrivate : public TableObserver {
     {
         field = index.column() + 1;
         record = index.row() + 1;
-        return index.isValid() && index.model() == &q && record >= 1 && record <= table.records() && field >= 1 &&
-               field <= table.fields();
+        return index.isValid() && index.model() == &q && record >= 1 && record <= table.recordCount() && field >= 1 &&
+               field <= table.fieldCount();
     }
 
     RecordTableModel& q;
-    RecordTable& table;
+    TableCells& table;
 };
 
 RecordTableModel::RecordTableModel(QObject* parent)
-    : QAbstractTableModel(parent), d(std::make_unique<RecordTableModelPrivate>(*this, sharedTable()))
+    : QAbstractTableModel(parent), d(std::make_unique<RecordTableModelPrivate>(*this, sharedTableCells()))
 {
 }
 
@@ -67,12 +68,12 @@ RecordTableModel::~RecordTableModel() = default;
 
 int RecordTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : d->table.records();
+    return parent.isValid() ? 0 : d->table.recordCount();
 }
 
 int RecordTableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : d->table.fields();
+    return parent.isValid() ? 0 : d->table.fieldCount();
 }
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const
@@ -82,7 +83,7 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const
     if ((role != Qt::DisplayRole && role != Qt::EditRole) || !d->cell(index, field, record)) {
         return {};
     }
-    return toQString(d->table.read(field, record));
+    return toQString(d->table.cell(field, record));
 }
 
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -91,11 +92,11 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     if (orientation == Qt::Horizontal) {
-        return section < d->table.fields()
+        return section < d->table.fieldCount()
                    ? QVariant(QCoreApplication::translate("Kardovia", "Поле %1").arg(section + 1))
                    : QVariant();
     }
-    return section < d->table.records() ? QVariant(section + 1) : QVariant();
+    return section < d->table.recordCount() ? QVariant(section + 1) : QVariant();
 }
 
 Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const
@@ -118,7 +119,7 @@ bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, 
         return false;
     }
     try {
-        d->table.write(field, record, toU16(text.toString()));
+        d->table.writeCell(field, record, toU16(text.toString()));
     } catch (...) {
         return false; // without memory for the text the cell keeps its old one
     }
