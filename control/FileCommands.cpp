@@ -1,4 +1,5 @@
 #include "control/Kardo.h"
+#include "control/KardoNavigator.h"
 #include "store/TableFile.h"
 
 namespace kardovia {
@@ -10,13 +11,13 @@ void Kardo::OpenDB(const std::u16string& Path)
     RecordTable loaded = readTableFile(Path);
     table_.take(std::move(loaded));
     raiseChangePosition();
-    state_.DBOpen = true;
-    state_.DBNew = false;
+    d->state.DBOpen = true;
+    d->state.DBNew = false;
 }
 
 void Kardo::SaveDB(const std::u16string& Path, const bool& Msg)
 {
-    if (!state_.DBOpen) {
+    if (!d->state.DBOpen) {
         if (Msg) {
             (void)site_.messageBox(u"База данных не открыта!", MessageStyle::Information, u"Ошибка сохранения БД");
         }

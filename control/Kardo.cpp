@@ -1,7 +1,6 @@
 #include "control/Kardo.h"
 
 #include "control/GridExport.h"
-#include "control/JumpNumber.h"
 #include "control/KardoNavigator.h"
 #include "ground/Text.h"
 #include "store/RecordTable.h"
@@ -21,7 +20,7 @@ Integer clampPosition(long long position, Integer records)
 Kardo::Kardo(Site& site) : Kardo(site, sharedTable()) {}
 
 Kardo::Kardo(Site& site, RecordTable& table)
-    : site_(site), table_(table), navigator_(std::make_unique<KardoNavigator>(*this, table))
+    : site_(site), table_(table), d(std::make_unique<KardoNavigator>(*this, table, DefaultCaption))
 {
 }
 
@@ -29,17 +28,17 @@ Kardo::~Kardo() = default;
 
 Navigator& Kardo::navigator() noexcept
 {
-    return *navigator_;
+    return *d;
 }
 
 Integer Kardo::CurrentPosition() const
 {
-    return state_.CurrentPosition;
+    return d->state.CurrentPosition;
 }
 
 void Kardo::setCurrentPosition(Integer New_CurrentPosition)
 {
-    state_.CurrentPosition = clampPosition(New_CurrentPosition, table_.records());
+    d->state.CurrentPosition = clampPosition(New_CurrentPosition, table_.records());
     site_.propertyChanged(u"CurrentPosition");
 }
 
@@ -55,12 +54,12 @@ Integer Kardo::CountFields() const
 
 Variant Kardo::Fields(Integer Index) const
 {
-    return std::u16string(table_.read(Index, state_.CurrentPosition));
+    return std::u16string(table_.read(Index, d->state.CurrentPosition));
 }
 
 std::u16string Kardo::Caption() const
 {
-    return labelText_;
+    return d->caption;
 }
 
 void Kardo::setCaption(const std::u16string& New_Caption)
@@ -76,20 +75,20 @@ void Kardo::NewDB(const Integer& nField)
         return;
     }
     table_.makeNew(nField); // a negative count fails here, before anything has changed
-    state_.DBOpen = false;
-    state_.DBNew = true;
+    d->state.DBOpen = false;
+    d->state.DBNew = true;
 }
 
 void Kardo::MoveFirst()
 {
-    if (state_.DBOpen) {
+    if (d->state.DBOpen) {
         moveDirect(1);
     }
 }
 
 void Kardo::MoveLast()
 {
-    if (state_.DBOpen) {
+    if (d->state.DBOpen) {
         moveDirect(table_.records());
     }
 }
@@ -97,33 +96,26 @@ void Kardo::MoveLast()
 // Wide arithmetic, clamped: MoveNext at 32767 stays there instead of overflowing.
 void Kardo::MoveNext()
 {
-    if (state_.DBOpen) {
-        moveDirect(clampToInteger(std::min<long long>(state_.CurrentPosition + 1LL, table_.records())));
+    if (d->state.DBOpen) {
+        moveDirect(clampToInteger(std::min<long long>(d->state.CurrentPosition + 1LL, table_.records())));
     }
 }
 
 void Kardo::MovePrev()
 {
-    if (state_.DBOpen) {
-        moveDirect(clampToInteger(std::max<long long>(state_.CurrentPosition - 1LL, 1)));
+    if (d->state.DBOpen) {
+        moveDirect(clampToInteger(std::max<long long>(d->state.CurrentPosition - 1LL, 1)));
     }
 }
 
 void Kardo::MoveTo(Integer& Numer)
 {
-    if (!state_.DBOpen) {
+    if (!d->state.DBOpen) {
         return;
     }
     Numer = clampPosition(Numer, table_.records());
     moveDirect(Numer);
     setJumpText(decimal(Numer));
-}
-
-void Kardo::jump()
-{
-    // MoveTo writes the clamped position back into its argument; a temporary takes it.
-    Integer number = jumpNumber(jumpText_);
-    MoveTo(number);
 }
 
 void Kardo::OperationWithFlexGrid(GridTarget* Dest)
@@ -145,39 +137,24 @@ void Kardo::disconnectChangePosition(Cookie cookie)
 
 void Kardo::restoreProperties(Integer position, std::u16string caption)
 {
-    state_.CurrentPosition = position;
+    d->state.CurrentPosition = position;
     setLabelText(std::move(caption));
 }
 
 void Kardo::setJumpText(std::u16string text)
 {
-    if (text == jumpText_) {
+    if (text == d->jumpBoxText) {
         return;
     }
-    jumpText_ = std::move(text);
-    if (observer_ != nullptr) {
-        observer_->jumpTextChanged(jumpText_);
+    d->jumpBoxText = std::move(text);
+    if (d->view != nullptr) {
+        d->view->jumpTextChanged(d->jumpBoxText);
     }
-}
-
-void Kardo::finishAddDialog()
-{
-    state_.CurrentPosition = table_.records();
-    raiseChangePosition();
-    RefreshRecordLabel();
-    state_.DBOpen = true;
-    state_.DBNew = false;
-}
-
-void Kardo::finishEditDialog()
-{
-    raiseChangePosition();
-    RefreshRecordLabel();
 }
 
 void Kardo::moveDirect(Integer position)
 {
-    state_.CurrentPosition = position;
+    d->state.CurrentPosition = position;
     raiseChangePosition();
     RefreshRecordLabel();
 }
@@ -196,15 +173,15 @@ void Kardo::RefreshRecordLabel()
     const std::u16string caption = Caption();
     if (caption.size() >= RecordPrefix.size() &&
         std::u16string_view(caption).substr(0, RecordPrefix.size()) == RecordPrefix) {
-        setLabelText(std::u16string(RecordPrefix) + decimal(state_.CurrentPosition));
+        setLabelText(std::u16string(RecordPrefix) + decimal(d->state.CurrentPosition));
     }
 }
 
 void Kardo::setLabelText(std::u16string text)
 {
-    labelText_ = std::move(text);
-    if (observer_ != nullptr) {
-        observer_->labelTextChanged(labelText_);
+    d->caption = std::move(text);
+    if (d->view != nullptr) {
+        d->view->labelTextChanged(d->caption);
     }
 }
 

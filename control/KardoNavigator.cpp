@@ -1,5 +1,6 @@
 #include "control/KardoNavigator.h"
 
+#include "control/JumpNumber.h"
 #include "control/Kardo.h"
 #include "ground/Text.h"
 #include "store/RecordTable.h"
@@ -89,7 +90,7 @@ Site& KardoNavigator::site() const noexcept
 
 void KardoNavigator::setViewObserver(ViewObserver* observer) noexcept
 {
-    control_.observer_ = observer;
+    view = observer;
 }
 
 void KardoNavigator::moveFirst()
@@ -114,17 +115,19 @@ void KardoNavigator::moveLast()
 
 void KardoNavigator::jump()
 {
-    control_.jump();
+    // MoveTo writes the clamped position back into its argument; a temporary takes it.
+    Integer number = jumpNumber(jumpBoxText);
+    control_.MoveTo(number);
 }
 
 std::u16string KardoNavigator::labelText() const
 {
-    return control_.labelText_;
+    return caption;
 }
 
 std::u16string KardoNavigator::jumpText() const
 {
-    return control_.jumpText_;
+    return jumpBoxText;
 }
 
 void KardoNavigator::setJumpText(std::u16string text)
@@ -134,7 +137,7 @@ void KardoNavigator::setJumpText(std::u16string text)
 
 int KardoNavigator::position() const
 {
-    return control_.state_.CurrentPosition;
+    return state.CurrentPosition;
 }
 
 int KardoNavigator::recordCount() const
@@ -159,17 +162,17 @@ std::u16string KardoNavigator::fieldLabel(int) const
 
 bool KardoNavigator::mayAdd() const
 {
-    return control_.state_.DBNew || control_.state_.DBOpen;
+    return state.DBNew || state.DBOpen;
 }
 
 bool KardoNavigator::mayEdit() const
 {
-    return control_.state_.DBOpen;
+    return state.DBOpen;
 }
 
 bool KardoNavigator::checkEditTarget()
 {
-    const Integer position = control_.state_.CurrentPosition;
+    const Integer position = state.CurrentPosition;
     if (position >= 1 && position <= table_.records()) {
         return true;
     }
@@ -183,19 +186,31 @@ std::unique_ptr<PendingEntry> KardoNavigator::openEntry(const Integer& mode, Int
     return std::make_unique<TableEntry>(table_, control_.site_, mode, record);
 }
 
+// Whichever button closed the dialog: the cursor goes to the last record, ChangePosition is
+// raised, the label renumbered, and the table is open for this control.
 void KardoNavigator::finishAdd()
 {
-    control_.finishAddDialog();
+    state.CurrentPosition = table_.records();
+    control_.raiseChangePosition();
+    control_.RefreshRecordLabel();
+    state.DBOpen = true;
+    state.DBNew = false;
 }
 
 void KardoNavigator::finishEdit()
 {
-    control_.finishEditDialog();
+    control_.raiseChangePosition();
+    control_.RefreshRecordLabel();
+}
+
+const NavigatorState& stateOf(const Kardo& control) noexcept
+{
+    return control.d->state;
 }
 
 void KardoNavigator::deleteCurrent()
 {
-    if (!control_.state_.DBOpen) {
+    if (!state.DBOpen) {
         return;
     }
     // The table keeps at least one record, so there is nothing to ask about.

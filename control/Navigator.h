@@ -46,7 +46,10 @@ class Navigator {
     virtual void movePrevious() = 0;
     virtual void moveNext() = 0;
     virtual void moveLast() = 0;
-    // The jump button: moves to the record the jump box's text names.
+    // The jump button: moves to the record the jump box's text names. Digits give their
+    // decimal value and an empty text 0; another text (only a paste brings one) is read by its
+    // leading number, rounded half to even, with a value beyond 16 bits taken as the nearest
+    // end of the range.
     virtual void jump() = 0;
 
     [[nodiscard]] virtual std::u16string labelText() const = 0;

@@ -1,4 +1,5 @@
 #include "control/Kardo.h"
+#include "control/KardoNavigator.h"
 
 #include "store/RecordTable.h"
 
@@ -23,7 +24,7 @@ std::vector<std::u16string> textsOf(std::span<const Variant> values)
 
 void Kardo::AddEntries(std::span<const Variant> aFields)
 {
-    if (!state_.DBNew && !state_.DBOpen) {
+    if (!d->state.DBNew && !d->state.DBOpen) {
         return;
     }
     if (aFields.size() != static_cast<std::size_t>(table_.fields())) {
@@ -33,13 +34,13 @@ void Kardo::AddEntries(std::span<const Variant> aFields)
     table_.appendRecord(textsOf(aFields));
     raiseChangePosition();
     RefreshRecordLabel();
-    state_.DBOpen = true;
-    state_.DBNew = false;
+    d->state.DBOpen = true;
+    d->state.DBNew = false;
 }
 
 void Kardo::EditEntries(std::span<const Variant> aFields)
 {
-    if (!state_.DBOpen) {
+    if (!d->state.DBOpen) {
         return;
     }
     if (aFields.size() != static_cast<std::size_t>(table_.fields())) {
@@ -47,14 +48,14 @@ void Kardo::EditEntries(std::span<const Variant> aFields)
                                kErrorTitle);
         return;
     }
-    table_.overwriteRecord(state_.CurrentPosition, textsOf(aFields));
+    table_.overwriteRecord(d->state.CurrentPosition, textsOf(aFields));
     raiseChangePosition();
     RefreshRecordLabel();
 }
 
 void Kardo::DeleteEntries()
 {
-    if (!state_.DBOpen) {
+    if (!d->state.DBOpen) {
         return;
     }
     if (site_.messageBox(u"Вы хотите удалить текущую запись?", MessageStyle::QuestionYesNoDefaultNo, u"Удаление") !=
@@ -63,8 +64,8 @@ void Kardo::DeleteEntries()
     }
     // The position must name a record, and the last record cannot go; either failure leaves
     // everything as it was.
-    table_.removeRecord(state_.CurrentPosition);
-    state_.CurrentPosition = 1;
+    table_.removeRecord(d->state.CurrentPosition);
+    d->state.CurrentPosition = 1;
     raiseChangePosition();
     RefreshRecordLabel();
 }

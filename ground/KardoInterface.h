@@ -34,8 +34,10 @@ class GridTarget;
 /// - a TableChange to every TableObserver of the thread, from each member that changes the
 ///   table.
 ///
-/// Navigation and the record members act only on a table that is open for the control (see
-/// NavigatorState): otherwise they return at once, silently, with nothing announced.
+/// Navigation and the record members act only on a table that is open for the control (opened
+/// by OpenDB(), or by the first record added after NewDB(); NewDB() closes it), AddEntries()
+/// also on the empty table NewDB() made: otherwise they return at once, silently, with nothing
+/// announced.
 class KARDOVIA_CORE_EXPORT KardoInterface {
   public:
     virtual ~KardoInterface() = default;
@@ -67,7 +69,7 @@ class KARDOVIA_CORE_EXPORT KardoInterface {
     /// Sets the caption and the label's text, and notifies the site of "Caption".
     virtual void setCaption(const std::u16string& New_Caption) = 0;
     /// Makes the thread's table an empty one of `nField` fields and no records, ready for
-    /// AddEntries() (NavigatorState::DBNew set, NavigatorState::DBOpen cleared), and announces
+    /// AddEntries() (and closed for every other member until the first record is added), and announces
     /// TableChange::Kind::Reset. The cursor and the label stay as they were and no
     /// ChangePosition is raised.
     ///

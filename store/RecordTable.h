@@ -89,9 +89,9 @@ class RecordTable {
     void removeRecord(int record);
 
     // A cell's text, valid until the table next changes.
-    [[nodiscard]] KARDOVIA_CORE_EXPORT std::u16string_view read(int field, int record) const;
+    [[nodiscard]] std::u16string_view read(int field, int record) const;
     // Writes one cell within the extent. Announced as that cell's change.
-    KARDOVIA_CORE_EXPORT void write(int field, int record, std::u16string_view text);
+    void write(int field, int record, std::u16string_view text);
     // Makes room for `texts`, so that writing them afterwards needs no memory and cannot fail
     // for the want of it: a record can be written whole or not at all.
     void reserveText(std::span<const std::u16string> texts);

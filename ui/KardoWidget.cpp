@@ -221,7 +221,7 @@ void KardoWidget::saveProperties(PropertyBag& bag) const
 
 bool KardoWidget::isTableOpen() const
 {
-    return d->control.state().DBOpen;
+    return d->control.navigator().mayEdit();
 }
 
 void KardoWidget::setMessageBoxFunction(MessageBoxFunction function)

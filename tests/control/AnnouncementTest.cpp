@@ -1,3 +1,4 @@
+#include "control/KardoNavigator.h"
 #include "store/TableFileSupport.h"
 #include "store/TableObserver.h"
 #include "support/ControlFixture.h"
@@ -162,7 +163,7 @@ TEST_F(Announcements, anObserversFailureNeitherFailsTheChangeNorSilencesTheOther
         kardo.AddEntries(u"a");
         EXPECT_EQ(kardo.Count(), 1);
         EXPECT_EQ(events, 1);
-        EXPECT_TRUE(kardo.state().DBOpen);
+        EXPECT_TRUE(stateOf(kardo).DBOpen);
         ASSERT_EQ(observer.heard.size(), 2U);
         EXPECT_EQ(observer.heard[1].change, (TableChange{Kind::RecordsInserted, 1, 1}));
         removeTableObserver(failing);

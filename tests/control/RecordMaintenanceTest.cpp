@@ -1,3 +1,4 @@
+#include "control/KardoNavigator.h"
 #include "support/ControlFixture.h"
 
 namespace kardovia::testing {
@@ -23,8 +24,8 @@ TEST_F(RecordMaintenance, addEntriesAppendsWithoutMovingTheCursor)
     kardo.NewDB(2);
     kardo.AddEntries(u"Иванов", 42);
     EXPECT_EQ(kardo.Count(), 1);
-    EXPECT_TRUE(kardo.state().DBOpen);
-    EXPECT_FALSE(kardo.state().DBNew);
+    EXPECT_TRUE(stateOf(kardo).DBOpen);
+    EXPECT_FALSE(stateOf(kardo).DBNew);
     EXPECT_EQ(events, 1);
     EXPECT_EQ(kardo.CurrentPosition(), 1);
     EXPECT_EQ(sharedTable().read(1, 1), u"Иванов");
@@ -44,7 +45,7 @@ TEST_F(RecordMaintenance, addEntriesRaisesTheEventBeforeTheTableOpens)
     kardo.NewDB(1);
     bool openDuringEvent = true;
     kardo.connectChangePosition([&] {
-        openDuringEvent = kardo.state().DBOpen;
+        openDuringEvent = stateOf(kardo).DBOpen;
         kardo.MoveLast(); // refused: the table is not open yet
     });
     kardo.AddEntries(u"a");
@@ -136,13 +137,13 @@ TEST_F(RecordMaintenance, flagTransitions)
         {"finishAddDialog",
          [](Kardo& k) {
              k.NewDB(1);
-             k.finishAddDialog();
+             k.navigator().finishAdd();
          },
          true, false},
         {"finishEditDialog",
          [](Kardo& k) {
              k.NewDB(1);
-             k.finishEditDialog();
+             k.navigator().finishEdit();
          },
          false, true},
     };
@@ -150,8 +151,8 @@ TEST_F(RecordMaintenance, flagTransitions)
         sharedTable() = RecordTable{};
         Kardo control(site);
         c.run(control);
-        EXPECT_EQ(control.state().DBOpen, c.open) << c.operation;
-        EXPECT_EQ(control.state().DBNew, c.isNew) << c.operation;
+        EXPECT_EQ(stateOf(control).DBOpen, c.open) << c.operation;
+        EXPECT_EQ(stateOf(control).DBNew, c.isNew) << c.operation;
     }
 }
 
@@ -199,8 +200,8 @@ TEST_F(RecordMaintenance, valueWithoutTextLeavesEverythingAsBefore)
     fresh.NewDB(2);
     expectError(94, [&] { fresh.AddEntries(Variant::null(), u"b"); });
     EXPECT_EQ(fresh.Count(), 0);
-    EXPECT_TRUE(fresh.state().DBNew);
-    EXPECT_FALSE(fresh.state().DBOpen);
+    EXPECT_TRUE(stateOf(fresh).DBNew);
+    EXPECT_FALSE(stateOf(fresh).DBOpen);
 }
 
 TEST_F(RecordMaintenance, deleteAsksThenRemovesTheCurrentRecord)

@@ -1,4 +1,5 @@
 #include "control/GridExport.h"
+#include "control/KardoNavigator.h"
 #include "export/GridFixtures.h"
 #include "support/ControlFixture.h"
 
@@ -53,7 +54,7 @@ TEST_F(GridExport, oneFieldOneRecordMakesExactlyTheseWritesAndPuts)
                 ElementsAre(u"CurrentPosition", u"CurrentPosition", u"CurrentPosition", u"CurrentPosition"));
     EXPECT_EQ(events, 0);
     EXPECT_EQ(kardo.Caption(), caption);
-    EXPECT_EQ(kardo.jumpText(), u"1");
+    EXPECT_EQ(kardo.navigator().jumpText(), u"1");
 }
 
 TEST_F(GridExport, twoFieldsThreeRecordsFillTheGridAndMarkTheCursor)
@@ -151,8 +152,8 @@ TEST_F(GridExport, exportsTheSharedTableWhateverTheFlags)
     loader.NewDB(1);
     loader.AddEntries(u"first");
     loader.AddEntries(u"second");
-    ASSERT_FALSE(kardo.state().DBOpen);
-    ASSERT_FALSE(kardo.state().DBNew);
+    ASSERT_FALSE(stateOf(kardo).DBOpen);
+    ASSERT_FALSE(stateOf(kardo).DBNew);
 
     exportFrom(1);
     EXPECT_EQ(grid.rows, 3);

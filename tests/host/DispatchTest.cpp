@@ -1,3 +1,4 @@
+#include "control/KardoNavigator.h"
 #include "host/KardoDispatch.h"
 #include "host/RecordingObject.h"
 #include "host/TypeDescription.h"
@@ -207,7 +208,7 @@ TEST_F(Dispatch, byReferenceArgumentsOtherThanNumerAreOnlyRead)
     EXPECT_TRUE(call(u"NewDB", InvokeKind::Method, fields).ok());
     EXPECT_EQ(fields[0], Variant(u"2"));
     EXPECT_EQ(kardo.CountFields(), 2);
-    EXPECT_TRUE(kardo.state().DBNew);
+    EXPECT_TRUE(stateOf(kardo).DBNew);
 }
 
 TEST_F(Dispatch, entryListsTakeAnyNumberOfValues)
@@ -268,7 +269,7 @@ TEST_F(Dispatch, saveAndOpenByNameReachTheFile)
     std::vector<Variant> openArgs{Variant(path)};
     EXPECT_TRUE(otherDispatch.invoke(KardoDispId::OpenDB, InvokeKind::Method, openArgs).ok());
     EXPECT_EQ(other.Count(), 2);
-    EXPECT_TRUE(other.state().DBOpen);
+    EXPECT_TRUE(stateOf(other).DBOpen);
     EXPECT_EQ(sharedTable().read(2, 2), u"2.2");
 
     std::vector<Variant> missing{Variant(path + u".missing")};

@@ -1,4 +1,5 @@
 #include "control/Persistence.h"
+#include "control/KardoNavigator.h"
 #include "support/ControlFixture.h"
 
 #include <gmock/gmock.h>
@@ -13,8 +14,8 @@ TEST_F(Persistence, aControlNewOnAFormStartsAtOneWithItsDesignedCaption)
     initNew(kardo);
     EXPECT_EQ(kardo.CurrentPosition(), 1);
     EXPECT_EQ(kardo.Caption(), u"Запись № 1");
-    EXPECT_FALSE(kardo.state().DBOpen);
-    EXPECT_FALSE(kardo.state().DBNew);
+    EXPECT_FALSE(stateOf(kardo).DBOpen);
+    EXPECT_FALSE(stateOf(kardo).DBNew);
     EXPECT_TRUE(site.notifications.empty());
 }
 
@@ -89,8 +90,8 @@ TEST_F(Persistence, aLoadedControlOpensNoTable)
     Kardo loaded(loadSite);
     MemoryPropertyBag bag;
     loadProperties(loaded, bag);
-    EXPECT_FALSE(loaded.state().DBOpen);
-    EXPECT_FALSE(loaded.state().DBNew);
+    EXPECT_FALSE(stateOf(loaded).DBOpen);
+    EXPECT_FALSE(stateOf(loaded).DBNew);
     loaded.MoveLast();
     EXPECT_EQ(loaded.CurrentPosition(), 1);
 }

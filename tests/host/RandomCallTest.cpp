@@ -8,6 +8,7 @@
 // or differently by hand; a failure names the seed and the call.
 #include "control/Coercion.h"
 #include "control/Kardo.h"
+#include "control/KardoNavigator.h"
 #include "ground/Text.h"
 #include "host/KardoDispatch.h"
 #include "host/TypeDescription.h"
@@ -603,8 +604,8 @@ class RandomCalls : public TemporaryFolderTest {
             if (!walking[c]) {
                 ASSERT_EQ(control.CurrentPosition(), seen.position) << where() << "control " << c;
             }
-            ASSERT_EQ(control.state().DBOpen, seen.open) << where() << "control " << c;
-            ASSERT_EQ(control.state().DBNew, seen.isNew) << where() << "control " << c;
+            ASSERT_EQ(stateOf(control).DBOpen, seen.open) << where() << "control " << c;
+            ASSERT_EQ(stateOf(control).DBNew, seen.isNew) << where() << "control " << c;
             ASSERT_EQ(toUtf8(control.Caption()), toUtf8(seen.caption)) << where() << "control " << c;
         }
     }

@@ -1,4 +1,5 @@
 #include "WidgetTestSupport.h"
+#include "control/KardoNavigator.h"
 
 #include "ui/EntryDialog.h"
 #include "ui/EntryDialogWindow.h"
@@ -440,7 +441,7 @@ class EntryDialogTest : public QObject {
         QCOMPARE(kardo_->Count(), written ? 3 : 2);
         QCOMPARE(kardo_->CurrentPosition(), kardo_->Count());
         QCOMPARE(events.count(), 1);
-        QVERIFY(kardo_->control().state().DBOpen);
+        QVERIFY(stateOf(kardo_->control()).DBOpen);
         QCOMPARE(child<QLabel>(*kardo_, "lblNum").text(), QStringLiteral("Запись № %1").arg(kardo_->Count()));
         if (written) {
             // Stored exactly as typed: blanks kept, an empty box an empty text.
@@ -461,8 +462,8 @@ class EntryDialogTest : public QObject {
         QCOMPARE(kardo_->Count(), 0);
         QCOMPARE(kardo_->CurrentPosition(), 0);
         QCOMPARE(events.count(), 1);
-        QVERIFY(kardo_->control().state().DBOpen);
-        QVERIFY(!kardo_->control().state().DBNew);
+        QVERIFY(stateOf(kardo_->control()).DBOpen);
+        QVERIFY(!stateOf(kardo_->control()).DBNew);
     }
 
     void shouldEditCurrentRecord_data() { closingRows(); }
@@ -519,7 +520,7 @@ class EntryDialogTest : public QObject {
         QVERIFY(!opened);
         QCOMPARE(events.count(), 0);
         QVERIFY(log_.messages.empty());
-        QCOMPARE(kardo_->control().state().DBNew, afterNewDb);
+        QCOMPARE(stateOf(kardo_->control()).DBNew, afterNewDb);
     }
 
     void shouldKeepModeAndRecordBetweenOpenings()
@@ -559,7 +560,7 @@ class EntryDialogTest : public QObject {
     {
         openTable(*kardo_, 2, 3);
         other_->MoveNext(); // DBOpen is False there: nothing moves
-        QVERIFY(!other_->control().state().DBOpen);
+        QVERIFY(!stateOf(other_->control()).DBOpen);
         QCOMPARE(other_->Count(), 3);
 
         kardo_->MoveLast();
@@ -655,8 +656,8 @@ class EntryDialogTest : public QObject {
         // A refused ОК changes nothing at all: no move, no event, the flags as they were.
         QCOMPARE(kardo_->CurrentPosition(), 1);
         QCOMPARE(events.count(), 0);
-        QVERIFY(kardo_->control().state().DBNew);
-        QVERIFY(!kardo_->control().state().DBOpen);
+        QVERIFY(stateOf(kardo_->control()).DBNew);
+        QVERIFY(!stateOf(kardo_->control()).DBOpen);
     }
 
     void shouldEditTheRecordItWasOpenedFor_data()
@@ -749,7 +750,7 @@ class EntryDialogTest : public QObject {
         QCOMPARE(tableContents(), records);
         QCOMPARE(contents(model), records);
         QCOMPARE(events.count(), refused ? 0 : 1);
-        QCOMPARE(kardo_->control().state().DBNew, refused);
+        QCOMPARE(stateOf(kardo_->control()).DBNew, refused);
         if (refused) {
             expectRefusal(QStringLiteral("Число полей таблицы изменилось!\r\nЗапись не добавлена!"));
         } else {

@@ -7,6 +7,7 @@
 // It runs for KARDOVIA_FORM_SECONDS (default 8) from KARDOVIA_FORM_SEED (default fixed); a
 // failure names the seed and the action.
 #include "WidgetTestSupport.h"
+#include "control/Navigator.h"
 
 #include "ui/EntryDialog.h"
 #include "ui/EntryDialogWindow.h"
@@ -216,7 +217,8 @@ class RandomFormTest : public QObject {
         }
         for (KardoWidget* control : controls_) {
             QCOMPARE(child<QLabel>(*control, "lblNum").text(), toQString(control->Caption()));
-            QCOMPARE(child<QLineEdit>(*control, "txtMoveTo").text(), toQString(control->control().jumpText()));
+            QCOMPARE(child<QLineEdit>(*control, "txtMoveTo").text(),
+                     toQString(control->control().navigator().jumpText()));
         }
         QVERIFY2(entryDialog().openWindow() == nullptr, qPrintable(where()));
         QVERIFY2(QApplication::activeModalWidget() == nullptr, qPrintable(where()));

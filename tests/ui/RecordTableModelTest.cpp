@@ -1,6 +1,7 @@
 // The table as a Qt model: Qt's own model tester through every way the table changes, the
 // exact signals of each change, writes through the model, and the cursor binding.
 #include "WidgetTestSupport.h"
+#include "control/Navigator.h"
 
 #include "ground/Error.h"
 #include "store/TableObserver.h"
@@ -328,7 +329,7 @@ class RecordTableModelTest : public QObject {
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.index(1, 1)).center());
         QCOMPARE(kardo_->CurrentPosition(), 2);
         QCOMPARE(events.count(), 2);
-        QCOMPARE(kardo_->control().jumpText(), u"2");
+        QCOMPARE(kardo_->control().navigator().jumpText(), u"2");
         QCOMPARE(child<QLabel>(*kardo_, "lblNum").text(), QStringLiteral("Запись № 2"));
         QCOMPARE(view.currentIndex().row(), 1);
 
