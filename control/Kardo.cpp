@@ -36,9 +36,9 @@ Integer Kardo::CurrentPosition() const
     return d->state.CurrentPosition;
 }
 
-void Kardo::setCurrentPosition(Integer New_CurrentPosition)
+void Kardo::setCurrentPosition(Integer position)
 {
-    d->state.CurrentPosition = clampPosition(New_CurrentPosition, table_.records());
+    d->state.CurrentPosition = clampPosition(position, table_.records());
     site_.propertyChanged(u"CurrentPosition");
 }
 
@@ -52,9 +52,9 @@ Integer Kardo::CountFields() const
     return table_.fields();
 }
 
-Variant Kardo::Fields(Integer Index) const
+Variant Kardo::Fields(Integer field) const
 {
-    return std::u16string(table_.read(Index, d->state.CurrentPosition));
+    return std::u16string(table_.read(field, d->state.CurrentPosition));
 }
 
 std::u16string Kardo::Caption() const
@@ -62,19 +62,19 @@ std::u16string Kardo::Caption() const
     return d->caption;
 }
 
-void Kardo::setCaption(const std::u16string& New_Caption)
+void Kardo::setCaption(const std::u16string& caption)
 {
-    setLabelText(New_Caption);
+    setLabelText(caption);
     site_.propertyChanged(u"Caption");
 }
 
-void Kardo::NewDB(const Integer& nField)
+void Kardo::NewDB(const Integer& fieldCount)
 {
-    if (nField == 0) {
+    if (fieldCount == 0) {
         (void)site_.messageBox(u"База данных не создана", MessageStyle::Information, kErrorTitle);
         return;
     }
-    table_.makeNew(nField); // a negative count fails here, before anything has changed
+    table_.makeNew(fieldCount); // a negative count fails here, before anything has changed
     d->state.DBOpen = false;
     d->state.DBNew = true;
 }
@@ -108,19 +108,19 @@ void Kardo::MovePrev()
     }
 }
 
-void Kardo::MoveTo(Integer& Numer)
+void Kardo::MoveTo(Integer& number)
 {
     if (!d->state.DBOpen) {
         return;
     }
-    Numer = clampPosition(Numer, table_.records());
-    moveDirect(Numer);
-    setJumpText(decimal(Numer));
+    number = clampPosition(number, table_.records());
+    moveDirect(number);
+    setJumpText(decimal(number));
 }
 
-void Kardo::OperationWithFlexGrid(GridTarget* Dest)
+void Kardo::OperationWithFlexGrid(GridTarget* grid)
 {
-    exportToGrid(*this, Dest);
+    exportToGrid(*this, grid);
 }
 
 Kardo::Cookie Kardo::connectChangePosition(ChangePositionHandler handler)
@@ -156,7 +156,7 @@ void Kardo::moveDirect(Integer position)
 {
     d->state.CurrentPosition = position;
     raiseChangePosition();
-    RefreshRecordLabel();
+    renumberLabel();
 }
 
 void Kardo::raiseChangePosition()
@@ -168,7 +168,7 @@ void Kardo::raiseChangePosition()
     }
 }
 
-void Kardo::RefreshRecordLabel()
+void Kardo::renumberLabel()
 {
     const std::u16string caption = Caption();
     if (caption.size() >= RecordPrefix.size() &&

@@ -52,24 +52,24 @@ class KARDOVIA_CORE_EXPORT Kardo : public KardoInterface {
     using KardoInterface::EditEntries;
 
     [[nodiscard]] Integer CurrentPosition() const override;
-    void setCurrentPosition(Integer New_CurrentPosition) override;
+    void setCurrentPosition(Integer position) override;
     [[nodiscard]] Integer Count() const override;
     [[nodiscard]] Integer CountFields() const override;
-    [[nodiscard]] Variant Fields(Integer Index) const override;
+    [[nodiscard]] Variant Fields(Integer field) const override;
     [[nodiscard]] std::u16string Caption() const override;
-    void setCaption(const std::u16string& New_Caption) override;
-    void NewDB(const Integer& nField) override;
-    void OpenDB(const std::u16string& Path) override;
-    void SaveDB(const std::u16string& Path, const bool& Msg) override;
-    void AddEntries(std::span<const Variant> aFields) override;
-    void EditEntries(std::span<const Variant> aFields) override;
+    void setCaption(const std::u16string& caption) override;
+    void NewDB(const Integer& fieldCount) override;
+    void OpenDB(const std::u16string& path) override;
+    void SaveDB(const std::u16string& path, const bool& showMessage) override;
+    void AddEntries(std::span<const Variant> values) override;
+    void EditEntries(std::span<const Variant> values) override;
     void DeleteEntries() override;
     void MoveFirst() override;
     void MoveLast() override;
     void MoveNext() override;
     void MovePrev() override;
-    void MoveTo(Integer& Numer) override;
-    void OperationWithFlexGrid(GridTarget* Dest) override;
+    void MoveTo(Integer& number) override;
+    void OperationWithFlexGrid(GridTarget* grid) override;
 
     /// Connects a ChangePosition sink. Sinks are raised synchronously in connection order; a
     /// sink may connect or disconnect sinks while it runs, which counts from the next raise.
@@ -95,7 +95,7 @@ class KARDOVIA_CORE_EXPORT Kardo : public KardoInterface {
     // The jump box's text; the view hears it when it differs from the old one.
     void setJumpText(std::u16string text);
     void raiseChangePosition();
-    void RefreshRecordLabel();
+    void renumberLabel();
     void setLabelText(std::u16string text);
 
     Site& site_;

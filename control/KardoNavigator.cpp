@@ -192,7 +192,7 @@ void KardoNavigator::finishAdd()
 {
     state.CurrentPosition = table_.records();
     control_.raiseChangePosition();
-    control_.RefreshRecordLabel();
+    control_.renumberLabel();
     state.DBOpen = true;
     state.DBNew = false;
 }
@@ -200,7 +200,7 @@ void KardoNavigator::finishAdd()
 void KardoNavigator::finishEdit()
 {
     control_.raiseChangePosition();
-    control_.RefreshRecordLabel();
+    control_.renumberLabel();
 }
 
 const NavigatorState& stateOf(const Kardo& control) noexcept

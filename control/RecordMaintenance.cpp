@@ -22,35 +22,35 @@ std::vector<std::u16string> textsOf(std::span<const Variant> values)
 }
 } // namespace
 
-void Kardo::AddEntries(std::span<const Variant> aFields)
+void Kardo::AddEntries(std::span<const Variant> values)
 {
     if (!d->state.DBNew && !d->state.DBOpen) {
         return;
     }
-    if (aFields.size() != static_cast<std::size_t>(table_.fields())) {
+    if (values.size() != static_cast<std::size_t>(table_.fields())) {
         (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не добавлена!", MessageStyle::Exclamation, kErrorTitle);
         return;
     }
-    table_.appendRecord(textsOf(aFields));
+    table_.appendRecord(textsOf(values));
     raiseChangePosition();
-    RefreshRecordLabel();
+    renumberLabel();
     d->state.DBOpen = true;
     d->state.DBNew = false;
 }
 
-void Kardo::EditEntries(std::span<const Variant> aFields)
+void Kardo::EditEntries(std::span<const Variant> values)
 {
     if (!d->state.DBOpen) {
         return;
     }
-    if (aFields.size() != static_cast<std::size_t>(table_.fields())) {
+    if (values.size() != static_cast<std::size_t>(table_.fields())) {
         (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не редактирована!", MessageStyle::Exclamation,
                                kErrorTitle);
         return;
     }
-    table_.overwriteRecord(d->state.CurrentPosition, textsOf(aFields));
+    table_.overwriteRecord(d->state.CurrentPosition, textsOf(values));
     raiseChangePosition();
-    RefreshRecordLabel();
+    renumberLabel();
 }
 
 void Kardo::DeleteEntries()
@@ -67,7 +67,7 @@ void Kardo::DeleteEntries()
     table_.removeRecord(d->state.CurrentPosition);
     d->state.CurrentPosition = 1;
     raiseChangePosition();
-    RefreshRecordLabel();
+    renumberLabel();
 }
 
 } // namespace kardovia

@@ -97,7 +97,7 @@ void openForAdd(Navigator& navigator)
     const WindowScope scope(dialog);
     EntryDialogWindow& window = dialog.window(navigator);
     buildFieldRows(window, navigator, false);
-    dialog.AddEdit = PendingEntry::kAdd;
+    dialog.mode = PendingEntry::kAdd;
     window.setWindowTitle(QCoreApplication::translate("Kardovia", "Добавить запись"));
     // ОК that could not store the record changes nothing; Отмена still counts as an opening.
     if (dialog.showModal() == EntryDialogWindow::Refused) {
@@ -117,8 +117,8 @@ void openForEdit(Navigator& navigator)
     EntryDialogWindow& window = dialog.window(navigator);
     window.textBox(0)->setText(toQString(navigator.cellText(1, position)));
     buildFieldRows(window, navigator, true);
-    dialog.AddEdit = PendingEntry::kEdit;
-    dialog.CurPos = static_cast<Integer>(position);
+    dialog.mode = PendingEntry::kEdit;
+    dialog.record = static_cast<Integer>(position);
     window.setWindowTitle(QCoreApplication::translate("Kardovia", "Редактировать запись"));
     if (dialog.showModal() == EntryDialogWindow::Refused) {
         return;

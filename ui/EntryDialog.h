@@ -21,10 +21,10 @@ class EntryDialog {
     EntryDialog(const EntryDialog&) = delete;
     EntryDialog& operator=(const EntryDialog&) = delete;
 
-    // True (-1): ОК appends a new record. False (0): ОК overwrites record CurPos.
-    Integer AddEdit = 0;
+    // True (-1): ОК appends a new record. False (0): ОК overwrites record record.
+    Integer mode = 0;
     // The record ОК overwrites in edit mode; only the edit opening writes it.
-    Integer CurPos = 0;
+    Integer record = 0;
 
     // The window of this opening over `navigator`'s data, created from the designed layout at
     // its first access.

@@ -45,7 +45,7 @@ QPushButton* makeButton(const QString& caption, int index, int top, QWidget* par
 } // namespace
 
 EntryDialogWindow::EntryDialogWindow(EntryDialog& dialog, Navigator& navigator)
-    : dialog_(dialog), navigator_(navigator), entry_(navigator.openEntry(dialog.AddEdit, dialog.CurPos))
+    : dialog_(dialog), navigator_(navigator), entry_(navigator.openEntry(dialog.mode, dialog.record))
 {
     setObjectName(QStringLiteral("frmAdd"));
     setWindowTitle(QCoreApplication::translate("Kardovia", "Добавление записи"));

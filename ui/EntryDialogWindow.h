@@ -89,7 +89,7 @@ class EntryDialogWindow : public QDialog {
 
     EntryDialog& dialog_;
     Navigator& navigator_;
-    std::unique_ptr<PendingEntry> entry_; // keeps CurPos on the edited record
+    std::unique_ptr<PendingEntry> entry_; // keeps record on the edited record
     QPushButton* ok_;
     QScrollArea* rowsArea_;
     QWidget* rows_; // the parent of every label and text box

@@ -171,8 +171,8 @@ class EntryDialogTest : public QObject {
     void init()
     {
         sharedTable() = RecordTable{};
-        entryDialog().AddEdit = 0;
-        entryDialog().CurPos = 0;
+        entryDialog().mode = 0;
+        entryDialog().record = 0;
         log_ = MessageLog{};
         otherLog_ = MessageLog{};
         form_ = std::make_unique<QWidget>();
@@ -437,7 +437,7 @@ class EntryDialogTest : public QObject {
 
         QCOMPARE(seen.title, QStringLiteral("Добавить запись"));
         QCOMPARE(seen.focus, QStringLiteral("cmdOKCancel_0"));
-        QCOMPARE(entryDialog().AddEdit, Integer(-1));
+        QCOMPARE(entryDialog().mode, Integer(-1));
         QCOMPARE(kardo_->Count(), written ? 3 : 2);
         QCOMPARE(kardo_->CurrentPosition(), kardo_->Count());
         QCOMPARE(events.count(), 1);
@@ -486,8 +486,8 @@ class EntryDialogTest : public QObject {
         QCOMPARE(seen.title, QStringLiteral("Редактировать запись"));
         QCOMPARE(seen.focus, QStringLiteral("cmdOKCancel_0"));
         QCOMPARE(seen.texts, QStringList({cellName(1, 2), cellName(2, 2), cellName(3, 2), cellName(4, 2)}));
-        QCOMPARE(entryDialog().AddEdit, Integer(0));
-        QCOMPARE(entryDialog().CurPos, Integer(2));
+        QCOMPARE(entryDialog().mode, Integer(0));
+        QCOMPARE(entryDialog().record, Integer(2));
         QCOMPARE(cellOf(2, 2), written ? QStringLiteral("changed") : cellName(2, 2));
         for (int f : {1, 3, 4}) {
             QCOMPARE(cellOf(f, 2), cellName(f, 2));
@@ -529,13 +529,13 @@ class EntryDialogTest : public QObject {
         kardo_->MoveLast();
         EntryDialog* const object = &entryDialog();
         clickAndDrive(*kardo_, "cmdEdit", [&](QWidget& window) { close(window, Closing::CancelClick); });
-        QCOMPARE(entryDialog().CurPos, Integer(3));
+        QCOMPARE(entryDialog().record, Integer(3));
 
         clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) { close(window, Closing::CancelClick); });
 
         QCOMPARE(&entryDialog(), object);
-        QCOMPARE(entryDialog().AddEdit, Integer(-1));
-        QCOMPARE(entryDialog().CurPos, Integer(3)); // only the edit opening writes it
+        QCOMPARE(entryDialog().mode, Integer(-1));
+        QCOMPARE(entryDialog().record, Integer(3)); // only the edit opening writes it
     }
 
     void shouldBuildFreshWindowAtEveryOpening()
@@ -579,7 +579,7 @@ class EntryDialogTest : public QObject {
             textBox(window, 1).setText(QStringLiteral("from other"));
             close(window, Closing::OkClick);
         });
-        QCOMPARE(entryDialog().CurPos, Integer(3)); // left by the first control's edit
+        QCOMPARE(entryDialog().record, Integer(3)); // left by the first control's edit
         QCOMPARE(kardo_->Count(), 1);
         QCOMPARE(kardo_->CountFields(), 2);
         kardo_->setCurrentPosition(1);
