@@ -1,6 +1,7 @@
 #include "ui/KardoWidget.h"
 #include "ui/RecordTableModel.h"
 
+#include "control/Kardo.h"
 #include "control/Navigator.h"
 #include "ui/ClickGuard.h"
 

@@ -1,5 +1,6 @@
 // Exporting a full table into a QTableWidget through the grid adapter against filling the
 // widget directly, and opening the entry dialog on a wide table.
+#include "control/Kardo.h"
 #include "control/Navigator.h"
 #include "ground/Text.h"
 #include "store/RecordTable.h"

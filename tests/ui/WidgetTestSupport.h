@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/Kardo.h"
 #include "ground/Variant.h"
 #include "store/RecordTable.h"
 #include "ui/KardoWidget.h"
