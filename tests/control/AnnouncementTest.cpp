@@ -42,17 +42,17 @@ void PrintTo(const RecordingObserver::Heard& h, std::ostream* out)
          << h.change.firstField << ".." << h.change.lastField << " after: " << h.fields << " x " << h.records;
 }
 
-class Announcements : public ControlTest {
+class Announcements : public SharedControlTest {
   protected:
     void SetUp() override
     {
-        ControlTest::SetUp();
+        SharedControlTest::SetUp();
         addTableObserver(observer);
     }
     void TearDown() override
     {
         removeTableObserver(observer);
-        ControlTest::TearDown();
+        SharedControlTest::TearDown();
     }
 
     RecordingObserver observer;

@@ -24,7 +24,7 @@ TEST_F(ControlCore, newDbCreatesAnEmptyTableWithOneSlot)
     EXPECT_TRUE(stateOf(kardo).DBNew);
     EXPECT_FALSE(stateOf(kardo).DBOpen);
     EXPECT_EQ(kardo.Fields(1), Variant(u""));
-    expectError(9, [&] { (void)sharedTable().read(1, 2); });
+    expectError(9, [&] { (void)table.read(1, 2); });
     kardo.MoveFirst();
     EXPECT_EQ(events, 0);
     EXPECT_EQ(kardo.CurrentPosition(), 1);
@@ -82,7 +82,7 @@ TEST_F(ControlCore, currentPositionPutClampsLowThenHighAndNotifies)
                          {0, -4, 0},
                          {5, kIntegerMax, 5},
                          {5, kIntegerMin, 1}}) {
-        sharedTable() = RecordTable{};
+        table = RecordTable{};
         openTable(1, c.records);
         kardo.setCurrentPosition(c.put);
         EXPECT_EQ(kardo.CurrentPosition(), c.stored) << c.records << " records, put " << c.put;
@@ -137,7 +137,7 @@ TEST_F(ControlCore, labelRenumbersOnlyWhileTheCaptionStartsWithThePrefix)
         {u"Запись N 1", u"Запись N 1"}, {u"", u""},
     };
     for (const Case& c : cases) {
-        sharedTable() = RecordTable{};
+        table = RecordTable{};
         openTable(1, 5);
         kardo.setCaption(c.caption);
         site.notifications.clear();

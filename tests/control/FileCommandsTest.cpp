@@ -104,11 +104,11 @@ TEST_P(FailedOpen, changesNothingAndRaisesNoEvent)
     if (!c.bytes.empty()) {
         writeBytes(folder / c.relativePath, c.bytes);
     }
-    const std::vector<std::u16string> before = cellsOf(sharedTable());
+    const std::vector<std::u16string> before = cellsOf(table);
     const NavigatorState stateBefore = stateOf(kardo);
 
     expectError(c.error, [&] { kardo.OpenDB(pathText(folder / c.relativePath)); });
-    EXPECT_EQ(cellsOf(sharedTable()), before);
+    EXPECT_EQ(cellsOf(table), before);
     EXPECT_EQ(kardo.Count(), 4);
     EXPECT_EQ(kardo.CountFields(), 2);
     EXPECT_EQ(kardo.CurrentPosition(), stateBefore.CurrentPosition);
@@ -168,19 +168,19 @@ TEST_F(FileCommands, saveWithoutAnOpenTableWritesNothing)
 TEST_F(FileCommands, aSavedTableOpensAgainInAnotherControl)
 {
     openTable(3, 4);
-    sharedTable().write(2, 3, u"ООО \"Ромашка\" (г. Москва)\r\nул. Ленина, 1");
-    sharedTable().write(1, 4, u"  ");
-    const std::vector<std::u16string> saved = cellsOf(sharedTable());
+    table.write(2, 3, u"ООО \"Ромашка\" (г. Москва)\r\nул. Ленина, 1");
+    table.write(1, 4, u"  ");
+    const std::vector<std::u16string> saved = cellsOf(table);
     const auto path = pathText(folder / "t.txt");
     kardo.SaveDB(path, false);
 
-    sharedTable() = RecordTable{};
+    table = RecordTable{};
     RecordingSite otherSite;
-    Kardo other(otherSite);
+    Kardo other(otherSite, table);
     other.OpenDB(path);
     EXPECT_EQ(other.Count(), 4);
     EXPECT_EQ(other.CountFields(), 3);
-    EXPECT_EQ(cellsOf(sharedTable()), saved);
+    EXPECT_EQ(cellsOf(table), saved);
 }
 
 TEST_F(FileCommands, anEmptyOpenTableSavesAndOpensAgain)
@@ -199,8 +199,8 @@ TEST_F(FileCommands, anEmptyOpenTableSavesAndOpensAgain)
 TEST_F(FileCommands, saveRefusesAnUnstorableCellBeforeTouchingTheFile)
 {
     openTable(2, 17);
-    sharedTable().write(2, 17, u"Ромашка\", ООО");
-    const std::vector<std::u16string> before = cellsOf(sharedTable());
+    table.write(2, 17, u"Ромашка\", ООО");
+    const std::vector<std::u16string> before = cellsOf(table);
     const auto path = file("t.txt", "old bytes");
     try {
         kardo.SaveDB(path, true);
@@ -210,7 +210,7 @@ TEST_F(FileCommands, saveRefusesAnUnstorableCellBeforeTouchingTheFile)
         EXPECT_EQ(error.description(), u"Поле 2 записи 17 нельзя сохранить в текстовом файле: кавычка перед запятой");
     }
     EXPECT_EQ(readBytes(folder / "t.txt"), "old bytes");
-    EXPECT_EQ(cellsOf(sharedTable()), before);
+    EXPECT_EQ(cellsOf(table), before);
     EXPECT_TRUE(site.messages.empty()) << "a failed save confirms nothing";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
@@ -233,11 +233,11 @@ TEST_F(FileCommands, saveErrorsReachTheCallerWithoutAMessageAndChangeNothing)
         {"a lone surrogate", inFolder + std::u16string(1, char16_t(0xD800)), 52},
         {"an empty name", u"", 52},
     };
-    const std::vector<std::u16string> before = cellsOf(sharedTable());
+    const std::vector<std::u16string> before = cellsOf(table);
     for (const Case& c : cases) {
         expectError(c.error, [&] { kardo.SaveDB(c.path, true); });
         EXPECT_TRUE(site.messages.empty()) << c.what;
-        EXPECT_EQ(cellsOf(sharedTable()), before) << c.what;
+        EXPECT_EQ(cellsOf(table), before) << c.what;
         EXPECT_EQ(kardo.CurrentPosition(), 3) << c.what;
         EXPECT_TRUE(stateOf(kardo).DBOpen) << c.what;
         EXPECT_EQ(events, 0) << c.what;

@@ -59,7 +59,7 @@ TEST_F(Navigation, commandsClampIntoTheTable)
         {"MovePrev", 5, kIntegerMin, 1}, {"MoveNext", 5, kIntegerMin, Integer(kIntegerMin + 1)},
     };
     for (const Case& c : cases) {
-        sharedTable() = RecordTable{};
+        table = RecordTable{};
         openTable(1, c.records);
         kardo.restoreProperties(c.from, u"Запись № 1");
         for (const Command& command : kCommands) {
@@ -83,7 +83,7 @@ TEST_F(Navigation, moveToWritesTheClampedValueBackAndIntoTheJumpBox)
     };
     for (const Case c :
          {Case{5, 0, 1}, {5, 99, 5}, {5, -7, 1}, {3, 40, 3}, {5, 4, 4}, {5, kIntegerMax, 5}, {5, kIntegerMin, 1}}) {
-        sharedTable() = RecordTable{};
+        table = RecordTable{};
         openTable(1, c.records);
         Integer numer = c.numer;
         kardo.MoveTo(numer);
@@ -105,7 +105,7 @@ TEST_F(Navigation, moveToWithoutAnOpenTableKeepsTheVariable)
 TEST_F(Navigation, moveLastOnAnOpenTableWithNoRecordsGivesZero)
 {
     openTable(1, 2);
-    Kardo other(site);
+    Kardo other(site, table);
     other.NewDB(1); // the shared table is now empty while this control stays open
     kardo.MoveLast();
     EXPECT_EQ(kardo.CurrentPosition(), 0);
@@ -175,7 +175,7 @@ TEST_F(Navigation, moveNextOnAFullTableStaysOnTheLastRecord)
 
     expectError(6, [&] { kardo.AddEntries(Variant(u"one too many")); });
     EXPECT_EQ(kardo.Count(), kIntegerMax);
-    EXPECT_EQ(sharedTable().recordExtent(), kIntegerMax);
+    EXPECT_EQ(table.recordExtent(), kIntegerMax);
     EXPECT_EQ(events, 1);
 }
 

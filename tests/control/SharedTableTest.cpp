@@ -10,7 +10,7 @@
 namespace kardovia::testing {
 namespace {
 
-using SharedTable = ControlTest;
+using SharedTable = SharedControlTest;
 
 TEST_F(SharedTable, twoControlsOnOneThreadShareTheTableNotTheCursor)
 {

@@ -115,7 +115,7 @@ TEST_F(GridExport, cursorPositionAfterwardsIsTheSavedOneClamped)
         {"no table ever created", 0, -2, 1, 0, 1, 1},
     };
     for (const Case& c : cases) {
-        sharedTable() = RecordTable{};
+        table = RecordTable{};
         grid = StoredGrid{};
         if (c.records == -1) {
             kardo.NewDB(Integer(c.fields));
@@ -148,7 +148,7 @@ TEST_F(GridExport, emptyTableBlanksRowZeroBeforeMarkingIt)
 TEST_F(GridExport, exportsTheSharedTableWhateverTheFlags)
 {
     RecordingSite otherSite;
-    Kardo loader(otherSite);
+    Kardo loader(otherSite, table);
     loader.NewDB(1);
     loader.AddEntries(u"first");
     loader.AddEntries(u"second");
@@ -166,7 +166,7 @@ TEST_F(GridExport, secondExportLeavesOnlyTheNewMarkerInItsRange)
     openTable(1, 4);
     exportFrom(4);
     ASSERT_EQ(grid.at(4, 0), u"»");
-    sharedTable().setCounts(sharedTable().fields(), 3); // the table shrank between the exports
+    table.setCounts(table.fields(), 3); // the table shrank between the exports
     exportFrom(1);
     EXPECT_THAT(markerColumn(3), ElementsAre(u"", u"»", u"", u""));
     EXPECT_EQ(grid.at(4, 0), u"»") << "row 4 lies outside the second export";
@@ -208,7 +208,6 @@ TEST_F(GridExport, countsAtTheIntegerLimitOverflowBeforeTheirWrite)
         {"32767 records", 1, kIntegerMax, {"Cols 2"}},
     };
     for (const Case& c : cases) {
-        RecordTable& table = sharedTable();
         table = RecordTable{};
         table.allocate(c.fields, c.records);
         table.setCounts(Integer(c.fields), Integer(c.records));

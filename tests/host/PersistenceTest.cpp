@@ -64,7 +64,7 @@ TEST_F(Persistence, loadingReadsEachValueWithItsDefault)
             bag.set(name, value);
         }
         RecordingSite loadSite;
-        Kardo loaded(loadSite);
+        Kardo loaded(loadSite, table);
         loadProperties(loaded, bag);
         EXPECT_EQ(loaded.CurrentPosition(), c.position) << c.name;
         EXPECT_EQ(loaded.Caption(), c.caption) << c.name;
@@ -87,7 +87,7 @@ TEST_F(Persistence, aLoadedControlOpensNoTable)
 {
     openTable(1, 3);
     RecordingSite loadSite;
-    Kardo loaded(loadSite);
+    Kardo loaded(loadSite, table);
     MemoryPropertyBag bag;
     loadProperties(loaded, bag);
     EXPECT_FALSE(stateOf(loaded).DBOpen);
@@ -102,7 +102,7 @@ TEST_F(Persistence, saveThenLoadRoundTrips)
     MemoryPropertyBag bag;
     saveProperties(kardo, bag);
     RecordingSite loadSite;
-    Kardo loaded(loadSite);
+    Kardo loaded(loadSite, table);
     loadProperties(loaded, bag);
     EXPECT_EQ(loaded.CurrentPosition(), -3);
     EXPECT_EQ(loaded.Caption(), u"Запись № 7");
