@@ -1,32 +1,31 @@
 #include "control/Kardo.h"
+#include "control/KardoNavigator.h"
 #include "store/TableFile.h"
-#include "store/TableObserver.h"
 
 namespace kardovia {
 
 // The file is read whole into a table of its own; the shared table is replaced only once the
 // read has succeeded, so a bad file costs the user nothing.
-void Kardo::OpenDB(const std::u16string& Path)
+void Kardo::OpenDB(const std::u16string& path)
 {
-    RecordTable loaded = readTableFile(Path);
-    sharedTable() = std::move(loaded);
-    announceTableChange({TableChange::Kind::Reset});
+    RecordTable loaded = readTableFile(path);
+    table_.take(std::move(loaded));
     raiseChangePosition();
-    state_.DBOpen = true;
-    state_.DBNew = false;
+    d->state.DBOpen = true;
+    d->state.DBNew = false;
 }
 
-void Kardo::SaveDB(const std::u16string& Path, const bool& Msg)
+void Kardo::SaveDB(const std::u16string& path, const bool& showMessage)
 {
-    if (!state_.DBOpen) {
-        if (Msg) {
+    if (!d->state.DBOpen) {
+        if (showMessage) {
             (void)site_.messageBox(u"База данных не открыта!", MessageStyle::Information, u"Ошибка сохранения БД");
         }
         return;
     }
-    writeTableFile(Path, sharedTable());
-    if (Msg) {
-        (void)site_.messageBox(u"База данных сохранена в текстовом файле:\r\n" + Path, MessageStyle::Information,
+    writeTableFile(path, table_);
+    if (showMessage) {
+        (void)site_.messageBox(u"База данных сохранена в текстовом файле:\r\n" + path, MessageStyle::Information,
                                u"Сохранение базы");
     }
 }

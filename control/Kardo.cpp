@@ -1,10 +1,9 @@
 #include "control/Kardo.h"
 
 #include "control/GridExport.h"
-#include "control/JumpNumber.h"
+#include "control/KardoNavigator.h"
 #include "ground/Text.h"
 #include "store/RecordTable.h"
-#include "store/TableObserver.h"
 
 #include <algorithm>
 
@@ -12,115 +11,116 @@ namespace kardovia {
 
 namespace {
 // The lower clamp first, then the upper one: with no records the result is 0.
-Integer clampPosition(long long position)
+Integer clampPosition(long long position, Integer records)
 {
-    return clampToInteger(std::min<long long>(std::max<long long>(position, 1), sharedTable().nRecords));
+    return clampToInteger(std::min<long long>(std::max<long long>(position, 1), records));
 }
 } // namespace
 
-Kardo::Kardo(Site& site) : site_(site) {}
+Kardo::Kardo(Site& site) : Kardo(site, sharedTable()) {}
+
+Kardo::Kardo(Site& site, RecordTable& table)
+    : site_(site), table_(table), d(std::make_unique<KardoNavigator>(*this, table, DefaultCaption))
+{
+}
+
+Kardo::~Kardo() = default;
+
+Navigator& Kardo::navigator() noexcept
+{
+    return *d;
+}
 
 Integer Kardo::CurrentPosition() const
 {
-    return state_.CurrentPosition;
+    return d->state.CurrentPosition;
 }
 
-void Kardo::setCurrentPosition(Integer New_CurrentPosition)
+void Kardo::setCurrentPosition(Integer position)
 {
-    state_.CurrentPosition = clampPosition(New_CurrentPosition);
+    d->state.CurrentPosition = clampPosition(position, table_.records());
     site_.propertyChanged(u"CurrentPosition");
 }
 
 Integer Kardo::Count() const
 {
-    return sharedTable().nRecords;
+    return table_.records();
 }
 
 Integer Kardo::CountFields() const
 {
-    return sharedTable().nFields;
+    return table_.fields();
 }
 
-Variant Kardo::Fields(Integer Index) const
+Variant Kardo::Fields(Integer field) const
 {
-    return std::u16string(sharedTable().read(Index, state_.CurrentPosition));
+    return std::u16string(table_.read(field, d->state.CurrentPosition));
 }
 
 std::u16string Kardo::Caption() const
 {
-    return labelText_;
+    return d->caption;
 }
 
-void Kardo::setCaption(const std::u16string& New_Caption)
+void Kardo::setCaption(const std::u16string& caption)
 {
-    setLabelText(New_Caption);
+    setLabelText(caption);
     site_.propertyChanged(u"Caption");
 }
 
-void Kardo::NewDB(const Integer& nField)
+void Kardo::NewDB(const Integer& fieldCount)
 {
-    if (nField == 0) {
+    if (fieldCount == 0) {
         (void)site_.messageBox(u"База данных не создана", MessageStyle::Information, kErrorTitle);
         return;
     }
-    RecordTable& table = sharedTable();
-    table.allocate(nField, 1); // a negative count fails here, before anything has changed
-    table.nFields = nField;
-    table.nRecords = 0;
-    announceTableChange({TableChange::Kind::Reset});
-    state_.DBOpen = false;
-    state_.DBNew = true;
+    table_.makeNew(fieldCount); // a negative count fails here, before anything has changed
+    d->state.DBOpen = false;
+    d->state.DBNew = true;
 }
 
 void Kardo::MoveFirst()
 {
-    if (state_.DBOpen) {
+    if (d->state.DBOpen) {
         moveDirect(1);
     }
 }
 
 void Kardo::MoveLast()
 {
-    if (state_.DBOpen) {
-        moveDirect(sharedTable().nRecords);
+    if (d->state.DBOpen) {
+        moveDirect(table_.records());
     }
 }
 
 // Wide arithmetic, clamped: MoveNext at 32767 stays there instead of overflowing.
 void Kardo::MoveNext()
 {
-    if (state_.DBOpen) {
-        moveDirect(clampToInteger(std::min<long long>(state_.CurrentPosition + 1LL, sharedTable().nRecords)));
+    if (d->state.DBOpen) {
+        moveDirect(clampToInteger(std::min<long long>(d->state.CurrentPosition + 1LL, table_.records())));
     }
 }
 
 void Kardo::MovePrev()
 {
-    if (state_.DBOpen) {
-        moveDirect(clampToInteger(std::max<long long>(state_.CurrentPosition - 1LL, 1)));
+    if (d->state.DBOpen) {
+        moveDirect(clampToInteger(std::max<long long>(d->state.CurrentPosition - 1LL, 1)));
     }
 }
 
-void Kardo::MoveTo(Integer& Numer)
+void Kardo::MoveTo(Integer& number)
 {
-    if (!state_.DBOpen) {
+    if (!d->state.DBOpen) {
         return;
     }
-    Numer = clampPosition(Numer);
-    moveDirect(Numer);
-    setJumpText(decimal(Numer));
+    number = clampPosition(number, table_.records());
+    moveDirect(number);
+    setJumpText(decimal(number));
 }
 
-void Kardo::jump()
+void Kardo::OperationWithFlexGrid(GridTarget* grid)
 {
-    // MoveTo writes the clamped position back into its argument; a temporary takes it.
-    Integer number = jumpNumber(jumpText_);
-    MoveTo(number);
-}
-
-void Kardo::OperationWithFlexGrid(GridTarget* Dest)
-{
-    exportToGrid(*this, Dest);
+    exportToGrid(*this, grid);
 }
 
 Kardo::Cookie Kardo::connectChangePosition(ChangePositionHandler handler)
@@ -137,41 +137,26 @@ void Kardo::disconnectChangePosition(Cookie cookie)
 
 void Kardo::restoreProperties(Integer position, std::u16string caption)
 {
-    state_.CurrentPosition = position;
+    d->state.CurrentPosition = position;
     setLabelText(std::move(caption));
 }
 
 void Kardo::setJumpText(std::u16string text)
 {
-    if (text == jumpText_) {
+    if (text == d->jumpBoxText) {
         return;
     }
-    jumpText_ = std::move(text);
-    if (observer_ != nullptr) {
-        observer_->jumpTextChanged(jumpText_);
+    d->jumpBoxText = std::move(text);
+    if (d->view != nullptr) {
+        d->view->jumpTextChanged(d->jumpBoxText);
     }
-}
-
-void Kardo::finishAddDialog()
-{
-    state_.CurrentPosition = sharedTable().nRecords;
-    raiseChangePosition();
-    RefreshRecordLabel();
-    state_.DBOpen = true;
-    state_.DBNew = false;
-}
-
-void Kardo::finishEditDialog()
-{
-    raiseChangePosition();
-    RefreshRecordLabel();
 }
 
 void Kardo::moveDirect(Integer position)
 {
-    state_.CurrentPosition = position;
+    d->state.CurrentPosition = position;
     raiseChangePosition();
-    RefreshRecordLabel();
+    renumberLabel();
 }
 
 void Kardo::raiseChangePosition()
@@ -183,20 +168,20 @@ void Kardo::raiseChangePosition()
     }
 }
 
-void Kardo::RefreshRecordLabel()
+void Kardo::renumberLabel()
 {
     const std::u16string caption = Caption();
     if (caption.size() >= RecordPrefix.size() &&
         std::u16string_view(caption).substr(0, RecordPrefix.size()) == RecordPrefix) {
-        setLabelText(std::u16string(RecordPrefix) + decimal(state_.CurrentPosition));
+        setLabelText(std::u16string(RecordPrefix) + decimal(d->state.CurrentPosition));
     }
 }
 
 void Kardo::setLabelText(std::u16string text)
 {
-    labelText_ = std::move(text);
-    if (observer_ != nullptr) {
-        observer_->labelTextChanged(labelText_);
+    d->caption = std::move(text);
+    if (d->view != nullptr) {
+        d->view->labelTextChanged(d->caption);
     }
 }
 

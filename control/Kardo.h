@@ -8,22 +8,16 @@
 #include <kardovia/Ports.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kardovia {
 
-/// The per-control state; the table itself is shared by every control on the thread.
-struct KARDOVIA_CORE_EXPORT NavigatorState {
-    /// The record the cursor stands on, as KardoInterface::CurrentPosition() reads it.
-    Integer CurrentPosition = 1;
-    /// The table is open for this control: it may move, edit, delete and save. Set by OpenDB()
-    /// and by the first record added after NewDB(), cleared by NewDB().
-    bool DBOpen = false;
-    /// NewDB() made an empty table that this control may add records to; cleared by OpenDB()
-    /// and by the first record added.
-    bool DBNew = false;
-};
+class KardoNavigator;
+class Navigator;
+struct NavigatorState;
+class RecordTable;
 
 /// "Запись № ": a caption that starts with it keeps counting records.
 inline constexpr std::u16string_view RecordPrefix = u"Запись № ";
@@ -46,31 +40,36 @@ class KARDOVIA_CORE_EXPORT Kardo : public KardoInterface {
     using Cookie = unsigned;
 
     /// A control as newly placed on a form: position 1, caption "Запись № 1", jump box "1",
-    /// no table open. `site` must outlive the control.
+    /// no table open, over the calling thread's shared table. `site` must outlive the control.
     explicit Kardo(Site& site);
+    /// The same over `table`, which must outlive the control: for the library's own use.
+    Kardo(Site& site, RecordTable& table);
+    ~Kardo() override;
+    Kardo(const Kardo&) = delete;
+    Kardo& operator=(const Kardo&) = delete;
 
     using KardoInterface::AddEntries;
     using KardoInterface::EditEntries;
 
     [[nodiscard]] Integer CurrentPosition() const override;
-    void setCurrentPosition(Integer New_CurrentPosition) override;
+    void setCurrentPosition(Integer position) override;
     [[nodiscard]] Integer Count() const override;
     [[nodiscard]] Integer CountFields() const override;
-    [[nodiscard]] Variant Fields(Integer Index) const override;
+    [[nodiscard]] Variant Fields(Integer field) const override;
     [[nodiscard]] std::u16string Caption() const override;
-    void setCaption(const std::u16string& New_Caption) override;
-    void NewDB(const Integer& nField) override;
-    void OpenDB(const std::u16string& Path) override;
-    void SaveDB(const std::u16string& Path, const bool& Msg) override;
-    void AddEntries(std::span<const Variant> aFields) override;
-    void EditEntries(std::span<const Variant> aFields) override;
+    void setCaption(const std::u16string& caption) override;
+    void NewDB(const Integer& fieldCount) override;
+    void OpenDB(const std::u16string& path) override;
+    void SaveDB(const std::u16string& path, const bool& showMessage) override;
+    void AddEntries(std::span<const Variant> values) override;
+    void EditEntries(std::span<const Variant> values) override;
     void DeleteEntries() override;
     void MoveFirst() override;
     void MoveLast() override;
     void MoveNext() override;
     void MovePrev() override;
-    void MoveTo(Integer& Numer) override;
-    void OperationWithFlexGrid(GridTarget* Dest) override;
+    void MoveTo(Integer& number) override;
+    void OperationWithFlexGrid(GridTarget* grid) override;
 
     /// Connects a ChangePosition sink. Sinks are raised synchronously in connection order; a
     /// sink may connect or disconnect sinks while it runs, which counts from the next raise.
@@ -81,47 +80,30 @@ class KARDOVIA_CORE_EXPORT Kardo : public KardoInterface {
     void disconnectChangePosition(Cookie cookie);
 
     /// Restores the two persisted properties as a form loads: assigned directly, unclamped,
-    /// with no notification. The label shows `caption`; the ViewObserver hears it.
+    /// with no notification. The label shows `caption`; the view hears it.
     void restoreProperties(Integer position, std::u16string caption);
 
-    /// The cursor and the two flags.
-    [[nodiscard]] const NavigatorState& state() const noexcept { return state_; }
-    /// The site the control was made with.
-    [[nodiscard]] Site& site() const noexcept { return site_; }
-
-    /// The jump box's text; the view writes what the user types, MoveTo writes the new position.
-    [[nodiscard]] const std::u16string& jumpText() const noexcept { return jumpText_; }
-    /// Sets the jump box's text; the ViewObserver hears it when it differs from the old one.
-    void setJumpText(std::u16string text);
-    /// The jump button: MoveTo() the record the jump box's text names. Digits give their
-    /// decimal value and an empty text 0; another text (only a paste brings one) is read by its
-    /// leading number, rounded half to even, with a value beyond 16 bits taken as the nearest
-    /// end of the range. Without an open table it does nothing.
-    void jump();
-    /// The view that shows the label and the jump box; nullptr for none. It is not owned.
-    void setViewObserver(ViewObserver* observer) noexcept { observer_ = observer; }
-
-    /// The steps after the entry dialog that adds a record closed, whichever button closed
-    /// it: the cursor goes to the last record, ChangePosition is raised, the label renumbered,
-    /// and the table is open for this control.
-    void finishAddDialog();
-    /// The steps after the entry dialog that edits the current record closed, whichever button
-    /// closed it: ChangePosition is raised and the label renumbered.
-    void finishEditDialog();
+    /// What the library's navigation bar and entry dialog work through; its type is the
+    /// library's own.
+    [[nodiscard]] Navigator& navigator() noexcept;
 
   private:
+    friend class KardoNavigator;
+    friend const NavigatorState& stateOf(const Kardo& control) noexcept;
+
     void moveDirect(Integer position);
+    // The jump box's text; the view hears it when it differs from the old one.
+    void setJumpText(std::u16string text);
     void raiseChangePosition();
-    void RefreshRecordLabel();
+    void renumberLabel();
     void setLabelText(std::u16string text);
 
     Site& site_;
-    NavigatorState state_;
-    std::u16string labelText_{DefaultCaption};
-    std::u16string jumpText_{u"1"};
-    ViewObserver* observer_ = nullptr;
+    RecordTable& table_;
     std::vector<std::pair<Cookie, ChangePositionHandler>> sinks_;
     Cookie nextCookie_ = 1;
+    // The cursor, the flags and the view's texts, with the navigator the faces use.
+    std::unique_ptr<KardoNavigator> const d;
 };
 
 } // namespace kardovia

@@ -1,7 +1,7 @@
 #include "control/Kardo.h"
+#include "control/KardoNavigator.h"
 
 #include "store/RecordTable.h"
-#include "store/TableObserver.h"
 
 #include <vector>
 
@@ -22,59 +22,52 @@ std::vector<std::u16string> textsOf(std::span<const Variant> values)
 }
 } // namespace
 
-void Kardo::AddEntries(std::span<const Variant> aFields)
+void Kardo::AddEntries(std::span<const Variant> values)
 {
-    if (!state_.DBNew && !state_.DBOpen) {
+    if (!d->state.DBNew && !d->state.DBOpen) {
         return;
     }
-    if (aFields.size() != static_cast<std::size_t>(sharedTable().nFields)) {
+    if (values.size() != static_cast<std::size_t>(table_.fields())) {
         (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не добавлена!", MessageStyle::Exclamation, kErrorTitle);
         return;
     }
-    appendSharedRecord(textsOf(aFields));
+    table_.appendRecord(textsOf(values));
     raiseChangePosition();
-    RefreshRecordLabel();
-    state_.DBOpen = true;
-    state_.DBNew = false;
+    renumberLabel();
+    d->state.DBOpen = true;
+    d->state.DBNew = false;
 }
 
-void Kardo::EditEntries(std::span<const Variant> aFields)
+void Kardo::EditEntries(std::span<const Variant> values)
 {
-    if (!state_.DBOpen) {
+    if (!d->state.DBOpen) {
         return;
     }
-    if (aFields.size() != static_cast<std::size_t>(sharedTable().nFields)) {
+    if (values.size() != static_cast<std::size_t>(table_.fields())) {
         (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не редактирована!", MessageStyle::Exclamation,
                                kErrorTitle);
         return;
     }
-    overwriteSharedRecord(state_.CurrentPosition, textsOf(aFields));
+    table_.overwriteRecord(d->state.CurrentPosition, textsOf(values));
     raiseChangePosition();
-    RefreshRecordLabel();
+    renumberLabel();
 }
 
 void Kardo::DeleteEntries()
 {
-    if (!state_.DBOpen) {
+    if (!d->state.DBOpen) {
         return;
     }
     if (site_.messageBox(u"Вы хотите удалить текущую запись?", MessageStyle::QuestionYesNoDefaultNo, u"Удаление") !=
         MessageResult::Yes) {
         return;
     }
-    RecordTable& table = sharedTable();
-    const Integer record = state_.CurrentPosition;
-    // The position must name a record, and the last record cannot go: the table holds no
-    // zero-record shape. Either failure leaves everything as it was.
-    if (record < 1 || record > table.nRecords || table.nRecords < 2) {
-        throw Error(ErrorNumber::SubscriptOutOfRange);
-    }
-    table.eraseRecord(record);
-    table.nRecords = static_cast<Integer>(table.nRecords - 1);
-    announceTableChange({TableChange::Kind::RecordsRemoved, record, record});
-    state_.CurrentPosition = 1;
+    // The position must name a record, and the last record cannot go; either failure leaves
+    // everything as it was.
+    table_.removeRecord(d->state.CurrentPosition);
+    d->state.CurrentPosition = 1;
     raiseChangePosition();
-    RefreshRecordLabel();
+    renumberLabel();
 }
 
 } // namespace kardovia

@@ -48,7 +48,7 @@ class KARDOVIA_CORE_EXPORT Site {
 };
 
 /// A view of the control's two texts: the record-number label and the jump box.
-/// Kardo::setViewObserver() installs it.
+/// The library's navigation bar installs one on the control it shows.
 class KARDOVIA_CORE_EXPORT ViewObserver {
   public:
     virtual ~ViewObserver() = default;

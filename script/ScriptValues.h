@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/QtText.h"
+#include "script/ScriptText.h"
 
 #include <kardovia/Variant.h>
 

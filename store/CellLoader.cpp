@@ -8,23 +8,21 @@
 #include <thread>
 #include <vector>
 
-// Every byte of a file is one character, so the file is decoded whole into the table's text,
-// and each cell's text is the stretch of it that its item takes.
+// A table read from a file takes the whole decoded file as its text, and each cell's text is
+// the stretch of it that its item takes (every byte of the file is one character).
 //
-// Nothing is allocated for the cells before the items are known to fill them: a file may
-// promise a thousand times more cells than it holds items, and is then refused having cost
-// no more than its text. So the items are counted first and the cells filled afterwards.
-//
-// Where an item starts depends on every item before it, so finding the items cannot simply be
-// split up. A large file is cut into stretches anyway, one for each share of it that a thread
-// decodes, each begun at a guess: just after a closing quote and a line end. The thread that
-// decodes a share counts the stretch's items right after, while the text is still in its
-// cache, as far as the share alone tells them for certain. Once the text is whole, a stretch
-// whose guess the walk before it reaches exactly is confirmed, and the counts before it tell
-// which cell its first item fills; what its share could not tell is counted then, and a
-// stretch whose guess fails is counted again, from where the walk before it stopped. Once the
-// items are known to be enough, the cells are allocated, and the stretches fill their own side
-// by side, so that the threads that fill the cells are the first to touch their memory.
+// What holds throughout a load:
+// - No cell is allocated before the items are known to be enough to fill every cell, so a file
+//   that promises far more cells than it holds items costs no more than its text.
+// - A share is the part of the file one thread decodes. Stretch k begins in share k: the first
+//   just after the counts, every other at a guess, just after a closing quote and a line end.
+// - A walk counts items from a start it was given, and counts only what the text it knows
+//   tells for certain; while a share is being decoded that is the share alone.
+// - A stretch's guess counts only once the walk before it ends exactly there; the counts before
+//   it then tell which cell its first item fills. A stretch whose guess fails is walked again
+//   from where the walk before it stopped.
+// - Each stretch fills its own cells only, and the thread that fills a cell is the first to
+//   touch its memory.
 
 namespace kardovia {
 

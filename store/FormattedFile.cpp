@@ -82,8 +82,8 @@ char* writeCell(char* out, std::u16string_view text, std::size_t& refusedAt)
 // run for a table without records.
 std::size_t recordsPerRun(const RecordTable& table)
 {
-    const std::size_t records = static_cast<std::size_t>(std::max<int>(table.nRecords, 0));
-    const std::size_t fields = static_cast<std::size_t>(std::max<int>(table.nFields, 1));
+    const std::size_t records = static_cast<std::size_t>(std::max<int>(table.records(), 0));
+    const std::size_t fields = static_cast<std::size_t>(std::max<int>(table.fields(), 1));
     const std::size_t byCells = (kCellsPerRun + fields - 1) / fields;
     const std::size_t byCount = (records + kMostRuns - 1) / kMostRuns;
     return std::max<std::size_t>({byCells, byCount, 1});
@@ -98,14 +98,14 @@ bool FormatRun::take(const RecordTable& table) noexcept
     }
     std::size_t needed = 0;
     for (int r = firstRecord; r <= lastRecord; ++r) {
-        for (int f = 1; f <= table.nFields; ++f) {
+        for (int f = 1; f <= table.fields(); ++f) {
             needed += table.read(f, r).size() + 4; // two quotes, CR, LF
         }
     }
     bytes.reset(new (std::nothrow) char[needed]);
     char* next = bytes.get();
     for (int r = firstRecord; r <= lastRecord && next != nullptr; ++r) {
-        for (int f = 1; f <= table.nFields; ++f) {
+        for (int f = 1; f <= table.fields(); ++f) {
             next = writeCell(next, table.read(f, r), refusedAt);
             if (next == nullptr) {
                 refusedField = f;
@@ -128,9 +128,9 @@ void FormatRun::make(const RecordTable& table) noexcept
 }
 
 FormattedFile::FormattedFile(const RecordTable& table)
-    : table_(table), counts_(std::to_string(table.nFields) + "\r\n" + std::to_string(table.nRecords) + "\r\n")
+    : table_(table), counts_(std::to_string(table.fields()) + "\r\n" + std::to_string(table.records()) + "\r\n")
 {
-    const std::size_t records = static_cast<std::size_t>(std::max<int>(table.nRecords, 0));
+    const std::size_t records = static_cast<std::size_t>(std::max<int>(table.records(), 0));
     const std::size_t perRun = recordsPerRun(table);
     runs_ = std::vector<FormatRun>(std::max<std::size_t>((records + perRun - 1) / perRun, 1));
     for (std::size_t k = 0; k < runs_.size(); ++k) {

@@ -22,7 +22,7 @@ void RecordTable::outOfRange()
 }
 
 RecordTable::RecordTable(const RecordTable& other)
-    : nFields(other.nFields), nRecords(other.nRecords), aRow(other.aRow), fieldExtent_(other.fieldExtent_),
+    : fields_(other.fields_), records_(other.records_), fieldExtent_(other.fieldExtent_),
       recordExtent_(other.recordExtent_), cells_(other.cells_), usedText_(other.usedText_)
 {
     squeeze();
@@ -30,28 +30,51 @@ RecordTable::RecordTable(const RecordTable& other)
 
 RecordTable& RecordTable::operator=(const RecordTable& other)
 {
-    RecordTable copy(other);
-    swap(copy);
+    if (this != &other) {
+        take(RecordTable(other));
+    }
     return *this;
 }
 
 RecordTable::RecordTable(RecordTable&& other) noexcept
 {
+    const TableChange reset{TableChange::Kind::Reset};
+    other.aboutToChange(reset);
     swap(other);
+    other.changed(reset);
 }
 
-RecordTable& RecordTable::operator=(RecordTable&& other) noexcept
+RecordTable& RecordTable::operator=(RecordTable&& other)
 {
-    RecordTable moved(std::move(other));
-    swap(moved);
+    if (this != &other) {
+        take(std::move(other));
+    }
     return *this;
+}
+
+void RecordTable::take(RecordTable&& loaded)
+{
+    settle();
+    RecordTable moved(std::move(loaded));
+    const TableChange reset{TableChange::Kind::Reset};
+    aboutToChange(reset);
+    swap(moved);
+    changed(reset);
+}
+
+void RecordTable::makeNew(int fields)
+{
+    settle();
+    RecordTable made;
+    made.allocate(fields, 1); // a count below 1 fails here, before anything has changed
+    made.setCounts(static_cast<Integer>(fields), 0);
+    take(std::move(made));
 }
 
 void RecordTable::swap(RecordTable& other) noexcept
 {
-    std::swap(nFields, other.nFields);
-    std::swap(nRecords, other.nRecords);
-    aRow.swap(other.aRow);
+    std::swap(fields_, other.fields_);
+    std::swap(records_, other.records_);
     std::swap(fieldExtent_, other.fieldExtent_);
     std::swap(recordExtent_, other.recordExtent_);
     cells_.swap(other.cells_);
@@ -109,16 +132,23 @@ void RecordTable::resizeRecords(int records)
     squeezeIfWasteful();
 }
 
-void RecordTable::eraseRecord(int record)
+void RecordTable::removeRecord(int record)
 {
-    if (record < 1 || record > recordExtent_ || recordExtent_ < 2) {
+    settle();
+    // The last record cannot go: the table holds no zero-record shape. A failure leaves
+    // everything as it was.
+    if (record < 1 || record > records_ || records_ < 2 || record > recordExtent_ || recordExtent_ < 2) {
         outOfRange();
     }
+    const TableChange removal{TableChange::Kind::RecordsRemoved, record, record};
+    aboutToChange(removal);
     const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(indexOf(1, record));
     releaseCells(first, first + fieldExtent_);
     cells_.erase(first, first + fieldExtent_);
     --recordExtent_;
+    records_ = static_cast<Integer>(records_ - 1);
     squeezeIfWasteful();
+    changed(removal);
 }
 
 std::u16string_view RecordTable::read(int field, int record) const
@@ -128,6 +158,22 @@ std::u16string_view RecordTable::read(int field, int record) const
 }
 
 void RecordTable::write(int field, int record, std::u16string_view text)
+{
+    if (observers_.empty()) {
+        store(field, record, text);
+        return;
+    }
+    // The text may be one of this table's own, and a reply told first may move it.
+    const std::u16string own(text);
+    settle();
+    (void)indexOf(field, record); // a cell outside the table fails before anyone hears of it
+    const TableChange write{TableChange::Kind::CellsChanged, record, record, field, field};
+    aboutToChange(write);
+    store(field, record, own);
+    changed(write);
+}
+
+void RecordTable::store(int field, int record, std::u16string_view text)
 {
     Cell& cell = cells_[indexOf(field, record)];
     char16_t* to = nullptr;
@@ -224,55 +270,49 @@ void RecordTable::dropText()
 
 void RecordTable::appendRecord(std::span<const std::u16string> texts)
 {
-    const Integer records = checkedAdd(nRecords, 1);
+    settle();
+    const Integer records = checkedAdd(records_, 1);
     checkRecordShape(texts);
     reserveText(texts);
     resizeRecords(records); // grown first, so a failure leaves the count as it was
-    nRecords = records;
+    const TableChange insertion{TableChange::Kind::RecordsInserted, records, records};
+    aboutToChange(insertion);
+    records_ = records;
     for (std::size_t j = 0; j < texts.size(); ++j) {
-        write(static_cast<int>(j) + 1, records, texts[j]);
+        store(static_cast<int>(j) + 1, records, texts[j]);
     }
+    changed(insertion);
 }
 
 void RecordTable::checkRecordShape(std::span<const std::u16string> texts) const
 {
-    if (texts.size() != static_cast<std::size_t>(nFields)) {
+    if (texts.size() != static_cast<std::size_t>(fields_)) {
         outOfRange();
     }
 }
 
 void RecordTable::overwriteRecord(int record, std::span<const std::u16string> texts)
 {
+    settle();
     // A record the table does not count, the slot a table without records keeps among them,
     // fails before any cell is written.
-    if (record < 1 || record > nRecords) {
+    if (record < 1 || record > records_) {
         outOfRange();
     }
     checkRecordShape(texts);
     reserveText(texts);
+    const TableChange overwrite{TableChange::Kind::CellsChanged, record, record, 1, fields_};
+    aboutToChange(overwrite);
     for (std::size_t j = 0; j < texts.size(); ++j) {
-        write(static_cast<int>(j) + 1, record, texts[j]);
+        store(static_cast<int>(j) + 1, record, texts[j]);
     }
+    changed(overwrite);
 }
 
 RecordTable& sharedTable()
 {
     thread_local RecordTable table;
     return table;
-}
-
-void appendSharedRecord(std::span<const std::u16string> texts)
-{
-    RecordTable& table = sharedTable();
-    table.appendRecord(texts);
-    announceTableChange({TableChange::Kind::RecordsInserted, table.nRecords, table.nRecords});
-}
-
-void overwriteSharedRecord(int record, std::span<const std::u16string> texts)
-{
-    RecordTable& table = sharedTable();
-    table.overwriteRecord(record, texts);
-    announceTableChange({TableChange::Kind::CellsChanged, record, record, 1, table.nFields});
 }
 
 } // namespace kardovia

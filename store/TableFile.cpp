@@ -106,15 +106,7 @@ RecordTable parseTable(std::size_t size, const ShareDecoder& decode)
     });
     const int fields = counts.fields;
     const int records = counts.records;
-    table.nFields = static_cast<Integer>(fields);
-    table.nRecords = static_cast<Integer>(records);
-    // The row buffer ends holding the last record read, as it does after a load.
-    table.aRow.resize(static_cast<std::size_t>(fields));
-    if (records > 0) {
-        for (int f = 1; f <= fields; ++f) {
-            table.aRow[f - 1].assign(table.read(f, records));
-        }
-    }
+    table.setCounts(static_cast<Integer>(fields), static_cast<Integer>(records));
     return table;
 }
 } // namespace

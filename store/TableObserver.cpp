@@ -1,112 +1,118 @@
 #include "store/TableObserver.h"
 
+#include "ground/Error.h"
 #include "store/RecordTable.h"
+#include "store/TableObservers.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <deque>
-#include <vector>
 
 namespace kardovia {
 
-namespace {
+void TableObserver::tableAboutToChange(const TableChange&) {}
 
-// A change made and not yet told to every observer.
-struct PendingChange {
-    TableChange change;
-    TableShape shape;      // the table's counts right after the change
-    std::size_t listeners; // the observers registered when it was made: they, and only they, hear it
-};
-
-// The observers of one thread. While an announcement runs, an observer that goes only leaves
-// a gap, so that indexes stay valid; the gaps close when the announcement ends. Changes made
-// meanwhile, by the observers themselves, wait in turn behind the change being told.
-struct Observers {
-    std::vector<TableObserver*> list;
-    std::deque<PendingChange> pending;
-    TableShape announcedShape;
-    bool announcing = false;
-};
-
-Observers& observers()
+void addTableObserver(TableObserver& observer)
 {
-    thread_local Observers registered;
-    return registered;
+    sharedTable().addObserver(observer);
 }
 
-// Ends an announcement, whatever ends it.
+void removeTableObserver(TableObserver& observer)
+{
+    sharedTable().removeObserver(observer);
+}
+
+namespace {
+// Counts an announcement running; the gaps removed observers left close when the last ends.
 class Announcing {
   public:
-    explicit Announcing(Observers& registered) : registered_(registered) { registered_.announcing = true; }
+    Announcing(int& depth, std::vector<TableObserver*>& list) : depth_(depth), list_(list) { ++depth_; }
     ~Announcing()
     {
-        registered_.announcing = false;
-        registered_.pending.clear();
-        std::erase(registered_.list, nullptr);
+        if (--depth_ == 0) {
+            std::erase(list_, nullptr);
+        }
     }
     Announcing(const Announcing&) = delete;
     Announcing& operator=(const Announcing&) = delete;
 
   private:
-    Observers& registered_;
+    int& depth_;
+    std::vector<TableObserver*>& list_;
 };
 
+template <class Call> void tell(TableObserver* observer, Call call) noexcept
+{
+    if (observer == nullptr) {
+        return;
+    }
+    try {
+        call(*observer);
+    } catch (...) {
+        // The change is made whatever an observer makes of it: its failure is its own, and
+        // neither the change's maker nor the other observers hear of it.
+    }
+}
 } // namespace
 
-void addTableObserver(TableObserver& observer)
+void TableObservers::add(TableObserver& observer)
 {
-    Observers& registered = observers();
-    if (std::find(registered.list.begin(), registered.list.end(), &observer) == registered.list.end()) {
-        registered.list.push_back(&observer);
+    if (std::find(list_.begin(), list_.end(), &observer) == list_.end()) {
+        list_.push_back(&observer);
     }
 }
 
-void removeTableObserver(TableObserver& observer)
+void TableObservers::remove(TableObserver& observer)
 {
-    Observers& registered = observers();
-    const auto found = std::find(registered.list.begin(), registered.list.end(), &observer);
-    if (found == registered.list.end()) {
+    const auto found = std::find(list_.begin(), list_.end(), &observer);
+    if (found == list_.end()) {
         return;
     }
-    if (registered.announcing) {
+    if (depth_ > 0) {
         *found = nullptr;
     } else {
-        registered.list.erase(found);
+        list_.erase(found);
     }
 }
 
-void announceTableChange(const TableChange& change)
+void TableObservers::settle()
 {
-    Observers& registered = observers();
-    if (registered.list.empty()) {
+    if (hearingAboutTo_) {
+        throw Error(ErrorNumber::InvalidProcedureCall);
+    }
+    const Announcing scope(depth_, list_);
+    finishTelling(); // a reply waits until the change it replies to has reached everyone
+}
+
+void TableObservers::aboutToChange(const TableChange& change) noexcept
+{
+    const Announcing scope(depth_, list_);
+    listeners_ = list_.size();
+    hearingAboutTo_ = true;
+    for (std::size_t i = 0; i < listeners_; ++i) {
+        tell(list_[i], [&](TableObserver& observer) { observer.tableAboutToChange(change); });
+    }
+    hearingAboutTo_ = false;
+}
+
+void TableObservers::changed(const TableChange& change) noexcept
+{
+    const Announcing scope(depth_, list_);
+    Telling telling{change, 0, std::min(listeners_, list_.size())};
+    Telling* const outer = telling_; // told to everyone already, or it would not have let this change go
+    telling_ = &telling;
+    finishTelling();
+    telling_ = outer;
+}
+
+void TableObservers::finishTelling() noexcept
+{
+    Telling* const telling = telling_;
+    if (telling == nullptr) {
         return;
     }
-    const RecordTable& table = sharedTable();
-    registered.pending.push_back({change, {table.nFields, table.nRecords}, registered.list.size()});
-    if (registered.announcing) {
-        return; // the announcement running tells it once the change before it has reached everyone
+    while (telling->next < telling->listeners) {
+        TableObserver* const observer = list_[telling->next++];
+        tell(observer, [&](TableObserver& heard) { heard.tableChanged(telling->change); });
     }
-    const Announcing scope(registered);
-    while (!registered.pending.empty()) {
-        const PendingChange next = registered.pending.front();
-        registered.pending.pop_front();
-        registered.announcedShape = next.shape;
-        for (std::size_t i = 0; i < next.listeners; ++i) {
-            if (TableObserver* observer = registered.list[i]) {
-                try {
-                    observer->tableChanged(next.change);
-                } catch (...) {
-                    // The change is made whatever an observer makes of it: its failure is its
-                    // own, and neither the change's maker nor the other observers hear of it.
-                }
-            }
-        }
-    }
-}
-
-TableShape announcedShape()
-{
-    return observers().announcedShape;
 }
 
 } // namespace kardovia

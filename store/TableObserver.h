@@ -8,9 +8,10 @@
 
 namespace kardovia {
 
-/// A completed change to the calling thread's shared table. Records and fields are numbered
-/// from 1; a range is first to last, both included. The table already shows the change when
-/// it is announced.
+/// A change to the calling thread's shared table. Records and fields are numbered from 1; a
+/// range is first to last, both included. Each change is announced twice: before it is made,
+/// numbered as it will stand (TableObserver::tableAboutToChange()), and once it is made
+/// (TableObserver::tableChanged()).
 struct KARDOVIA_CORE_EXPORT TableChange {
     /// What kind of change it was.
     enum class Kind {
@@ -35,11 +36,15 @@ struct KARDOVIA_CORE_EXPORT TableChange {
     bool operator==(const TableChange&) const = default;
 };
 
-/// Hears every completed change to the shared table of the thread it was registered on,
-/// whichever control, dialog or model made it, in the order the changes were made. A failed
-/// operation changed nothing and is not announced. An observer may change the table in reply:
-/// that change is announced once the one being heard has reached every observer, so the table
-/// may already stand further on than the change heard (see announcedShape()).
+/// Hears every change to the shared table of the thread it was registered on, whichever
+/// control, dialog or model made it, in the order the changes were made: first that it is
+/// about to be made, then that it was made. A failed operation changed nothing and is
+/// announced neither way.
+///
+/// An observer may change the table in reply to tableChanged(): the change being heard first
+/// reaches every observer, so each of them finds the table as that change left it, and the
+/// reply is announced after it. A change tried in reply to tableAboutToChange() fails with
+/// the invalid-procedure-call error (5) and changes nothing.
 ///
 /// TableChange::Kind::Reset comes from Kardo::NewDB() and Kardo::OpenDB(),
 /// TableChange::Kind::RecordsInserted from Kardo::AddEntries() and the entry dialog's add,
@@ -54,6 +59,10 @@ class KARDOVIA_CORE_EXPORT TableObserver {
     /// What it throws is dropped: the change stands, its maker reports success, and the
     /// observers after it are told all the same.
     virtual void tableChanged(const TableChange& change) = 0;
+    /// A change about to be made: the table still stands as before it, and the change will be
+    /// made whatever the observer does, so it must not change the table itself. What it throws
+    /// is dropped. Does nothing unless overridden.
+    virtual void tableAboutToChange(const TableChange& change);
 };
 
 /// Registers `observer` on the calling thread; it must stay alive until it is removed.
@@ -63,18 +72,5 @@ class KARDOVIA_CORE_EXPORT TableObserver {
 KARDOVIA_CORE_EXPORT void addTableObserver(TableObserver& observer);
 /// Unregisters `observer` from the calling thread; one not registered is left alone.
 KARDOVIA_CORE_EXPORT void removeTableObserver(TableObserver& observer);
-
-/// Tells every observer of the calling thread; for the operations that change the table.
-KARDOVIA_CORE_EXPORT void announceTableChange(const TableChange& change);
-
-/// The table's counts right after the change being announced, for an observer that keeps a
-/// shape of its own in step; read inside TableObserver::tableChanged().
-struct KARDOVIA_CORE_EXPORT TableShape {
-    int fields = 0;  ///< the number of fields
-    int records = 0; ///< the number of records
-};
-/// The shape the table had right after the change now being announced; outside an
-/// announcement, after the last one announced.
-[[nodiscard]] KARDOVIA_CORE_EXPORT TableShape announcedShape();
 
 } // namespace kardovia

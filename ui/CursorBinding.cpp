@@ -1,7 +1,8 @@
 #include "ui/KardoWidget.h"
 #include "ui/RecordTableModel.h"
 
-#include "store/TableObserver.h"
+#include "control/Kardo.h"
+#include "control/Navigator.h"
 #include "ui/ClickGuard.h"
 
 #include <QAbstractProxyModel>
@@ -90,8 +91,7 @@ class CursorBinding : public QObject {
 
     void currentRowChanged(const QModelIndex& current)
     {
-        const RecordTableModel* model = recordModelUnder(selection_->model());
-        if (moving_ || control_ == nullptr || model == nullptr || model->passingOnChange()) {
+        if (moving_ || control_ == nullptr || control_->control().navigator().announcingChange()) {
             return;
         }
         const QModelIndex record = recordIndexOf(current);
@@ -103,7 +103,7 @@ class CursorBinding : public QObject {
             return;
         }
         // As the jump button does: an error is the user's to see, not the view's to carry.
-        runClick(control_->control().site(), [&] { control_->MoveTo(position); });
+        runClick(control_->control().navigator().site(), [&] { control_->MoveTo(position); });
     }
 
     QPointer<KardoWidget> control_;

@@ -1,8 +1,7 @@
 #include "ui/EntryDialog.h"
 
-#include "control/Kardo.h"
-#include "ground/Text.h"
-#include "store/RecordTable.h"
+#include "control/Navigator.h"
+#include "ground/Ports.h"
 #include "ui/ClickGuard.h"
 #include "ui/EntryDialogWindow.h"
 #include "ui/QtText.h"
@@ -30,19 +29,14 @@ class WindowScope {
     EntryDialog& dialog_;
 };
 
-QString cellText(int field, int record)
-{
-    return toQString(sharedTable().read(field, record));
-}
-
 // The thread has one dialog: while it is open, an opening from another control (a host's
 // click that the window's modality does not stop) is refused with a beep and the open one kept.
-bool refuseWhileOpen(Kardo& control)
+bool refuseWhileOpen(Navigator& navigator)
 {
     if (entryDialog().openWindow() == nullptr) {
         return false;
     }
-    control.site().beep();
+    navigator.site().beep();
     return true;
 }
 
@@ -51,10 +45,10 @@ bool refuseWhileOpen(Kardo& control)
 EntryDialog::EntryDialog() = default;
 EntryDialog::~EntryDialog() = default;
 
-EntryDialogWindow& EntryDialog::window(Site& site)
+EntryDialogWindow& EntryDialog::window(Navigator& navigator)
 {
     if (!window_) {
-        window_ = std::make_unique<EntryDialogWindow>(*this, site);
+        window_ = std::make_unique<EntryDialogWindow>(*this, navigator);
     }
     return *window_;
 }
@@ -80,61 +74,56 @@ EntryDialog& entryDialog()
     return dialog;
 }
 
-void buildFieldRows(EntryDialogWindow& window, const Kardo* editing)
+void buildFieldRows(EntryDialogWindow& window, const Navigator& navigator, bool editing)
 {
-    const Integer fields = sharedTable().nFields;
+    const int fields = navigator.fieldCount();
     std::vector<QString> texts;
-    if (editing != nullptr) {
+    if (editing) {
         texts.reserve(static_cast<std::size_t>(std::max<int>(fields, 1)));
         texts.push_back(window.textBox(0)->text());
         for (int k = 1; k < fields; ++k) {
-            texts.push_back(cellText(k + 1, editing->CurrentPosition()));
+            texts.push_back(toQString(navigator.cellText(k + 1, navigator.position())));
         }
     }
     window.planRows(fields, std::move(texts), pixels(entryWindowOuterHeight(fields)));
 }
 
-void openForAdd(Kardo& control)
+void openForAdd(Navigator& navigator)
 {
-    if ((!control.state().DBNew && !control.state().DBOpen) || refuseWhileOpen(control)) {
+    if (!navigator.mayAdd() || refuseWhileOpen(navigator)) {
         return;
     }
     EntryDialog& dialog = entryDialog();
     const WindowScope scope(dialog);
-    EntryDialogWindow& window = dialog.window(control.site());
-    buildFieldRows(window, nullptr);
-    dialog.AddEdit = -1;
+    EntryDialogWindow& window = dialog.window(navigator);
+    buildFieldRows(window, navigator, false);
+    dialog.mode = PendingEntry::kAdd;
     window.setWindowTitle(QCoreApplication::translate("Kardovia", "Добавить запись"));
     // ОК that could not store the record changes nothing; Отмена still counts as an opening.
     if (dialog.showModal() == EntryDialogWindow::Refused) {
         return;
     }
-    control.finishAddDialog();
+    navigator.finishAdd();
 }
 
-void openForEdit(Kardo& control)
+void openForEdit(Navigator& navigator)
 {
-    if (!control.state().DBOpen || refuseWhileOpen(control)) {
+    if (!navigator.mayEdit() || refuseWhileOpen(navigator) || !navigator.checkEditTarget()) {
         return;
     }
-    const Integer position = control.CurrentPosition();
-    if (position < 1 || position > sharedTable().nRecords) {
-        (void)control.site().messageBox(u"Нет записи № " + decimal(position) + u"!\r\nЗапись не редактирована!",
-                                        MessageStyle::Exclamation, kErrorTitle);
-        return;
-    }
+    const int position = navigator.position();
     EntryDialog& dialog = entryDialog();
     const WindowScope scope(dialog);
-    EntryDialogWindow& window = dialog.window(control.site());
-    window.textBox(0)->setText(cellText(1, position));
-    buildFieldRows(window, &control);
-    dialog.AddEdit = 0;
-    dialog.CurPos = position;
+    EntryDialogWindow& window = dialog.window(navigator);
+    window.textBox(0)->setText(toQString(navigator.cellText(1, position)));
+    buildFieldRows(window, navigator, true);
+    dialog.mode = PendingEntry::kEdit;
+    dialog.record = static_cast<Integer>(position);
     window.setWindowTitle(QCoreApplication::translate("Kardovia", "Редактировать запись"));
     if (dialog.showModal() == EntryDialogWindow::Refused) {
         return;
     }
-    control.finishEditDialog();
+    navigator.finishEdit();
 }
 
 } // namespace kardovia

@@ -1,7 +1,7 @@
 #include "ui/EntryDialogWindow.h"
 
+#include "control/Navigator.h"
 #include "ground/Ports.h"
-#include "store/RecordTable.h"
 #include "ui/ClickGuard.h"
 #include "ui/EntryDialog.h"
 #include "ui/QtText.h"
@@ -24,8 +24,6 @@ namespace kardovia {
 
 namespace {
 
-constexpr Integer kAppend = -1;
-constexpr Integer kOverwrite = 0;
 constexpr int kButtonsLeft = 4500; // twips
 constexpr int kRowsRight = 1020 + 3255;
 constexpr int kRowGap = 30; // between a row and the one above it
@@ -46,7 +44,8 @@ QPushButton* makeButton(const QString& caption, int index, int top, QWidget* par
 
 } // namespace
 
-EntryDialogWindow::EntryDialogWindow(EntryDialog& dialog, Site& site) : dialog_(dialog), site_(site)
+EntryDialogWindow::EntryDialogWindow(EntryDialog& dialog, Navigator& navigator)
+    : dialog_(dialog), navigator_(navigator), entry_(navigator.openEntry(dialog.mode, dialog.record))
 {
     setObjectName(QStringLiteral("frmAdd"));
     setWindowTitle(QCoreApplication::translate("Kardovia", "Добавление записи"));
@@ -72,7 +71,7 @@ EntryDialogWindow::EntryDialogWindow(EntryDialog& dialog, Site& site) : dialog_(
     rowsArea_->setWidget(rows_);
     connect(rowsArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeRowsInView(); });
 
-    auto* label = new QLabel(QCoreApplication::translate("Kardovia", "Поле %1").arg(1), rows_);
+    auto* label = new QLabel(fieldCaption(0), rows_);
     label->setObjectName(QStringLiteral("lblField_0"));
     label->setGeometry(twipsRect(60, 60, 795, 315));
     labels_.push_back(label);
@@ -89,12 +88,14 @@ EntryDialogWindow::EntryDialogWindow(EntryDialog& dialog, Site& site) : dialog_(
 
     connect(ok_, &QPushButton::clicked, this, [this] { buttonClicked(0); });
     connect(cancel, &QPushButton::clicked, this, [this] { buttonClicked(1); });
-    addTableObserver(*this);
 }
 
-EntryDialogWindow::~EntryDialogWindow()
+EntryDialogWindow::~EntryDialogWindow() = default;
+
+QString EntryDialogWindow::fieldCaption(int k) const
 {
-    removeTableObserver(*this);
+    const std::u16string own = navigator_.fieldLabel(k + 1);
+    return own.empty() ? QCoreApplication::translate("Kardovia", "Поле %1").arg(k + 1) : toQString(own);
 }
 
 void EntryDialogWindow::planRows(int fields, std::vector<QString> texts, int outerHeight)
@@ -152,11 +153,10 @@ QLineEdit* EntryDialogWindow::addTextBox()
 // Rows are made in field order, so that the order they were made in is their tab order.
 void EntryDialogWindow::makeRowsThrough(int k)
 {
-    const QString fieldCaption = QCoreApplication::translate("Kardovia", "Поле %1");
     for (int next = madeRowCount(); next <= k && next < rowCount_; ++next) {
         QLabel* label = addLabel();
         placeBelow(*label, *labels_[static_cast<std::size_t>(next - 1)]);
-        label->setText(fieldCaption.arg(next + 1));
+        label->setText(fieldCaption(next));
         label->setVisible(true);
 
         QLineEdit* box = addTextBox();
@@ -244,31 +244,12 @@ void EntryDialogWindow::buttonClicked(int index)
         return;
     }
     bool committed = false;
-    runClick(site_, [&] { committed = commitTexts(); });
+    runClick(navigator_.site(), [&] { committed = commitTexts(); });
     done(committed ? QDialog::Accepted : Refused);
 }
 
 bool EntryDialogWindow::commitTexts()
 {
-    RecordTable& table = sharedTable();
-    if (dialog_.AddEdit == kAppend && rowCount() != table.nFields) {
-        (void)site_.messageBox(u"Число полей таблицы изменилось!\r\nЗапись не добавлена!", MessageStyle::Exclamation,
-                               kErrorTitle);
-        return false;
-    }
-    if (dialog_.AddEdit == kOverwrite && recordGone_) {
-        (void)site_.messageBox(u"Редактируемая запись удалена!\r\nЗапись не редактирована!", MessageStyle::Exclamation,
-                               kErrorTitle);
-        return false;
-    }
-    if (dialog_.AddEdit == kAppend && table.nRecords == kIntegerMax) {
-        (void)site_.messageBox(u"В таблице уже 32767 записей!\r\nЗапись не добавлена!", MessageStyle::Exclamation,
-                               kErrorTitle);
-        return false;
-    }
-    if (dialog_.AddEdit != kAppend && dialog_.AddEdit != kOverwrite) {
-        return true;
-    }
     std::vector<std::u16string> texts;
     texts.reserve(static_cast<std::size_t>(rowCount()));
     for (int j = 0; j < rowCount(); ++j) {
@@ -279,37 +260,7 @@ bool EntryDialogWindow::commitTexts()
                                                                         : std::u16string());
         }
     }
-    if (dialog_.AddEdit == kAppend) {
-        appendSharedRecord(texts);
-    } else {
-        overwriteSharedRecord(dialog_.CurPos, texts);
-    }
-    return true;
-}
-
-void EntryDialogWindow::tableChanged(const TableChange& change)
-{
-    if (dialog_.AddEdit != kOverwrite || recordGone_) {
-        return;
-    }
-    Integer& record = dialog_.CurPos;
-    const int count = change.last - change.first + 1;
-    switch (change.kind) {
-    case TableChange::Kind::RecordsInserted:
-        if (change.first <= record) {
-            record = static_cast<Integer>(record + count);
-        }
-        break;
-    case TableChange::Kind::RecordsRemoved:
-        if (change.last < record) {
-            record = static_cast<Integer>(record - count);
-        } else if (change.first <= record) {
-            recordGone_ = true;
-        }
-        break;
-    case TableChange::Kind::CellsChanged: break;
-    case TableChange::Kind::Reset: recordGone_ = true; break;
-    }
+    return entry_->commit(texts);
 }
 
 // The designed height while the screen can show it; otherwise the screen's available height,

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/TableObserver.h"
-
 #include <QDialog>
+
+#include <memory>
 
 #include <vector>
 
@@ -14,11 +14,12 @@ class QScrollArea;
 namespace kardovia {
 
 class EntryDialog;
-class Site;
+class Navigator;
+class PendingEntry;
 
 // The window of the record entry dialog (frmAdd), built from its designed layout: ОК and
 // Отмена on the right, one labelled text box per field on the left. It lives for one opening
-// only. ОК writes the typed texts straight into the shared table; either button closes it.
+// only. ОК commits the typed texts through the navigator's entry; either button closes it.
 //
 // The rows lie in an area of their own. While the window fits the screen's available height,
 // every row is made at once and nothing scrolls. A window that would be taller takes the
@@ -26,10 +27,10 @@ class Site;
 // rows are then made in field order as far as they are needed (scrolled into view, tabbed
 // into, or asked for by number), and a row not yet made stores the text it would have shown.
 //
-// Other controls may change the table while the window is open. An edit follows its record
-// as records before it come and go, and ОК refuses once the record is gone or the table was
-// replaced; an add refuses once the table has another number of fields than it has rows.
-class EntryDialogWindow : public QDialog, private TableObserver {
+// Other controls may change the table while the window is open. The entry follows an edit's
+// record as records before it come and go, and ОК refuses once the record is gone or the table
+// was replaced; an add refuses once the table has another number of fields than it has rows.
+class EntryDialogWindow : public QDialog {
     Q_OBJECT
 
   public:
@@ -39,8 +40,9 @@ class EntryDialogWindow : public QDialog, private TableObserver {
     static constexpr int Refused = 2;
 
     // dialog: the thread's dialog object, whose mode and target record the ОК click reads.
-    // site: the opening control's site, which shows what goes wrong inside a click.
-    EntryDialogWindow(EntryDialog& dialog, Site& site);
+    // navigator: the opening control's, whose entry the ОК click commits and whose site shows
+    // what goes wrong inside a click.
+    EntryDialogWindow(EntryDialog& dialog, Navigator& navigator);
     ~EntryDialogWindow() override;
 
     // Plans rows 1 to fields - 1 below the designed first one: row k is a copy of the first,
@@ -76,17 +78,18 @@ class EntryDialogWindow : public QDialog, private TableObserver {
     void makeRowsInView();
     // The one click handler of the cmdOKCancel array: 0 ОК, 1 Отмена.
     void buttonClicked(int index);
-    // Writes the typed texts into the table; false when it refused or failed and wrote nothing.
+    // Commits the typed texts; false when it refused or failed and wrote nothing.
     [[nodiscard]] bool commitTexts();
-    // Keeps the record an edit writes to, CurPos, on the record the edit opened with.
-    void tableChanged(const TableChange& change) override;
+    // The label of row k: the navigator's name for the field, or "Поле k + 1".
+    [[nodiscard]] QString fieldCaption(int k) const;
     void applyOuterHeight();
     // The outer height and the centring, allowing for the frame as the window system reports it.
     void fitToFrame();
     [[nodiscard]] int frameHeight() const;
 
     EntryDialog& dialog_;
-    Site& site_;
+    Navigator& navigator_;
+    std::unique_ptr<PendingEntry> entry_; // keeps record on the edited record
     QPushButton* ok_;
     QScrollArea* rowsArea_;
     QWidget* rows_; // the parent of every label and text box
@@ -95,8 +98,7 @@ class EntryDialogWindow : public QDialog, private TableObserver {
     int rowCount_ = 1;
     std::vector<QString> texts_; // what each row's box starts with; none: all empty
     int outerHeight_ = 0;
-    int fittedFrame_ = -1;    // the frame height the window was last fitted to
-    bool recordGone_ = false; // the record an edit opened with was removed or the table replaced
+    int fittedFrame_ = -1; // the frame height the window was last fitted to
 };
 
 } // namespace kardovia

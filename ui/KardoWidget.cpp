@@ -1,5 +1,6 @@
 #include "ui/KardoWidget.h"
 
+#include "control/Navigator.h"
 #include "control/Persistence.h"
 #include "ui/Accessibility.h"
 #include "ui/ClickGuard.h"
@@ -17,10 +18,10 @@ constexpr int kHeightAboveButtons = 30; // twips below cmdMove_0 that the contro
 
 // The bar, made once Qt knows the control's accessible interfaces: Qt keeps the first interface
 // it hands out for a widget, and the bar's label tells its text while the bar is being built.
-std::unique_ptr<NavigationBar> makeBar(Kardo& control, QWidget* parent)
+std::unique_ptr<NavigationBar> makeBar(Navigator& navigator, QWidget* parent)
 {
     installAccessibleInterfaces();
-    return std::make_unique<NavigationBar>(control, parent);
+    return std::make_unique<NavigationBar>(navigator, parent);
 }
 } // namespace
 
@@ -30,11 +31,11 @@ class KardoWidgetPrivate : private ViewObserver {
   public:
     explicit KardoWidgetPrivate(KardoWidget& widget)
         : q(widget), site(&widget), control(site), announcedPosition(control.CurrentPosition()),
-          announcedCaption(toQString(control.Caption())), bar(makeBar(control, &widget))
+          announcedCaption(toQString(control.Caption())), bar(makeBar(control.navigator(), &widget))
     {
         bar->showLabelText(announcedCaption);
-        bar->showJumpText(toQString(control.jumpText()));
-        control.setViewObserver(this);
+        bar->showJumpText(toQString(control.navigator().jumpText()));
+        control.navigator().setViewObserver(this);
         control.connectChangePosition([this] {
             announcePosition();
             Q_EMIT q.ChangePosition();
@@ -48,7 +49,7 @@ class KardoWidgetPrivate : private ViewObserver {
         QObject::connect(&site, &QtSite::beeped, &q, &KardoWidget::beeped);
     }
 
-    ~KardoWidgetPrivate() override { control.setViewObserver(nullptr); }
+    ~KardoWidgetPrivate() override { control.navigator().setViewObserver(nullptr); }
 
     KardoWidgetPrivate(const KardoWidgetPrivate&) = delete;
     KardoWidgetPrivate& operator=(const KardoWidgetPrivate&) = delete;
@@ -227,7 +228,7 @@ void KardoWidget::saveProperties(PropertyBag& bag) const
 
 bool KardoWidget::isTableOpen() const
 {
-    return d->control.state().DBOpen;
+    return d->control.navigator().mayEdit();
 }
 
 void KardoWidget::setMessageBoxFunction(MessageBoxFunction function)

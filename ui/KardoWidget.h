@@ -3,7 +3,8 @@
 /// \file
 /// kardovia::KardoWidget, the control as a Qt widget on a host's form.
 
-#include <kardovia/Kardo.h>
+#include <kardovia/KardoInterface.h>
+#include <kardovia/Ports.h>
 #include <kardovia/WidgetsExport.h>
 
 #include <QString>
@@ -14,6 +15,7 @@
 
 namespace kardovia {
 
+class Kardo;
 class KardoWidgetPrivate;
 class PropertyBag;
 
@@ -111,8 +113,8 @@ class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, public KardoInterfac
     /// place), and returns the button pressed.
     [[nodiscard]] MessageResult messageBox(const QString& text, MessageStyle style, const QString& title);
 
-    /// The control object behind the widget, for what only C++ hosts use (its flags, the
-    /// jump box's text, restoring properties, ChangePosition sinks without Qt).
+    /// The control object behind the widget, for what only C++ hosts use (restoring
+    /// properties, ChangePosition sinks without Qt); <kardovia/Kardo.h> declares it.
     [[nodiscard]] Kardo& control() noexcept;
     /// The control object behind the widget, read only.
     [[nodiscard]] const Kardo& control() const noexcept;

@@ -1,7 +1,7 @@
 #include "ui/NavigationBar.h"
 
-#include "control/Kardo.h"
-#include "store/RecordTable.h"
+#include "control/Navigator.h"
+#include "ground/Ports.h"
 #include "ui/ClickGuard.h"
 #include "ui/EntryDialog.h"
 #include "ui/JumpBox.h"
@@ -69,8 +69,8 @@ QPushButton* makeButton(const ButtonDesign& design, QWidget* parent)
 
 } // namespace
 
-NavigationBar::NavigationBar(Kardo& control, QWidget* parent)
-    : QWidget(parent), control_(control), moveButtons_(new QButtonGroup(this))
+NavigationBar::NavigationBar(Navigator& navigator, QWidget* parent)
+    : QWidget(parent), navigator_(navigator), moveButtons_(new QButtonGroup(this))
 {
     setObjectName(QStringLiteral("navigationBar"));
     moveButtons_->setExclusive(false);
@@ -81,7 +81,7 @@ NavigationBar::NavigationBar(Kardo& control, QWidget* parent)
     }
 
     label_ = new RecordLabel(this);
-    label_->setText(translatedControlText(DefaultCaption));
+    label_->setText(translatedControlText(navigator_.labelText()));
     label_->setObjectName(QStringLiteral("lblNum"));
     label_->setAccessibleName(QCoreApplication::translate("Kardovia", "Текущая запись"));
     label_->setAccessibleDescription(
@@ -127,8 +127,9 @@ NavigationBar::NavigationBar(Kardo& control, QWidget* parent)
     connect(add, &QPushButton::clicked, this, &NavigationBar::addClicked);
     connect(edit, &QPushButton::clicked, this, &NavigationBar::editClicked);
     connect(remove, &QPushButton::clicked, this, &NavigationBar::deleteClicked);
-    connect(jumpBox_, &QLineEdit::textEdited, this, [this](const QString& text) { control_.setJumpText(toU16(text)); });
-    connect(jumpBox_, &JumpBox::characterRejected, this, [this] { control_.site().beep(); });
+    connect(jumpBox_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { navigator_.setJumpText(toU16(text)); });
+    connect(jumpBox_, &JumpBox::characterRejected, this, [this] { navigator_.site().beep(); });
 
     resize(kDesignedSize);
 }
@@ -178,13 +179,13 @@ void NavigationBar::fitButtonGlyphs()
 
 void NavigationBar::moveClicked(int index)
 {
-    runClick(control_.site(), [this, index] {
+    runClick(navigator_.site(), [this, index] {
         switch (index) {
-        case 0: control_.MoveFirst(); break;
-        case 1: control_.MovePrev(); break;
-        case 2: control_.MoveNext(); break;
-        case 3: control_.MoveLast(); break;
-        case 4: control_.jump(); break;
+        case 0: navigator_.moveFirst(); break;
+        case 1: navigator_.movePrevious(); break;
+        case 2: navigator_.moveNext(); break;
+        case 3: navigator_.moveLast(); break;
+        case 4: navigator_.jump(); break;
         default: break;
         }
     });
@@ -192,28 +193,17 @@ void NavigationBar::moveClicked(int index)
 
 void NavigationBar::addClicked()
 {
-    runClick(control_.site(), [this] { openForAdd(control_); });
+    runClick(navigator_.site(), [this] { openForAdd(navigator_); });
 }
 
 void NavigationBar::editClicked()
 {
-    runClick(control_.site(), [this] { openForEdit(control_); });
+    runClick(navigator_.site(), [this] { openForEdit(navigator_); });
 }
 
 void NavigationBar::deleteClicked()
 {
-    runClick(control_.site(), [this] {
-        if (!control_.state().DBOpen) {
-            return;
-        }
-        // The table keeps at least one record, so there is nothing to ask about.
-        if (sharedTable().nRecords == 1) {
-            (void)control_.site().messageBox(u"Нельзя удалить единственную запись!", MessageStyle::Exclamation,
-                                             kErrorTitle);
-            return;
-        }
-        control_.DeleteEntries();
-    });
+    runClick(navigator_.site(), [this] { navigator_.deleteCurrent(); });
 }
 
 } // namespace kardovia

@@ -10,12 +10,12 @@ class QButtonGroup;
 namespace kardovia {
 
 class JumpBox;
-class Kardo;
+class Navigator;
 class RecordLabel;
 
 // The control's one row of ten elements at their designed places: four move buttons, the
 // record-number label, the jump button and box, and the add, edit and delete buttons. It
-// holds no data; every click becomes a call of the control's own operations, and an error
+// holds no data; every click becomes a call of the navigator's operations, and an error
 // that a click raises is shown to the user rather than handed on.
 class NavigationBar : public QWidget {
     Q_OBJECT
@@ -24,7 +24,7 @@ class NavigationBar : public QWidget {
     // The bar's designed size in logical pixels (5850 x 405 twips).
     static constexpr QSize kDesignedSize{390, 27};
 
-    NavigationBar(Kardo& control, QWidget* parent);
+    NavigationBar(Navigator& navigator, QWidget* parent);
 
     void showLabelText(const QString& text);
     void showJumpText(const QString& text);
@@ -43,7 +43,7 @@ class NavigationBar : public QWidget {
     void editClicked();
     void deleteClicked();
 
-    Kardo& control_;
+    Navigator& navigator_;
     QButtonGroup* moveButtons_;
     RecordLabel* label_;
     JumpBox* jumpBox_;

@@ -56,9 +56,6 @@ class KARDOVIA_WIDGETS_EXPORT RecordTableModel : public QAbstractTableModel {
 
   private:
     friend class RecordTableModelPrivate;
-    friend class CursorBinding;
-    // Whether a change of the table is being passed on as model signals right now.
-    [[nodiscard]] bool passingOnChange() const noexcept;
 
     std::unique_ptr<RecordTableModelPrivate> const d;
 };

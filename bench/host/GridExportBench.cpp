@@ -53,8 +53,7 @@ void FullExport_32766x10(benchmark::State& state)
     RecordTable& table = sharedTable();
     table = RecordTable{};
     table.allocate(kFields, kRecords);
-    table.nFields = kFields;
-    table.nRecords = kRecords;
+    table.setCounts(kFields, kRecords);
     for (int r = 1; r <= kRecords; ++r) {
         for (int f = 1; f <= kFields; ++f) {
             const std::string text = "cell " + std::to_string(f) + "." + std::to_string(r);

@@ -30,8 +30,7 @@ inline RecordTable makeBenchTable(int fields, int records)
 
     RecordTable table;
     table.allocate(fields, records);
-    table.nFields = static_cast<Integer>(fields);
-    table.nRecords = static_cast<Integer>(records);
+    table.setCounts(static_cast<Integer>(fields), static_cast<Integer>(records));
     std::u16string text;
     for (int r = 1; r <= records; ++r) {
         for (int f = 1; f <= fields; ++f) {
@@ -56,7 +55,7 @@ inline HeapCount heapOfLoading(benchmark::State& state, const std::u16string& pa
     for (auto _ : state) {
         RecordTable table;
         used = countHeapOf([&] { table = readTableFile(path); });
-        benchmark::DoNotOptimize(table.nRecords);
+        benchmark::DoNotOptimize(table.records());
     }
     return used;
 }

@@ -59,7 +59,7 @@ void BM_LoadTable(benchmark::State& state)
     const std::u16string path(filePath().begin(), filePath().end());
     for (auto _ : state) {
         RecordTable table = readTableFile(path);
-        benchmark::DoNotOptimize(table.nRecords);
+        benchmark::DoNotOptimize(table.records());
         // Discarding the table belongs to no load, and so does the allocator's coalescing of
         // its freed cells, which it defers to the next large request; a large block taken and
         // given back here settles it. With fresh_heap the memory also goes back to the system,
@@ -171,7 +171,7 @@ void BM_CopyTable(benchmark::State& state)
 {
     for (auto _ : state) {
         RecordTable copy = benchTable();
-        benchmark::DoNotOptimize(copy.nRecords);
+        benchmark::DoNotOptimize(copy.records());
         state.PauseTiming();
         copy = RecordTable{};
         std::free(std::malloc(fileBytes().size()));

@@ -74,7 +74,7 @@ void BM_Load(benchmark::State& state)
     const std::u16string path = widePath(s.path);
     for (auto _ : state) {
         RecordTable table = readTableFile(path);
-        benchmark::DoNotOptimize(table.nRecords);
+        benchmark::DoNotOptimize(table.records());
         state.PauseTiming();
         table = RecordTable{};
         settleHeap(s.size, fresh);

@@ -28,12 +28,11 @@ constexpr int kAppended = 1000;
 void fillSharedTable(int fields, int records)
 {
     RecordTable& table = sharedTable();
-    if (table.nRecords == records && table.nFields == fields) {
+    if (table.records() == records && table.fields() == fields) {
         return;
     }
     table.allocate(fields, records);
-    table.nFields = static_cast<Integer>(fields);
-    table.nRecords = static_cast<Integer>(records);
+    table.setCounts(static_cast<Integer>(fields), static_cast<Integer>(records));
     for (int r = 1; r <= records; ++r) {
         for (int f = 1; f <= fields; ++f) {
             table.write(f, r, u"Поле " + decimal(f) + u", запись " + decimal(r));

@@ -1,5 +1,7 @@
 // Exporting a full table into a QTableWidget through the grid adapter against filling the
 // widget directly, and opening the entry dialog on a wide table.
+#include "control/Kardo.h"
+#include "control/Navigator.h"
 #include "ground/Text.h"
 #include "store/RecordTable.h"
 #include "ui/EntryDialog.h"
@@ -28,12 +30,11 @@ constexpr int kRecords = 32766; // the most the export serves
 void fillSharedTable()
 {
     RecordTable& table = sharedTable();
-    if (table.nRecords == kRecords && table.nFields == kFields) {
+    if (table.records() == kRecords && table.fields() == kFields) {
         return;
     }
     table.allocate(kFields, kRecords);
-    table.nFields = kFields;
-    table.nRecords = kRecords;
+    table.setCounts(kFields, kRecords);
     for (int r = 1; r <= kRecords; ++r) {
         for (int f = 1; f <= kFields; ++f) {
             table.write(f, r, u"Поле " + decimal(f) + u", запись " + decimal(r));
@@ -157,7 +158,7 @@ template <class Inside> void runDialog(benchmark::State& state, Inside inside)
                 window->close();
             }
         });
-        openForAdd(control.control());
+        openForAdd(control.control().navigator());
         state.ResumeTiming();
     }
     sharedTable() = RecordTable{};

@@ -1,3 +1,4 @@
+#include "control/KardoNavigator.h"
 #include "store/TableFileSupport.h"
 #include "store/TableObserver.h"
 #include "support/ControlFixture.h"
@@ -6,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 
 namespace kardovia::testing {
@@ -24,7 +26,7 @@ struct RecordingObserver : TableObserver {
 
     void tableChanged(const TableChange& change) override
     {
-        heard.push_back({change, sharedTable().nRecords, sharedTable().nFields});
+        heard.push_back({change, sharedTable().records(), sharedTable().fields()});
         if (onChange) {
             onChange();
         }
@@ -40,17 +42,17 @@ void PrintTo(const RecordingObserver::Heard& h, std::ostream* out)
          << h.change.firstField << ".." << h.change.lastField << " after: " << h.fields << " x " << h.records;
 }
 
-class Announcements : public ControlTest {
+class Announcements : public SharedControlTest {
   protected:
     void SetUp() override
     {
-        ControlTest::SetUp();
+        SharedControlTest::SetUp();
         addTableObserver(observer);
     }
     void TearDown() override
     {
         removeTableObserver(observer);
-        ControlTest::TearDown();
+        SharedControlTest::TearDown();
     }
 
     RecordingObserver observer;
@@ -161,7 +163,7 @@ TEST_F(Announcements, anObserversFailureNeitherFailsTheChangeNorSilencesTheOther
         kardo.AddEntries(u"a");
         EXPECT_EQ(kardo.Count(), 1);
         EXPECT_EQ(events, 1);
-        EXPECT_TRUE(kardo.state().DBOpen);
+        EXPECT_TRUE(stateOf(kardo).DBOpen);
         ASSERT_EQ(observer.heard.size(), 2U);
         EXPECT_EQ(observer.heard[1].change, (TableChange{Kind::RecordsInserted, 1, 1}));
         removeTableObserver(failing);
@@ -182,13 +184,13 @@ TEST_F(Announcements, aChangeMadeInReplyIsHeardAfterTheOneItRepliesTo)
     std::vector<Heard> byLast;
     const auto heardBy = [](std::vector<Heard>& heard) {
         return [&heard](const TableChange& change) {
-            heard.push_back({change, announcedShape().fields, announcedShape().records});
+            heard.push_back({change, sharedTable().fields(), sharedTable().records()});
         };
     };
     ReplyingObserver replier([&](const TableChange& change) {
         heardBy(byReplier)(change);
         if (change.kind == Kind::Reset || change.first == 1) {
-            appendSharedRecord(std::vector<std::u16string>{u"in", u"reply"});
+            sharedTable().appendRecord(std::vector<std::u16string>{u"in", u"reply"});
         }
     });
     ReplyingObserver last(heardBy(byLast));
@@ -204,7 +206,7 @@ TEST_F(Announcements, aChangeMadeInReplyIsHeardAfterTheOneItRepliesTo)
     };
     EXPECT_EQ(byReplier, expected);
     EXPECT_EQ(byLast, expected);
-    EXPECT_EQ(sharedTable().nRecords, 2);
+    EXPECT_EQ(sharedTable().records(), 2);
     removeTableObserver(replier);
     removeTableObserver(last);
 }
@@ -227,11 +229,106 @@ TEST_F(Announcements, anObserverRegisteredTwiceIsRegisteredOnce)
 
 TEST_F(Announcements, eachThreadHearsOnlyItsOwnTable)
 {
-    std::thread([] {
-        sharedTable().allocate(1, 1);
-        announceTableChange({Kind::Reset});
-    }).join();
+    std::thread([] { sharedTable().makeNew(1); }).join();
     EXPECT_TRUE(observer.heard.empty());
+}
+
+} // namespace
+} // namespace kardovia::testing
+
+namespace kardovia::testing {
+namespace {
+
+// Records both halves of every announcement with the record count the table had at each.
+struct BracketObserver : TableObserver {
+    explicit BracketObserver(const RecordTable& table) : table(table) {}
+    void tableAboutToChange(const TableChange& change) override
+    {
+        heard.push_back("about " + describe(change));
+        if (onAboutTo) {
+            onAboutTo();
+        }
+    }
+    void tableChanged(const TableChange& change) override { heard.push_back("done " + describe(change)); }
+    std::string describe(const TableChange& change) const
+    {
+        return std::to_string(int(change.kind)) + " " + std::to_string(change.first) + ".." +
+               std::to_string(change.last) + " at " + std::to_string(table.records());
+    }
+    const RecordTable& table;
+    std::vector<std::string> heard;
+    std::function<void()> onAboutTo;
+};
+
+// Each operation is heard before it is made, on the table as it stood, and after, on the table
+// as it left it.
+TEST_F(Announcements, eachChangeIsHeardBeforeItIsMadeAndAfter)
+{
+    BracketObserver brackets(sharedTable());
+    addTableObserver(brackets);
+    openTable(1, 2);
+    brackets.heard.clear();
+    kardo.AddEntries(u"c");
+    kardo.MoveLast();
+    kardo.EditEntries(u"d");
+    site.answers = {MessageResult::Yes};
+    kardo.DeleteEntries();
+    sharedTable().write(1, 1, u"e");
+    kardo.NewDB(1);
+    removeTableObserver(brackets);
+    EXPECT_EQ(brackets.heard, (std::vector<std::string>{
+                                  "about 0 3..3 at 2", "done 0 3..3 at 3", // inserted
+                                  "about 2 3..3 at 3", "done 2 3..3 at 3", // edited
+                                  "about 1 3..3 at 3", "done 1 3..3 at 2", // removed
+                                  "about 2 1..1 at 2", "done 2 1..1 at 2", // one cell written
+                                  "about 3 0..0 at 2", "done 3 0..0 at 0", // reset
+                              }));
+}
+
+// The table may not change while a change is about to be made: what an observer tries there
+// fails with 5, and the change it heard of goes ahead alone.
+TEST_F(Announcements, aChangeTriedWhileOneIsAboutToBeMadeIsRefused)
+{
+    BracketObserver brackets(sharedTable());
+    openTable(1, 1);
+    int refusals = 0;
+    brackets.onAboutTo = [&] {
+        try {
+            sharedTable().appendRecord(std::vector<std::u16string>{u"sneaked in"});
+        } catch (const Error& error) {
+            refusals += error.number() == 5 ? 1 : 100;
+        }
+    };
+    addTableObserver(brackets);
+    kardo.AddEntries(u"b");
+    removeTableObserver(brackets);
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(kardo.Count(), 2);
+    EXPECT_EQ(sharedTable().read(1, 2), u"b");
+}
+
+// A control given a table of its own works on that table alone: the thread's table and its
+// observers hear nothing of it.
+TEST_F(Announcements, aControlOverItsOwnTableLeavesTheSharedOneAlone)
+{
+    RecordTable own;
+    BracketObserver ownObserver(own);
+    own.addObserver(ownObserver);
+    RecordingSite ownSite;
+    Kardo apart(ownSite, own);
+    apart.NewDB(2);
+    apart.AddEntries(u"a", u"b");
+    EXPECT_EQ(own.records(), 1);
+    EXPECT_EQ(ownObserver.heard.size(), 4U);
+    EXPECT_TRUE(observer.heard.empty());
+    EXPECT_EQ(sharedTable().fields(), 0);
+    EXPECT_EQ(kardo.Count(), 0);
+
+    // Copying a table copies its cells, not who observes it.
+    RecordTable copy = own;
+    copy.appendRecord(std::vector<std::u16string>{u"c", u"d"});
+    EXPECT_EQ(ownObserver.heard.size(), 4U);
+    own.removeObserver(ownObserver);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "control/KardoNavigator.h"
 #include "support/ControlFixture.h"
 
 namespace kardovia::testing {
@@ -9,9 +10,9 @@ TEST_F(ControlCore, startsAsPlacedOnAForm)
 {
     EXPECT_EQ(kardo.CurrentPosition(), 1);
     EXPECT_EQ(kardo.Caption(), u"Запись № 1");
-    EXPECT_FALSE(kardo.state().DBOpen);
-    EXPECT_FALSE(kardo.state().DBNew);
-    EXPECT_EQ(kardo.jumpText(), u"1");
+    EXPECT_FALSE(stateOf(kardo).DBOpen);
+    EXPECT_FALSE(stateOf(kardo).DBNew);
+    EXPECT_EQ(kardo.navigator().jumpText(), u"1");
     EXPECT_EQ(RecordPrefix.size(), 9u);
 }
 
@@ -20,10 +21,10 @@ TEST_F(ControlCore, newDbCreatesAnEmptyTableWithOneSlot)
     kardo.NewDB(3);
     EXPECT_EQ(kardo.CountFields(), 3);
     EXPECT_EQ(kardo.Count(), 0);
-    EXPECT_TRUE(kardo.state().DBNew);
-    EXPECT_FALSE(kardo.state().DBOpen);
+    EXPECT_TRUE(stateOf(kardo).DBNew);
+    EXPECT_FALSE(stateOf(kardo).DBOpen);
     EXPECT_EQ(kardo.Fields(1), Variant(u""));
-    expectError(9, [&] { (void)sharedTable().read(1, 2); });
+    expectError(9, [&] { (void)table.read(1, 2); });
     kardo.MoveFirst();
     EXPECT_EQ(events, 0);
     EXPECT_EQ(kardo.CurrentPosition(), 1);
@@ -38,7 +39,7 @@ TEST_F(ControlCore, newDbWithZeroFieldsShowsItsMessageAndKeepsTheTable)
     EXPECT_EQ(site.messages[0], (RecordingSite::Message{u"База данных не создана", 64, u"Ошибка!"}));
     EXPECT_EQ(kardo.Count(), 3);
     EXPECT_EQ(kardo.CountFields(), 2);
-    EXPECT_TRUE(kardo.state().DBOpen);
+    EXPECT_TRUE(stateOf(kardo).DBOpen);
     kardo.MoveLast();
     EXPECT_EQ(kardo.Fields(2), Variant(u"2.3"));
 }
@@ -49,8 +50,8 @@ TEST_F(ControlCore, newDbWithNegativeCountFailsBeforeAnythingChanges)
     expectError(9, [&] { kardo.NewDB(-1); });
     EXPECT_EQ(kardo.CountFields(), 2);
     EXPECT_EQ(kardo.Count(), 3);
-    EXPECT_TRUE(kardo.state().DBOpen);
-    EXPECT_FALSE(kardo.state().DBNew);
+    EXPECT_TRUE(stateOf(kardo).DBOpen);
+    EXPECT_FALSE(stateOf(kardo).DBNew);
     EXPECT_EQ(kardo.Fields(1), Variant(u"1.1"));
 }
 
@@ -81,7 +82,7 @@ TEST_F(ControlCore, currentPositionPutClampsLowThenHighAndNotifies)
                          {0, -4, 0},
                          {5, kIntegerMax, 5},
                          {5, kIntegerMin, 1}}) {
-        sharedTable() = RecordTable{};
+        table = RecordTable{};
         openTable(1, c.records);
         kardo.setCurrentPosition(c.put);
         EXPECT_EQ(kardo.CurrentPosition(), c.stored) << c.records << " records, put " << c.put;
@@ -136,7 +137,7 @@ TEST_F(ControlCore, labelRenumbersOnlyWhileTheCaptionStartsWithThePrefix)
         {u"Запись N 1", u"Запись N 1"}, {u"", u""},
     };
     for (const Case& c : cases) {
-        sharedTable() = RecordTable{};
+        table = RecordTable{};
         openTable(1, 5);
         kardo.setCaption(c.caption);
         site.notifications.clear();
@@ -164,13 +165,13 @@ TEST_F(ControlCore, viewObserverSeesLabelAndJumpText)
         void jumpTextChanged(const std::u16string& text) override { jumps.push_back(text); }
     } view;
     openTable(1, 5);
-    kardo.setViewObserver(&view);
+    kardo.navigator().setViewObserver(&view);
     Integer target = 4;
     kardo.MoveTo(target);
     kardo.setCaption(u"Свой");
     EXPECT_EQ(view.labels, (std::vector<std::u16string>{u"Запись № 4", u"Свой"}));
     EXPECT_EQ(view.jumps, std::vector<std::u16string>{u"4"});
-    kardo.setViewObserver(nullptr);
+    kardo.navigator().setViewObserver(nullptr);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "control/KardoNavigator.h"
 #include "support/ControlFixture.h"
 
 #include "store/TableFileSupport.h"
@@ -42,15 +43,15 @@ TEST_F(FileCommands, openReplacesTheTableRaisesTheEventThenOpens)
     kardo.NewDB(7);
     bool openDuringEvent = true;
     const auto cookie = kardo.connectChangePosition([&] {
-        openDuringEvent = kardo.state().DBOpen;
+        openDuringEvent = stateOf(kardo).DBOpen;
         kardo.MoveLast(); // refused: the table is not open yet
     });
     kardo.OpenDB(file("t.txt", "2\r\n2\r\n\"A\"\r\n\"B\"\r\n\"\"\r\n\"C\"\r\n"));
     kardo.disconnectChangePosition(cookie);
     EXPECT_EQ(events, 1);
     EXPECT_FALSE(openDuringEvent);
-    EXPECT_TRUE(kardo.state().DBOpen);
-    EXPECT_FALSE(kardo.state().DBNew);
+    EXPECT_TRUE(stateOf(kardo).DBOpen);
+    EXPECT_FALSE(stateOf(kardo).DBNew);
     EXPECT_EQ(kardo.CountFields(), 2);
     EXPECT_EQ(kardo.Count(), 2);
     EXPECT_EQ(kardo.CurrentPosition(), 1);
@@ -103,18 +104,16 @@ TEST_P(FailedOpen, changesNothingAndRaisesNoEvent)
     if (!c.bytes.empty()) {
         writeBytes(folder / c.relativePath, c.bytes);
     }
-    const std::vector<std::u16string> before = cellsOf(sharedTable());
-    const std::vector<std::u16string> rowBefore = sharedTable().aRow;
-    const NavigatorState stateBefore = kardo.state();
+    const std::vector<std::u16string> before = cellsOf(table);
+    const NavigatorState stateBefore = stateOf(kardo);
 
     expectError(c.error, [&] { kardo.OpenDB(pathText(folder / c.relativePath)); });
-    EXPECT_EQ(cellsOf(sharedTable()), before);
-    EXPECT_EQ(sharedTable().aRow, rowBefore);
+    EXPECT_EQ(cellsOf(table), before);
     EXPECT_EQ(kardo.Count(), 4);
     EXPECT_EQ(kardo.CountFields(), 2);
     EXPECT_EQ(kardo.CurrentPosition(), stateBefore.CurrentPosition);
-    EXPECT_EQ(kardo.state().DBOpen, stateBefore.DBOpen);
-    EXPECT_EQ(kardo.state().DBNew, stateBefore.DBNew);
+    EXPECT_EQ(stateOf(kardo).DBOpen, stateBefore.DBOpen);
+    EXPECT_EQ(stateOf(kardo).DBNew, stateBefore.DBNew);
     EXPECT_EQ(events, 0);
     EXPECT_TRUE(site.messages.empty());
 }
@@ -138,7 +137,7 @@ TEST_F(FileCommands, saveWritesTheTableAndConfirmsWithThePathAsPassed)
     kardo.AddEntries(u"", u"C");
     kardo.MoveLast();
     events = 0;
-    const NavigatorState before = kardo.state();
+    const NavigatorState before = stateOf(kardo);
     const std::u16string path = pathText(folder) + u"/./база.txt";
     kardo.SaveDB(path, true);
 
@@ -147,8 +146,8 @@ TEST_F(FileCommands, saveWritesTheTableAndConfirmsWithThePathAsPassed)
                                  {u"База данных сохранена в текстовом файле:\r\n" + path, 64, u"Сохранение базы"}}));
     EXPECT_EQ(events, 0);
     EXPECT_EQ(kardo.CurrentPosition(), before.CurrentPosition);
-    EXPECT_TRUE(kardo.state().DBOpen);
-    EXPECT_FALSE(kardo.state().DBNew);
+    EXPECT_TRUE(stateOf(kardo).DBOpen);
+    EXPECT_FALSE(stateOf(kardo).DBNew);
 
     kardo.SaveDB(path, false);
     EXPECT_EQ(site.messages.size(), 1U) << "no message without Msg";
@@ -169,26 +168,26 @@ TEST_F(FileCommands, saveWithoutAnOpenTableWritesNothing)
 TEST_F(FileCommands, aSavedTableOpensAgainInAnotherControl)
 {
     openTable(3, 4);
-    sharedTable().write(2, 3, u"ООО \"Ромашка\" (г. Москва)\r\nул. Ленина, 1");
-    sharedTable().write(1, 4, u"  ");
-    const std::vector<std::u16string> saved = cellsOf(sharedTable());
+    table.write(2, 3, u"ООО \"Ромашка\" (г. Москва)\r\nул. Ленина, 1");
+    table.write(1, 4, u"  ");
+    const std::vector<std::u16string> saved = cellsOf(table);
     const auto path = pathText(folder / "t.txt");
     kardo.SaveDB(path, false);
 
-    sharedTable() = RecordTable{};
+    table = RecordTable{};
     RecordingSite otherSite;
-    Kardo other(otherSite);
+    Kardo other(otherSite, table);
     other.OpenDB(path);
     EXPECT_EQ(other.Count(), 4);
     EXPECT_EQ(other.CountFields(), 3);
-    EXPECT_EQ(cellsOf(sharedTable()), saved);
+    EXPECT_EQ(cellsOf(table), saved);
 }
 
 TEST_F(FileCommands, anEmptyOpenTableSavesAndOpensAgain)
 {
     kardo.OpenDB(file("empty.txt", "2\r\n0\r\n"));
     EXPECT_EQ(kardo.Count(), 0);
-    EXPECT_TRUE(kardo.state().DBOpen);
+    EXPECT_TRUE(stateOf(kardo).DBOpen);
     const auto path = pathText(folder / "again.txt");
     kardo.SaveDB(path, false);
     EXPECT_EQ(readBytes(folder / "again.txt"), "2\r\n0\r\n");
@@ -200,8 +199,8 @@ TEST_F(FileCommands, anEmptyOpenTableSavesAndOpensAgain)
 TEST_F(FileCommands, saveRefusesAnUnstorableCellBeforeTouchingTheFile)
 {
     openTable(2, 17);
-    sharedTable().write(2, 17, u"Ромашка\", ООО");
-    const std::vector<std::u16string> before = cellsOf(sharedTable());
+    table.write(2, 17, u"Ромашка\", ООО");
+    const std::vector<std::u16string> before = cellsOf(table);
     const auto path = file("t.txt", "old bytes");
     try {
         kardo.SaveDB(path, true);
@@ -211,7 +210,7 @@ TEST_F(FileCommands, saveRefusesAnUnstorableCellBeforeTouchingTheFile)
         EXPECT_EQ(error.description(), u"Поле 2 записи 17 нельзя сохранить в текстовом файле: кавычка перед запятой");
     }
     EXPECT_EQ(readBytes(folder / "t.txt"), "old bytes");
-    EXPECT_EQ(cellsOf(sharedTable()), before);
+    EXPECT_EQ(cellsOf(table), before);
     EXPECT_TRUE(site.messages.empty()) << "a failed save confirms nothing";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
@@ -234,13 +233,13 @@ TEST_F(FileCommands, saveErrorsReachTheCallerWithoutAMessageAndChangeNothing)
         {"a lone surrogate", inFolder + std::u16string(1, char16_t(0xD800)), 52},
         {"an empty name", u"", 52},
     };
-    const std::vector<std::u16string> before = cellsOf(sharedTable());
+    const std::vector<std::u16string> before = cellsOf(table);
     for (const Case& c : cases) {
         expectError(c.error, [&] { kardo.SaveDB(c.path, true); });
         EXPECT_TRUE(site.messages.empty()) << c.what;
-        EXPECT_EQ(cellsOf(sharedTable()), before) << c.what;
+        EXPECT_EQ(cellsOf(table), before) << c.what;
         EXPECT_EQ(kardo.CurrentPosition(), 3) << c.what;
-        EXPECT_TRUE(kardo.state().DBOpen) << c.what;
+        EXPECT_TRUE(stateOf(kardo).DBOpen) << c.what;
         EXPECT_EQ(events, 0) << c.what;
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "t.txt")) << "a name cut at its NUL must not be written";

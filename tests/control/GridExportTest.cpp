@@ -1,5 +1,6 @@
 #include "control/GridExport.h"
 #include "control/GridFixtures.h"
+#include "control/KardoNavigator.h"
 #include "support/ControlFixture.h"
 
 #include <gmock/gmock.h>
@@ -53,7 +54,7 @@ TEST_F(GridExport, oneFieldOneRecordMakesExactlyTheseWritesAndPuts)
                 ElementsAre(u"CurrentPosition", u"CurrentPosition", u"CurrentPosition", u"CurrentPosition"));
     EXPECT_EQ(events, 0);
     EXPECT_EQ(kardo.Caption(), caption);
-    EXPECT_EQ(kardo.jumpText(), u"1");
+    EXPECT_EQ(kardo.navigator().jumpText(), u"1");
 }
 
 TEST_F(GridExport, twoFieldsThreeRecordsFillTheGridAndMarkTheCursor)
@@ -114,7 +115,7 @@ TEST_F(GridExport, cursorPositionAfterwardsIsTheSavedOneClamped)
         {"no table ever created", 0, -2, 1, 0, 1, 1},
     };
     for (const Case& c : cases) {
-        sharedTable() = RecordTable{};
+        table = RecordTable{};
         grid = StoredGrid{};
         if (c.records == -1) {
             kardo.NewDB(Integer(c.fields));
@@ -147,12 +148,12 @@ TEST_F(GridExport, emptyTableBlanksRowZeroBeforeMarkingIt)
 TEST_F(GridExport, exportsTheSharedTableWhateverTheFlags)
 {
     RecordingSite otherSite;
-    Kardo loader(otherSite);
+    Kardo loader(otherSite, table);
     loader.NewDB(1);
     loader.AddEntries(u"first");
     loader.AddEntries(u"second");
-    ASSERT_FALSE(kardo.state().DBOpen);
-    ASSERT_FALSE(kardo.state().DBNew);
+    ASSERT_FALSE(stateOf(kardo).DBOpen);
+    ASSERT_FALSE(stateOf(kardo).DBNew);
 
     exportFrom(1);
     EXPECT_EQ(grid.rows, 3);
@@ -165,7 +166,7 @@ TEST_F(GridExport, secondExportLeavesOnlyTheNewMarkerInItsRange)
     openTable(1, 4);
     exportFrom(4);
     ASSERT_EQ(grid.at(4, 0), u"»");
-    sharedTable().nRecords = 3; // the table shrank between the exports
+    table.setCounts(table.fields(), 3); // the table shrank between the exports
     exportFrom(1);
     EXPECT_THAT(markerColumn(3), ElementsAre(u"", u"»", u"", u""));
     EXPECT_EQ(grid.at(4, 0), u"»") << "row 4 lies outside the second export";
@@ -207,11 +208,9 @@ TEST_F(GridExport, countsAtTheIntegerLimitOverflowBeforeTheirWrite)
         {"32767 records", 1, kIntegerMax, {"Cols 2"}},
     };
     for (const Case& c : cases) {
-        RecordTable& table = sharedTable();
         table = RecordTable{};
         table.allocate(c.fields, c.records);
-        table.nFields = Integer(c.fields);
-        table.nRecords = Integer(c.records);
+        table.setCounts(Integer(c.fields), Integer(c.records));
         kardo.restoreProperties(5, kardo.Caption());
         CallLog log;
         RecordingGrid recording(log);

@@ -1,3 +1,4 @@
+#include "control/KardoNavigator.h"
 #include "support/ControlFixture.h"
 
 #include <functional>
@@ -34,7 +35,7 @@ TEST_F(Navigation, everyCommandIsRefusedSilentlyWithoutAnOpenTable)
             command.run(kardo);
             EXPECT_EQ(kardo.CurrentPosition(), 1) << command.name;
             EXPECT_EQ(kardo.Caption(), u"Запись № 1") << command.name;
-            EXPECT_EQ(kardo.jumpText(), u"1") << command.name;
+            EXPECT_EQ(kardo.navigator().jumpText(), u"1") << command.name;
         }
         EXPECT_EQ(events, 0);
         EXPECT_TRUE(site.messages.empty());
@@ -58,7 +59,7 @@ TEST_F(Navigation, commandsClampIntoTheTable)
         {"MovePrev", 5, kIntegerMin, 1}, {"MoveNext", 5, kIntegerMin, Integer(kIntegerMin + 1)},
     };
     for (const Case& c : cases) {
-        sharedTable() = RecordTable{};
+        table = RecordTable{};
         openTable(1, c.records);
         kardo.restoreProperties(c.from, u"Запись № 1");
         for (const Command& command : kCommands) {
@@ -82,13 +83,13 @@ TEST_F(Navigation, moveToWritesTheClampedValueBackAndIntoTheJumpBox)
     };
     for (const Case c :
          {Case{5, 0, 1}, {5, 99, 5}, {5, -7, 1}, {3, 40, 3}, {5, 4, 4}, {5, kIntegerMax, 5}, {5, kIntegerMin, 1}}) {
-        sharedTable() = RecordTable{};
+        table = RecordTable{};
         openTable(1, c.records);
         Integer numer = c.numer;
         kardo.MoveTo(numer);
         EXPECT_EQ(numer, c.written) << c.numer;
         EXPECT_EQ(kardo.CurrentPosition(), c.written);
-        EXPECT_EQ(kardo.jumpText(), u16(c.written));
+        EXPECT_EQ(kardo.navigator().jumpText(), u16(c.written));
         EXPECT_EQ(events, 1);
     }
 }
@@ -98,13 +99,13 @@ TEST_F(Navigation, moveToWithoutAnOpenTableKeepsTheVariable)
     Integer numer = 40;
     kardo.MoveTo(numer);
     EXPECT_EQ(numer, 40);
-    EXPECT_EQ(kardo.jumpText(), u"1");
+    EXPECT_EQ(kardo.navigator().jumpText(), u"1");
 }
 
 TEST_F(Navigation, moveLastOnAnOpenTableWithNoRecordsGivesZero)
 {
     openTable(1, 2);
-    Kardo other(site);
+    Kardo other(site, table);
     other.NewDB(1); // the shared table is now empty while this control stays open
     kardo.MoveLast();
     EXPECT_EQ(kardo.CurrentPosition(), 0);
@@ -137,12 +138,12 @@ TEST_F(Navigation, moveToSetsTheJumpBoxAfterTheLabel)
 {
     openTable(1, 5);
     std::u16string jumpDuringEvent;
-    kardo.connectChangePosition([&] { jumpDuringEvent = kardo.jumpText(); });
+    kardo.connectChangePosition([&] { jumpDuringEvent = kardo.navigator().jumpText(); });
     Integer target = 4;
     kardo.MoveTo(target);
     EXPECT_EQ(jumpDuringEvent, u"1");
     kardo.MoveNext();
-    EXPECT_EQ(kardo.jumpText(), u"4") << "only MoveTo writes the jump box";
+    EXPECT_EQ(kardo.navigator().jumpText(), u"4") << "only MoveTo writes the jump box";
 }
 
 TEST_F(Navigation, everySinkIsCalledInConnectionOrderAndDisconnectWorks)
@@ -174,7 +175,7 @@ TEST_F(Navigation, moveNextOnAFullTableStaysOnTheLastRecord)
 
     expectError(6, [&] { kardo.AddEntries(Variant(u"one too many")); });
     EXPECT_EQ(kardo.Count(), kIntegerMax);
-    EXPECT_EQ(sharedTable().recordExtent(), kIntegerMax);
+    EXPECT_EQ(table.recordExtent(), kIntegerMax);
     EXPECT_EQ(events, 1);
 }
 
@@ -194,11 +195,11 @@ TEST_F(Navigation, jumpMovesToTheRecordTheJumpTextNames)
     openTable(1, 9);
     for (const Case& c : cases) {
         kardo.restoreProperties(5, u"Запись № 5");
-        kardo.setJumpText(std::u16string(c.text));
+        kardo.navigator().setJumpText(std::u16string(c.text));
         events = 0;
-        kardo.jump();
+        kardo.navigator().jump();
         EXPECT_EQ(kardo.CurrentPosition(), c.position) << toUtf8(c.text);
-        EXPECT_EQ(kardo.jumpText(), c.textAfter) << toUtf8(c.text);
+        EXPECT_EQ(kardo.navigator().jumpText(), c.textAfter) << toUtf8(c.text);
         EXPECT_EQ(events, 1) << toUtf8(c.text);
     }
 }
@@ -206,10 +207,10 @@ TEST_F(Navigation, jumpMovesToTheRecordTheJumpTextNames)
 TEST_F(Navigation, jumpWithoutAnOpenTableLeavesEverything)
 {
     kardo.NewDB(1);
-    kardo.setJumpText(u"7");
-    kardo.jump();
+    kardo.navigator().setJumpText(u"7");
+    kardo.navigator().jump();
     EXPECT_EQ(kardo.CurrentPosition(), 1);
-    EXPECT_EQ(kardo.jumpText(), u"7");
+    EXPECT_EQ(kardo.navigator().jumpText(), u"7");
     EXPECT_EQ(events, 0);
 }
 

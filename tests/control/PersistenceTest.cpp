@@ -1,4 +1,5 @@
 #include "control/Persistence.h"
+#include "control/KardoNavigator.h"
 #include "support/ControlFixture.h"
 
 #include <gmock/gmock.h>
@@ -13,8 +14,8 @@ TEST_F(Persistence, aControlNewOnAFormStartsAtOneWithItsDesignedCaption)
     initNew(kardo);
     EXPECT_EQ(kardo.CurrentPosition(), 1);
     EXPECT_EQ(kardo.Caption(), u"Запись № 1");
-    EXPECT_FALSE(kardo.state().DBOpen);
-    EXPECT_FALSE(kardo.state().DBNew);
+    EXPECT_FALSE(stateOf(kardo).DBOpen);
+    EXPECT_FALSE(stateOf(kardo).DBNew);
     EXPECT_TRUE(site.notifications.empty());
 }
 
@@ -63,7 +64,7 @@ TEST_F(Persistence, loadingReadsEachValueWithItsDefault)
             bag.set(name, value);
         }
         RecordingSite loadSite;
-        Kardo loaded(loadSite);
+        Kardo loaded(loadSite, table);
         loadProperties(loaded, bag);
         EXPECT_EQ(loaded.CurrentPosition(), c.position) << c.name;
         EXPECT_EQ(loaded.Caption(), c.caption) << c.name;
@@ -86,11 +87,11 @@ TEST_F(Persistence, aLoadedControlOpensNoTable)
 {
     openTable(1, 3);
     RecordingSite loadSite;
-    Kardo loaded(loadSite);
+    Kardo loaded(loadSite, table);
     MemoryPropertyBag bag;
     loadProperties(loaded, bag);
-    EXPECT_FALSE(loaded.state().DBOpen);
-    EXPECT_FALSE(loaded.state().DBNew);
+    EXPECT_FALSE(stateOf(loaded).DBOpen);
+    EXPECT_FALSE(stateOf(loaded).DBNew);
     loaded.MoveLast();
     EXPECT_EQ(loaded.CurrentPosition(), 1);
 }
@@ -101,7 +102,7 @@ TEST_F(Persistence, saveThenLoadRoundTrips)
     MemoryPropertyBag bag;
     saveProperties(kardo, bag);
     RecordingSite loadSite;
-    Kardo loaded(loadSite);
+    Kardo loaded(loadSite, table);
     loadProperties(loaded, bag);
     EXPECT_EQ(loaded.CurrentPosition(), -3);
     EXPECT_EQ(loaded.Caption(), u"Запись № 7");

@@ -1,3 +1,4 @@
+#include "control/KardoNavigator.h"
 #include "support/ControlFixture.h"
 
 namespace kardovia::testing {
@@ -9,11 +10,11 @@ const RecordingSite::Message kNotAdded{u"Указаны не все поля!\r\
 const RecordingSite::Message kNotEdited{u"Указаны не все поля!\r\nЗапись не редактирована!", 48, u"Ошибка!"};
 const RecordingSite::Message kConfirmDelete{u"Вы хотите удалить текущую запись?", 292, u"Удаление"};
 
-std::vector<std::u16string> column(int field)
+std::vector<std::u16string> column(const RecordTable& table, int field)
 {
     std::vector<std::u16string> texts;
-    for (int r = 1; r <= sharedTable().nRecords; ++r) {
-        texts.emplace_back(sharedTable().read(field, r));
+    for (int r = 1; r <= table.records(); ++r) {
+        texts.emplace_back(table.read(field, r));
     }
     return texts;
 }
@@ -23,19 +24,19 @@ TEST_F(RecordMaintenance, addEntriesAppendsWithoutMovingTheCursor)
     kardo.NewDB(2);
     kardo.AddEntries(u"Иванов", 42);
     EXPECT_EQ(kardo.Count(), 1);
-    EXPECT_TRUE(kardo.state().DBOpen);
-    EXPECT_FALSE(kardo.state().DBNew);
+    EXPECT_TRUE(stateOf(kardo).DBOpen);
+    EXPECT_FALSE(stateOf(kardo).DBNew);
     EXPECT_EQ(events, 1);
     EXPECT_EQ(kardo.CurrentPosition(), 1);
-    EXPECT_EQ(sharedTable().read(1, 1), u"Иванов");
-    EXPECT_EQ(sharedTable().read(2, 1), u"42");
+    EXPECT_EQ(table.read(1, 1), u"Иванов");
+    EXPECT_EQ(table.read(2, 1), u"42");
 
     kardo.AddEntries(true, 2.5);
     EXPECT_EQ(kardo.Count(), 2);
     EXPECT_EQ(kardo.CurrentPosition(), 1);
     EXPECT_EQ(kardo.Caption(), u"Запись № 1");
-    EXPECT_EQ(column(1), (std::vector<std::u16string>{u"Иванов", u"True"}));
-    EXPECT_EQ(column(2), (std::vector<std::u16string>{u"42", u"2.5"}));
+    EXPECT_EQ(column(table, 1), (std::vector<std::u16string>{u"Иванов", u"True"}));
+    EXPECT_EQ(column(table, 2), (std::vector<std::u16string>{u"42", u"2.5"}));
     EXPECT_TRUE(site.messages.empty());
 }
 
@@ -44,7 +45,7 @@ TEST_F(RecordMaintenance, addEntriesRaisesTheEventBeforeTheTableOpens)
     kardo.NewDB(1);
     bool openDuringEvent = true;
     kardo.connectChangePosition([&] {
-        openDuringEvent = kardo.state().DBOpen;
+        openDuringEvent = stateOf(kardo).DBOpen;
         kardo.MoveLast(); // refused: the table is not open yet
     });
     kardo.AddEntries(u"a");
@@ -62,7 +63,7 @@ TEST_F(RecordMaintenance, wrongNumberOfValuesShowsTheMessageAndChangesNothing)
     kardo.EditEntries();
     EXPECT_EQ(site.messages, (std::vector{kNotAdded, kNotAdded, kNotEdited, kNotEdited}));
     EXPECT_EQ(kardo.Count(), 1);
-    EXPECT_EQ(column(1), std::vector<std::u16string>{u"1.1"});
+    EXPECT_EQ(column(table, 1), std::vector<std::u16string>{u"1.1"});
     EXPECT_EQ(events, 0);
 }
 
@@ -136,22 +137,22 @@ TEST_F(RecordMaintenance, flagTransitions)
         {"finishAddDialog",
          [](Kardo& k) {
              k.NewDB(1);
-             k.finishAddDialog();
+             k.navigator().finishAdd();
          },
          true, false},
         {"finishEditDialog",
          [](Kardo& k) {
              k.NewDB(1);
-             k.finishEditDialog();
+             k.navigator().finishEdit();
          },
          false, true},
     };
     for (const Case& c : cases) {
-        sharedTable() = RecordTable{};
-        Kardo control(site);
+        table = RecordTable{};
+        Kardo control(site, table);
         c.run(control);
-        EXPECT_EQ(control.state().DBOpen, c.open) << c.operation;
-        EXPECT_EQ(control.state().DBNew, c.isNew) << c.operation;
+        EXPECT_EQ(stateOf(control).DBOpen, c.open) << c.operation;
+        EXPECT_EQ(stateOf(control).DBNew, c.isNew) << c.operation;
     }
 }
 
@@ -161,8 +162,8 @@ TEST_F(RecordMaintenance, editEntriesOverwritesTheCurrentRecord)
     kardo.MoveNext();
     events = 0;
     kardo.EditEntries(u"x", 7);
-    EXPECT_EQ(column(1), (std::vector<std::u16string>{u"1.1", u"x", u"1.3"}));
-    EXPECT_EQ(column(2), (std::vector<std::u16string>{u"2.1", u"7", u"2.3"}));
+    EXPECT_EQ(column(table, 1), (std::vector<std::u16string>{u"1.1", u"x", u"1.3"}));
+    EXPECT_EQ(column(table, 2), (std::vector<std::u16string>{u"2.1", u"7", u"2.3"}));
     EXPECT_EQ(kardo.CurrentPosition(), 2);
     EXPECT_EQ(kardo.Caption(), u"Запись № 2");
     EXPECT_EQ(events, 1);
@@ -174,7 +175,7 @@ TEST_F(RecordMaintenance, editEntriesOnAPositionOutsideTheTableChangesNothing)
     for (const Integer position : {Integer(0), Integer(3), Integer(-1)}) {
         kardo.restoreProperties(position, u"Запись № 1");
         expectError(9, [&] { kardo.EditEntries(u"x", u"y"); });
-        EXPECT_EQ(column(1), (std::vector<std::u16string>{u"1.1", u"1.2"}));
+        EXPECT_EQ(column(table, 1), (std::vector<std::u16string>{u"1.1", u"1.2"}));
         EXPECT_EQ(events, 0);
     }
 }
@@ -187,20 +188,20 @@ TEST_F(RecordMaintenance, valueWithoutTextLeavesEverythingAsBefore)
     events = 0;
     expectError(94, [&] { kardo.AddEntries(u"a", Variant::null(), u"c"); });
     EXPECT_EQ(kardo.Count(), 2);
-    EXPECT_EQ(sharedTable().recordExtent(), 2);
+    EXPECT_EQ(table.recordExtent(), 2);
     expectError(94, [&] { kardo.EditEntries(u"a", u"b", Variant::null()); });
-    EXPECT_EQ(column(1), (std::vector<std::u16string>{u"1.1", u"1.2"}));
-    EXPECT_EQ(column(3), (std::vector<std::u16string>{u"3.1", u"3.2"}));
+    EXPECT_EQ(column(table, 1), (std::vector<std::u16string>{u"1.1", u"1.2"}));
+    EXPECT_EQ(column(table, 3), (std::vector<std::u16string>{u"3.1", u"3.2"}));
     EXPECT_EQ(kardo.CurrentPosition(), 2);
     EXPECT_EQ(events, 0);
 
-    sharedTable() = RecordTable{};
-    Kardo fresh(site);
+    table = RecordTable{};
+    Kardo fresh(site, table);
     fresh.NewDB(2);
     expectError(94, [&] { fresh.AddEntries(Variant::null(), u"b"); });
     EXPECT_EQ(fresh.Count(), 0);
-    EXPECT_TRUE(fresh.state().DBNew);
-    EXPECT_FALSE(fresh.state().DBOpen);
+    EXPECT_TRUE(stateOf(fresh).DBNew);
+    EXPECT_FALSE(stateOf(fresh).DBOpen);
 }
 
 TEST_F(RecordMaintenance, deleteAsksThenRemovesTheCurrentRecord)
@@ -213,9 +214,9 @@ TEST_F(RecordMaintenance, deleteAsksThenRemovesTheCurrentRecord)
     kardo.connectChangePosition([&] { positionsInEvent.push_back(kardo.CurrentPosition()); });
     kardo.DeleteEntries();
     EXPECT_EQ(site.messages, std::vector{kConfirmDelete});
-    EXPECT_EQ(column(1), (std::vector<std::u16string>{u"1.1", u"1.3", u"1.4"}));
+    EXPECT_EQ(column(table, 1), (std::vector<std::u16string>{u"1.1", u"1.3", u"1.4"}));
     EXPECT_EQ(kardo.Count(), 3);
-    EXPECT_EQ(sharedTable().recordExtent(), 3);
+    EXPECT_EQ(table.recordExtent(), 3);
     EXPECT_EQ(kardo.CurrentPosition(), 1);
     EXPECT_EQ(positionsInEvent, std::vector<Integer>{1});
     EXPECT_EQ(kardo.Caption(), u"Запись № 1");
@@ -226,7 +227,7 @@ TEST_F(RecordMaintenance, deleteAsksThenRemovesTheCurrentRecord)
 TEST_F(RecordMaintenance, anyAnswerButYesChangesNothing)
 {
     for (const MessageResult answer : {MessageResult::No, MessageResult::Ok, MessageResult{2}}) {
-        sharedTable() = RecordTable{};
+        table = RecordTable{};
         openTable(1, 3);
         kardo.MoveLast();
         events = 0;
@@ -249,7 +250,7 @@ TEST_F(RecordMaintenance, deleteFailuresComeAfterTheConfirmationAndChangeNothing
                          {"position 0", 3, 0},
                          {"beyond the table", 3, 4},
                          {"negative position", 3, -2}}) {
-        sharedTable() = RecordTable{};
+        table = RecordTable{};
         openTable(1, c.records);
         kardo.restoreProperties(c.position, u"Запись № 1");
         site.messages.clear();
@@ -257,9 +258,9 @@ TEST_F(RecordMaintenance, deleteFailuresComeAfterTheConfirmationAndChangeNothing
         expectError(9, [&] { kardo.DeleteEntries(); });
         EXPECT_EQ(site.messages, std::vector{kConfirmDelete}) << c.what;
         EXPECT_EQ(kardo.Count(), c.records) << c.what;
-        EXPECT_EQ(sharedTable().recordExtent(), c.records) << c.what;
+        EXPECT_EQ(table.recordExtent(), c.records) << c.what;
         EXPECT_EQ(kardo.CurrentPosition(), c.position) << c.what;
-        EXPECT_EQ(sharedTable().read(1, 1), u"1.1");
+        EXPECT_EQ(table.read(1, 1), u"1.1");
         EXPECT_EQ(events, 0);
     }
 }

@@ -1,3 +1,4 @@
+#include "control/KardoNavigator.h"
 #include "store/TableFileSupport.h"
 #include "store/TableObserver.h"
 #include "support/ControlFixture.h"
@@ -9,7 +10,7 @@
 namespace kardovia::testing {
 namespace {
 
-using SharedTable = ControlTest;
+using SharedTable = SharedControlTest;
 
 TEST_F(SharedTable, twoControlsOnOneThreadShareTheTableNotTheCursor)
 {
@@ -18,14 +19,14 @@ TEST_F(SharedTable, twoControlsOnOneThreadShareTheTableNotTheCursor)
     RecordingSite otherSite;
     Kardo other(otherSite);
     EXPECT_EQ(other.Count(), 3);
-    EXPECT_FALSE(other.state().DBOpen);
+    EXPECT_FALSE(stateOf(other).DBOpen);
     EXPECT_EQ(other.CurrentPosition(), 1);
     EXPECT_EQ(other.Fields(2), Variant(u"2.1"));
 
     other.NewDB(4);
     EXPECT_EQ(kardo.CountFields(), 4);
     EXPECT_EQ(kardo.Count(), 0);
-    EXPECT_TRUE(kardo.state().DBOpen) << "the other control's flags are untouched";
+    EXPECT_TRUE(stateOf(kardo).DBOpen) << "the other control's flags are untouched";
     EXPECT_EQ(kardo.CurrentPosition(), 3);
 }
 

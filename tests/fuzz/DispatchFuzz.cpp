@@ -303,17 +303,17 @@ class Session {
     void checkTable()
     {
         const RecordTable& table = sharedTable();
-        if (table.nFields < 0 || table.nRecords < 0) {
+        if (table.fields() < 0 || table.records() < 0) {
             fault("a negative count");
         }
-        if (table.fieldExtent() != 0 && table.fieldExtent() != table.nFields) {
+        if (table.fieldExtent() != 0 && table.fieldExtent() != table.fields()) {
             fault("the field count differs from the cells");
         }
-        if (table.nRecords > table.recordExtent()) {
+        if (table.records() > table.recordExtent()) {
             fault("more records counted than the table holds");
         }
         for (const auto& control : controls_) {
-            for (int f = 1; f <= table.nFields && f <= 4; ++f) {
+            for (int f = 1; f <= table.fields() && f <= 4; ++f) {
                 try {
                     (void)control->Fields(static_cast<Integer>(f));
                 } catch (const Error& error) {

@@ -137,8 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (peakBytes > liveBytes + 2 * fileBytes + kSlack) {
         fault("loading held more than the table plus twice the file");
     }
-    if (table.nFields < 1 || table.nRecords < 0 || table.fieldExtent() != table.nFields ||
-        table.recordExtent() < table.nRecords || table.aRow.size() != static_cast<std::size_t>(table.nFields)) {
+    if (table.fields() < 1 || table.records() < 0 || table.fieldExtent() != table.fields() ||
+        table.recordExtent() < table.records()) {
         fault("the table's shape does not match its counts");
     }
 
@@ -152,11 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0; // a text only the reader's fallback produces, refused as it should be
     }
     const RecordTable back = parseTableFile(written);
-    if (back.nFields != table.nFields || back.nRecords != table.nRecords) {
+    if (back.fields() != table.fields() || back.records() != table.records()) {
         fault("the counts did not read back");
     }
-    for (int r = 1; r <= table.nRecords; ++r) {
-        for (int f = 1; f <= table.nFields; ++f) {
+    for (int r = 1; r <= table.records(); ++r) {
+        for (int f = 1; f <= table.fields(); ++f) {
             if (back.read(f, r) != table.read(f, r)) {
                 fault("a cell did not read back");
             }

@@ -1,3 +1,4 @@
+#include "control/KardoNavigator.h"
 #include "host/KardoDispatch.h"
 #include "host/RecordingObject.h"
 #include "host/TypeDescription.h"
@@ -189,7 +190,7 @@ TEST_F(Dispatch, moveToWritesTheClampedPositionBackIntoItsArgument)
         {"text", true, Variant(u"2"), Variant(Integer(2))},
     };
     for (const Case& c : cases) {
-        sharedTable() = RecordTable{};
+        table = RecordTable{};
         kardo.restoreProperties(1, kardo.Caption());
         if (c.open) {
             openTable(1, 3);
@@ -207,7 +208,7 @@ TEST_F(Dispatch, byReferenceArgumentsOtherThanNumerAreOnlyRead)
     EXPECT_TRUE(call(u"NewDB", InvokeKind::Method, fields).ok());
     EXPECT_EQ(fields[0], Variant(u"2"));
     EXPECT_EQ(kardo.CountFields(), 2);
-    EXPECT_TRUE(kardo.state().DBNew);
+    EXPECT_TRUE(stateOf(kardo).DBNew);
 }
 
 TEST_F(Dispatch, entryListsTakeAnyNumberOfValues)
@@ -240,7 +241,7 @@ TEST_F(Dispatch, anEditOfARecordTheTableNoLongerHoldsFailsWithNine)
     kardo.NewDB(2);
     kardo.AddEntries(u"x", u"y");
     RecordingSite otherSite;
-    Kardo other(otherSite);
+    Kardo other(otherSite, table);
     other.NewDB(2);
     events = 0;
     expectFailure(call(u"EditEntries", InvokeKind::Method, {Variant(u"ghost"), Variant(u"edit")}), 9,
@@ -261,15 +262,15 @@ TEST_F(Dispatch, saveAndOpenByNameReachTheFile)
     EXPECT_EQ(site.messages[0].text, u"База данных сохранена в текстовом файле:\r\n" + path);
     EXPECT_EQ(saveArgs[0], Variant(path)) << "the path is only read";
 
-    sharedTable() = RecordTable{};
+    table = RecordTable{};
     RecordingSite otherSite;
-    Kardo other(otherSite);
+    Kardo other(otherSite, table);
     KardoDispatch otherDispatch(other);
     std::vector<Variant> openArgs{Variant(path)};
     EXPECT_TRUE(otherDispatch.invoke(KardoDispId::OpenDB, InvokeKind::Method, openArgs).ok());
     EXPECT_EQ(other.Count(), 2);
-    EXPECT_TRUE(other.state().DBOpen);
-    EXPECT_EQ(sharedTable().read(2, 2), u"2.2");
+    EXPECT_TRUE(stateOf(other).DBOpen);
+    EXPECT_EQ(table.read(2, 2), u"2.2");
 
     std::vector<Variant> missing{Variant(path + u".missing")};
     expectFailure(otherDispatch.invoke(KardoDispId::OpenDB, InvokeKind::Method, missing), 53, "a missing file");
@@ -301,7 +302,7 @@ TEST_F(Dispatch, exportStopsAtTheFirstMemberTheObjectLacksOrRefuses)
         {"refused rows", {u"Cols", u"Rows", u"col", u"row", u"Text"}, u"Rows", 380, {"Cols=3"}},
     };
     for (const Case& c : cases) {
-        sharedTable() = RecordTable{};
+        table = RecordTable{};
         openTable(2, 3);
         kardo.restoreProperties(2, kardo.Caption());
         auto grid = std::make_shared<RecordingObject>(c.members);
@@ -335,13 +336,13 @@ TEST_F(Dispatch, exportWithoutAnObjectFailsAfterTheFirstPut)
 TEST_F(Dispatch, anObjectGivenAsAValueIsItsDefaultMember)
 {
     RecordingSite otherSite;
-    Kardo other(otherSite);
+    Kardo other(otherSite, table);
     other.setCaption(u"Клиенты");
     const Variant otherObject(std::static_pointer_cast<AutomationObject>(std::make_shared<KardoDispatch>(other)));
 
     kardo.NewDB(2);
     EXPECT_TRUE(call(u"AddEntries", InvokeKind::Method, {otherObject, Variant(u"b")}).ok());
-    EXPECT_EQ(sharedTable().read(1, 1), u"Клиенты");
+    EXPECT_EQ(table.read(1, 1), u"Клиенты");
     EXPECT_TRUE(call(u"Caption", InvokeKind::Put, {otherObject}).ok());
     EXPECT_EQ(kardo.Caption(), u"Клиенты");
 
@@ -355,7 +356,7 @@ TEST_F(Dispatch, anotherControlIsAnObjectWithoutGridMembers)
 {
     openTable(1, 1);
     RecordingSite otherSite;
-    Kardo other(otherSite);
+    Kardo other(otherSite, table);
     auto otherDispatch = std::make_shared<KardoDispatch>(other);
     const InvokeResult result =
         call(u"OperationWithFlexGrid", InvokeKind::Method, {Variant(std::shared_ptr<AutomationObject>(otherDispatch))});

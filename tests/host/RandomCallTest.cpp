@@ -8,6 +8,7 @@
 // or differently by hand; a failure names the seed and the call.
 #include "control/Coercion.h"
 #include "control/Kardo.h"
+#include "control/KardoNavigator.h"
 #include "ground/Text.h"
 #include "host/KardoDispatch.h"
 #include "host/TypeDescription.h"
@@ -236,8 +237,7 @@ class RandomCalls : public TemporaryFolderTest {
     {
         RecordTable table;
         table.allocate(model.fields, std::max(model.records, 1));
-        table.nFields = static_cast<Integer>(model.fields);
-        table.nRecords = static_cast<Integer>(model.records);
+        table.setCounts(static_cast<Integer>(model.fields), static_cast<Integer>(model.records));
         for (int r = 1; r <= model.records; ++r) {
             for (int f = 1; f <= model.fields; ++f) {
                 table.write(f, r, model.cells[static_cast<std::size_t>((r - 1) * model.fields + f - 1)]);
@@ -356,7 +356,7 @@ class RandomCalls : public TemporaryFolderTest {
             }
             return args;
         }
-        const int records = sharedTable().nRecords;
+        const int records = sharedTable().records();
         switch (member.member) {
         case Member::PositionPut:
         case Member::Fields:
@@ -375,9 +375,9 @@ class RandomCalls : public TemporaryFolderTest {
         case Member::AddEntries:
         case Member::EditEntries:
             // A table of many fields is given too few values, and refuses them.
-            for (int n = sharedTable().nFields > 8
+            for (int n = sharedTable().fields() > 8
                              ? pick(0, 3)
-                             : std::max(0, sharedTable().nFields + (chance(0.2) ? pick(-1, 1) : 0));
+                             : std::max(0, sharedTable().fields() + (chance(0.2) ? pick(-1, 1) : 0));
                  n > 0; --n) {
                 args.push_back(chance(0.7) ? Variant(u"текст " + decimal(static_cast<Integer>(pick(0, 99))))
                                            : anyValue());
@@ -586,8 +586,8 @@ class RandomCalls : public TemporaryFolderTest {
         }
         const RecordTable& table = sharedTable();
         const TableModel& expected = model_.table;
-        ASSERT_EQ(table.nFields, expected.fields) << where();
-        ASSERT_EQ(table.nRecords, expected.records) << where();
+        ASSERT_EQ(table.fields(), expected.fields) << where();
+        ASSERT_EQ(table.records(), expected.records) << where();
         ASSERT_EQ(table.fieldExtent(), expected.allocated ? expected.fields : 0) << where();
         ASSERT_EQ(table.recordExtent(), expected.recordExtent()) << where();
         for (int r = 1; r <= expected.recordExtent(); ++r) {
@@ -604,8 +604,8 @@ class RandomCalls : public TemporaryFolderTest {
             if (!walking[c]) {
                 ASSERT_EQ(control.CurrentPosition(), seen.position) << where() << "control " << c;
             }
-            ASSERT_EQ(control.state().DBOpen, seen.open) << where() << "control " << c;
-            ASSERT_EQ(control.state().DBNew, seen.isNew) << where() << "control " << c;
+            ASSERT_EQ(stateOf(control).DBOpen, seen.open) << where() << "control " << c;
+            ASSERT_EQ(stateOf(control).DBNew, seen.isNew) << where() << "control " << c;
             ASSERT_EQ(toUtf8(control.Caption()), toUtf8(seen.caption)) << where() << "control " << c;
         }
     }

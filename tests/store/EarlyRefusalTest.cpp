@@ -86,8 +86,8 @@ TEST_P(LongCountLines, areJudgedOnTheWholeFile)
         return;
     }
     const RecordTable table = parseTableFile(c.bytes);
-    EXPECT_EQ(table.nFields, 1);
-    EXPECT_EQ(table.nRecords, 1);
+    EXPECT_EQ(table.fields(), 1);
+    EXPECT_EQ(table.records(), 1);
     EXPECT_EQ(cellsOf(table), std::vector<std::u16string>{u"a"});
 }
 

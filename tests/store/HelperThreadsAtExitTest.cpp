@@ -74,7 +74,7 @@ TEST_F(HelperThreadsAtExit, aForkedChildThatLoadsSavesAndExitsEndsWithItsOutput)
         ::dup2(pipeEnds[1], STDOUT_FILENO);
         const RecordTable loaded = readTableFile(path);
         writeTableFile(pathText(folder / "child.txt"), loaded);
-        std::printf("child loaded %d records", static_cast<int>(loaded.nRecords)); // left in the buffer
+        std::printf("child loaded %d records", static_cast<int>(loaded.records())); // left in the buffer
         std::exit(0);
     }
     ::close(pipeEnds[1]);

@@ -83,12 +83,13 @@ TEST_F(OutOfMemory, aSqueezeWithoutMemoryLeavesTheChangeWhole)
     const std::u16string large(100000, u'ж');
     RecordTable table;
     table.allocate(1, 3);
+    table.setCounts(1, 3);
     table.write(1, 1, u"keep");
     table.write(1, 2, large);
     table.write(1, 3, u"last");
 
     failFrom = 1024;
-    table.eraseRecord(2);
+    table.removeRecord(2);
     failFrom = 0;
     EXPECT_EQ(table.recordExtent(), 2);
     EXPECT_EQ(table.read(1, 1), u"keep");

@@ -19,8 +19,8 @@ using testing::expectError;
 TEST(RecordTable, startsWithNoCellsAndZeroCounts)
 {
     RecordTable table;
-    EXPECT_EQ(table.nFields, 0);
-    EXPECT_EQ(table.nRecords, 0);
+    EXPECT_EQ(table.fields(), 0);
+    EXPECT_EQ(table.records(), 0);
     expectError(9, [&] { (void)table.read(1, 1); });
     expectError(9, [&] { table.write(1, 1, u"x"); });
 }
@@ -35,7 +35,7 @@ TEST(RecordTable, allocateCreatesEmptyCellsInsideTheExtentOnly)
     expectError(9, [&] { (void)table.read(4, 1); });
     expectError(9, [&] { (void)table.read(0, 1); });
     expectError(9, [&] { (void)table.read(1, 0); });
-    EXPECT_EQ(table.nFields, 0) << "the table leaves its counts to the callers";
+    EXPECT_EQ(table.fields(), 0) << "the table leaves its counts to the callers";
 }
 
 TEST(RecordTable, allocateRefusesCountsBelowOne)
@@ -77,20 +77,22 @@ TEST(RecordTable, eraseMovesLaterRecordsUpAndRefusesTheLastOne)
 {
     RecordTable table;
     table.allocate(1, 4);
+    table.setCounts(1, 4);
     for (int r = 1; r <= 4; ++r) {
         table.write(1, r, std::u16string(1, char16_t(u'0' + r)));
     }
-    table.eraseRecord(2);
+    table.removeRecord(2);
     ASSERT_EQ(table.recordExtent(), 3);
     EXPECT_EQ(table.read(1, 1), u"1");
     EXPECT_EQ(table.read(1, 2), u"3");
     EXPECT_EQ(table.read(1, 3), u"4");
-    expectError(9, [&] { table.eraseRecord(4); });
+    expectError(9, [&] { table.removeRecord(4); });
 
     RecordTable single;
     single.allocate(2, 1);
+    single.setCounts(2, 1);
     single.write(1, 1, u"keep");
-    expectError(9, [&] { single.eraseRecord(1); });
+    expectError(9, [&] { single.removeRecord(1); });
     EXPECT_EQ(single.read(1, 1), u"keep");
 }
 
@@ -98,13 +100,12 @@ TEST(RecordTable, appendAndOverwriteWriteAWholeRecordOrNothing)
 {
     RecordTable table;
     table.allocate(2, 1);
-    table.nFields = 2;
-    table.nRecords = 0;
+    table.setCounts(2, 0);
     const std::vector<std::u16string> first{u"a", u"b"};
     const std::vector<std::u16string> second{u"c", u"d"};
     table.appendRecord(first);
     table.appendRecord(second);
-    EXPECT_EQ(table.nRecords, 2);
+    EXPECT_EQ(table.records(), 2);
     EXPECT_EQ(table.read(2, 2), u"d");
 
     table.overwriteRecord(1, second);
@@ -113,9 +114,9 @@ TEST(RecordTable, appendAndOverwriteWriteAWholeRecordOrNothing)
     expectError(9, [&] { table.overwriteRecord(0, first); });
     EXPECT_EQ(table.read(1, 2), u"c") << "a refused overwrite writes no cell";
 
-    table.nRecords = kIntegerMax; // the count alone decides; the cells are not looked at first
+    table.setCounts(table.fields(), kIntegerMax); // the count alone decides; the cells are not looked at first
     expectError(6, [&] { table.appendRecord(first); });
-    EXPECT_EQ(table.nRecords, kIntegerMax);
+    EXPECT_EQ(table.records(), kIntegerMax);
     EXPECT_EQ(table.recordExtent(), 2);
 }
 
@@ -140,6 +141,7 @@ TEST(RecordTable, textsSurviveBeingReplacedAndRemovedManyTimes)
     int records = 40;
     RecordTable table;
     table.allocate(kFields, records);
+    table.setCounts(kFields, static_cast<Integer>(records));
     std::vector<std::u16string> expected(static_cast<std::size_t>(kFields * records));
     const auto check = [&] {
         for (int r = 1; r <= records; ++r) {
@@ -156,7 +158,7 @@ TEST(RecordTable, textsSurviveBeingReplacedAndRemovedManyTimes)
         table.write(field, record, text);
         expected[static_cast<std::size_t>((record - 1) * kFields + field - 1)] = std::move(text);
         if (i % 1500 == 1499) {
-            table.eraseRecord(2);
+            table.removeRecord(2);
             expected.erase(expected.begin() + kFields, expected.begin() + 2 * kFields);
             --records;
             check();
@@ -172,9 +174,7 @@ TEST(RecordTable, aCopyHasTextsOfItsOwn)
 {
     RecordTable table;
     table.allocate(2, 2);
-    table.nFields = 2;
-    table.nRecords = 2;
-    table.aRow = {u"row"};
+    table.setCounts(2, 2);
     table.write(1, 1, u"first");
     table.write(1, 1, u"replaced");
     table.write(2, 2, u"last");
@@ -184,8 +184,7 @@ TEST(RecordTable, aCopyHasTextsOfItsOwn)
     EXPECT_EQ(table.read(1, 1), u"replaced");
     EXPECT_EQ(copy.read(2, 2), u"last");
     EXPECT_EQ(copy.read(2, 1), u"");
-    EXPECT_EQ(copy.nFields, 2);
-    EXPECT_EQ(copy.aRow, table.aRow);
+    EXPECT_EQ(copy.fields(), 2);
 
     table = copy;
     EXPECT_EQ(table.read(1, 1), u"changed in the copy");
@@ -196,11 +195,11 @@ TEST(RecordTable, aTableMovedFromIsLeftEmptyAndOwnsNothingOfTheOther)
 {
     RecordTable source;
     source.allocate(1, 2);
-    source.nFields = 1;
+    source.setCounts(1, source.records());
     source.write(1, 1, u"first");
     RecordTable target;
     target = std::move(source);
-    EXPECT_EQ(source.nFields, 0);
+    EXPECT_EQ(source.fields(), 0);
     EXPECT_EQ(source.fieldExtent(), 0);
     expectError(9, [&] { (void)source.read(1, 1); });
 
@@ -237,21 +236,21 @@ TEST(RecordTable, eachThreadHasItsOwnSharedTable)
 {
     sharedTable() = RecordTable{};
     sharedTable().allocate(2, 1);
-    sharedTable().nFields = 2;
+    sharedTable().setCounts(2, sharedTable().records());
     RecordTable* mine = &sharedTable();
 
     Integer otherFields = -1;
     RecordTable* other = nullptr;
     std::thread worker([&] {
-        otherFields = sharedTable().nFields;
+        otherFields = sharedTable().fields();
         other = &sharedTable();
-        sharedTable().nFields = 7;
+        sharedTable().setCounts(7, sharedTable().records());
     });
     worker.join();
 
     EXPECT_EQ(otherFields, 0);
     EXPECT_NE(other, mine);
-    EXPECT_EQ(sharedTable().nFields, 2);
+    EXPECT_EQ(sharedTable().fields(), 2);
     EXPECT_EQ(&sharedTable(), mine);
     sharedTable() = RecordTable{};
 }

@@ -21,8 +21,7 @@ inline RecordTable makeTable(Integer fields, Integer records, const std::vector<
 {
     RecordTable table;
     table.allocate(fields, std::max<int>(records, 1));
-    table.nFields = fields;
-    table.nRecords = records;
+    table.setCounts(fields, records);
     for (int r = 1; r <= records; ++r) {
         for (int f = 1; f <= fields; ++f) {
             table.write(f, r, texts.at(static_cast<std::size_t>((r - 1) * fields + (f - 1))));
@@ -35,8 +34,8 @@ inline RecordTable makeTable(Integer fields, Integer records, const std::vector<
 inline std::vector<std::u16string> cellsOf(const RecordTable& table)
 {
     std::vector<std::u16string> texts;
-    for (int r = 1; r <= table.nRecords; ++r) {
-        for (int f = 1; f <= table.nFields; ++f) {
+    for (int r = 1; r <= table.records(); ++r) {
+        for (int f = 1; f <= table.fields(); ++f) {
             texts.emplace_back(table.read(f, r));
         }
     }

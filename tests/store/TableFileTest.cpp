@@ -133,8 +133,8 @@ TEST_P(TableFileRoundTrip, readsBackTheSameCountsAndTexts)
     const auto& c = GetParam();
     const std::string bytes = formatTableFile(makeTable(c.fields, c.records, c.texts));
     const RecordTable back = parseTableFile(bytes);
-    EXPECT_EQ(back.nFields, c.fields);
-    EXPECT_EQ(back.nRecords, c.records);
+    EXPECT_EQ(back.fields(), c.fields);
+    EXPECT_EQ(back.records(), c.records);
     EXPECT_EQ(cellsOf(back), c.texts);
     EXPECT_EQ(formatTableFile(back), bytes);
 }
@@ -194,8 +194,8 @@ TEST_P(TableFileReader, readsItemsOneAfterAnother)
 {
     const auto& c = GetParam();
     const RecordTable table = parseTableFile(c.bytes);
-    EXPECT_EQ(table.nFields, c.fields);
-    EXPECT_EQ(table.nRecords, c.records);
+    EXPECT_EQ(table.fields(), c.fields);
+    EXPECT_EQ(table.records(), c.records);
     EXPECT_EQ(cellsOf(table), c.texts);
 }
 
@@ -216,16 +216,14 @@ INSTANTIATE_TEST_SUITE_P(
         Tolerated{"recordCountZeroIsAnEmptyTable", "3\r\n0\r\n", 3, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TableFileReader, keepsOneRecordOfCellsForAnEmptyTableAndTheLastRecordInTheRowBuffer)
+TEST(TableFileReader, keepsOneRecordOfCellsForAnEmptyTable)
 {
     const RecordTable empty = parseTableFile("3\r\n0\r\n");
     EXPECT_EQ(empty.fieldExtent(), 3);
     EXPECT_EQ(empty.recordExtent(), 1);
-    EXPECT_EQ(empty.aRow.size(), 3U);
 
     const RecordTable full = parseTableFile("2\r\n2\r\n\"a\"\r\n\"b\"\r\n\"c\"\r\n\"d\"\r\n");
     EXPECT_EQ(full.recordExtent(), 2);
-    EXPECT_EQ(full.aRow, (Texts{u"c", u"d"}));
 }
 
 struct Broken {

@@ -1,4 +1,5 @@
 #include "WidgetTestSupport.h"
+#include "control/KardoNavigator.h"
 
 #include "ui/EntryDialog.h"
 #include "ui/EntryDialogWindow.h"
@@ -170,8 +171,8 @@ class EntryDialogTest : public QObject {
     void init()
     {
         sharedTable() = RecordTable{};
-        entryDialog().AddEdit = 0;
-        entryDialog().CurPos = 0;
+        entryDialog().mode = 0;
+        entryDialog().record = 0;
         log_ = MessageLog{};
         otherLog_ = MessageLog{};
         form_ = std::make_unique<QWidget>();
@@ -436,11 +437,11 @@ class EntryDialogTest : public QObject {
 
         QCOMPARE(seen.title, QStringLiteral("Добавить запись"));
         QCOMPARE(seen.focus, QStringLiteral("cmdOKCancel_0"));
-        QCOMPARE(entryDialog().AddEdit, Integer(-1));
+        QCOMPARE(entryDialog().mode, Integer(-1));
         QCOMPARE(kardo_->Count(), written ? 3 : 2);
         QCOMPARE(kardo_->CurrentPosition(), kardo_->Count());
         QCOMPARE(events.count(), 1);
-        QVERIFY(kardo_->control().state().DBOpen);
+        QVERIFY(stateOf(kardo_->control()).DBOpen);
         QCOMPARE(child<QLabel>(*kardo_, "lblNum").text(), QStringLiteral("Запись № %1").arg(kardo_->Count()));
         if (written) {
             // Stored exactly as typed: blanks kept, an empty box an empty text.
@@ -461,8 +462,8 @@ class EntryDialogTest : public QObject {
         QCOMPARE(kardo_->Count(), 0);
         QCOMPARE(kardo_->CurrentPosition(), 0);
         QCOMPARE(events.count(), 1);
-        QVERIFY(kardo_->control().state().DBOpen);
-        QVERIFY(!kardo_->control().state().DBNew);
+        QVERIFY(stateOf(kardo_->control()).DBOpen);
+        QVERIFY(!stateOf(kardo_->control()).DBNew);
     }
 
     void shouldEditCurrentRecord_data() { closingRows(); }
@@ -485,8 +486,8 @@ class EntryDialogTest : public QObject {
         QCOMPARE(seen.title, QStringLiteral("Редактировать запись"));
         QCOMPARE(seen.focus, QStringLiteral("cmdOKCancel_0"));
         QCOMPARE(seen.texts, QStringList({cellName(1, 2), cellName(2, 2), cellName(3, 2), cellName(4, 2)}));
-        QCOMPARE(entryDialog().AddEdit, Integer(0));
-        QCOMPARE(entryDialog().CurPos, Integer(2));
+        QCOMPARE(entryDialog().mode, Integer(0));
+        QCOMPARE(entryDialog().record, Integer(2));
         QCOMPARE(cellOf(2, 2), written ? QStringLiteral("changed") : cellName(2, 2));
         for (int f : {1, 3, 4}) {
             QCOMPARE(cellOf(f, 2), cellName(f, 2));
@@ -519,7 +520,7 @@ class EntryDialogTest : public QObject {
         QVERIFY(!opened);
         QCOMPARE(events.count(), 0);
         QVERIFY(log_.messages.empty());
-        QCOMPARE(kardo_->control().state().DBNew, afterNewDb);
+        QCOMPARE(stateOf(kardo_->control()).DBNew, afterNewDb);
     }
 
     void shouldKeepModeAndRecordBetweenOpenings()
@@ -528,13 +529,13 @@ class EntryDialogTest : public QObject {
         kardo_->MoveLast();
         EntryDialog* const object = &entryDialog();
         clickAndDrive(*kardo_, "cmdEdit", [&](QWidget& window) { close(window, Closing::CancelClick); });
-        QCOMPARE(entryDialog().CurPos, Integer(3));
+        QCOMPARE(entryDialog().record, Integer(3));
 
         clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) { close(window, Closing::CancelClick); });
 
         QCOMPARE(&entryDialog(), object);
-        QCOMPARE(entryDialog().AddEdit, Integer(-1));
-        QCOMPARE(entryDialog().CurPos, Integer(3)); // only the edit opening writes it
+        QCOMPARE(entryDialog().mode, Integer(-1));
+        QCOMPARE(entryDialog().record, Integer(3)); // only the edit opening writes it
     }
 
     void shouldBuildFreshWindowAtEveryOpening()
@@ -559,7 +560,7 @@ class EntryDialogTest : public QObject {
     {
         openTable(*kardo_, 2, 3);
         other_->MoveNext(); // DBOpen is False there: nothing moves
-        QVERIFY(!other_->control().state().DBOpen);
+        QVERIFY(!stateOf(other_->control()).DBOpen);
         QCOMPARE(other_->Count(), 3);
 
         kardo_->MoveLast();
@@ -578,7 +579,7 @@ class EntryDialogTest : public QObject {
             textBox(window, 1).setText(QStringLiteral("from other"));
             close(window, Closing::OkClick);
         });
-        QCOMPARE(entryDialog().CurPos, Integer(3)); // left by the first control's edit
+        QCOMPARE(entryDialog().record, Integer(3)); // left by the first control's edit
         QCOMPARE(kardo_->Count(), 1);
         QCOMPARE(kardo_->CountFields(), 2);
         kardo_->setCurrentPosition(1);
@@ -636,7 +637,7 @@ class EntryDialogTest : public QObject {
         QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
         RecordTable& table = sharedTable();
         table.resizeRecords(kIntegerMax);
-        table.nRecords = kIntegerMax;
+        table.setCounts(table.fields(), kIntegerMax);
         table.write(1, kIntegerMax, u"last");
 
         clickAndDrive(*kardo_, "cmdAdd", [&](QWidget& window) {
@@ -649,14 +650,14 @@ class EntryDialogTest : public QObject {
         QCOMPARE(log_.messages[0].text, QStringLiteral("В таблице уже 32767 записей!\r\nЗапись не добавлена!"));
         QCOMPARE(log_.messages[0].style, int(MessageStyle::Exclamation));
         QCOMPARE(log_.messages[0].title, QStringLiteral("Ошибка!"));
-        QCOMPARE(table.nRecords, kIntegerMax);
+        QCOMPARE(table.records(), kIntegerMax);
         QCOMPARE(table.recordExtent(), int(kIntegerMax));
         QCOMPARE(cellOf(1, kIntegerMax), QStringLiteral("last"));
         // A refused ОК changes nothing at all: no move, no event, the flags as they were.
         QCOMPARE(kardo_->CurrentPosition(), 1);
         QCOMPARE(events.count(), 0);
-        QVERIFY(kardo_->control().state().DBNew);
-        QVERIFY(!kardo_->control().state().DBOpen);
+        QVERIFY(stateOf(kardo_->control()).DBNew);
+        QVERIFY(!stateOf(kardo_->control()).DBOpen);
     }
 
     void shouldEditTheRecordItWasOpenedFor_data()
@@ -749,7 +750,7 @@ class EntryDialogTest : public QObject {
         QCOMPARE(tableContents(), records);
         QCOMPARE(contents(model), records);
         QCOMPARE(events.count(), refused ? 0 : 1);
-        QCOMPARE(kardo_->control().state().DBNew, refused);
+        QCOMPARE(stateOf(kardo_->control()).DBNew, refused);
         if (refused) {
             expectRefusal(QStringLiteral("Число полей таблицы изменилось!\r\nЗапись не добавлена!"));
         } else {

@@ -1,4 +1,5 @@
 #include "WidgetTestSupport.h"
+#include "control/Navigator.h"
 
 #include "control/PropertyBag.h"
 #include "ground/Error.h"
@@ -391,7 +392,7 @@ class NavigationBarTest : public QObject {
         typeText(box(), typed);
 
         QCOMPARE(box().text(), result);
-        QCOMPARE(kardo_->control().jumpText(), toU16(result));
+        QCOMPARE(kardo_->control().navigator().jumpText(), toU16(result));
         QCOMPARE(beeped.count(), beeps);
     }
 
@@ -423,7 +424,7 @@ class NavigationBarTest : public QObject {
         }
 
         QCOMPARE(box().text(), result);
-        QCOMPARE(kardo_->control().jumpText(), toU16(result));
+        QCOMPARE(kardo_->control().navigator().jumpText(), toU16(result));
         QCOMPARE(beeped.count(), 0);
     }
 
@@ -463,7 +464,7 @@ class NavigationBarTest : public QObject {
         QTest::keyClick(&box(), Qt::Key_V, Qt::ControlModifier);
 
         QCOMPARE(box().text(), QStringLiteral("-3.5"));
-        QCOMPARE(kardo_->control().jumpText(), u"-3.5");
+        QCOMPARE(kardo_->control().navigator().jumpText(), u"-3.5");
         QCOMPARE(beeped.count(), 0);
     }
 

@@ -7,6 +7,7 @@
 // It runs for KARDOVIA_FORM_SECONDS (default 8) from KARDOVIA_FORM_SEED (default fixed); a
 // failure names the seed and the action.
 #include "WidgetTestSupport.h"
+#include "control/Navigator.h"
 
 #include "ui/EntryDialog.h"
 #include "ui/EntryDialogWindow.h"
@@ -151,7 +152,7 @@ class RandomFormTest : public QObject {
             case 1: {
                 doing_ = QStringLiteral("AddEntries");
                 std::vector<Variant> values;
-                for (int n = sharedTable().nFields + (chance(0.2) ? pick(-1, 1) : 0); n > 0; --n) {
+                for (int n = sharedTable().fields() + (chance(0.2) ? pick(-1, 1) : 0); n > 0; --n) {
                     values.emplace_back(toU16(kPasted[pick(0, static_cast<int>(std::size(kPasted)) - 1)]));
                 }
                 control.AddEntries(values);
@@ -202,21 +203,22 @@ class RandomFormTest : public QObject {
     void expectConsistent()
     {
         const RecordTable& table = sharedTable();
-        QVERIFY2(table.nFields >= 0 && table.nRecords >= 0, qPrintable(where()));
+        QVERIFY2(table.fields() >= 0 && table.records() >= 0, qPrintable(where()));
         if (table.fieldExtent() > 0) {
-            QVERIFY2(table.fieldExtent() == table.nFields, qPrintable(where()));
-            QVERIFY2(table.nRecords <= table.recordExtent(), qPrintable(where()));
-            for (int r = 1; r <= table.nRecords; ++r) {
-                for (int f = 1; f <= table.nFields; ++f) {
+            QVERIFY2(table.fieldExtent() == table.fields(), qPrintable(where()));
+            QVERIFY2(table.records() <= table.recordExtent(), qPrintable(where()));
+            for (int r = 1; r <= table.records(); ++r) {
+                for (int f = 1; f <= table.fields(); ++f) {
                     (void)table.read(f, r);
                 }
             }
         } else {
-            QVERIFY2(table.nRecords == 0, qPrintable(where()));
+            QVERIFY2(table.records() == 0, qPrintable(where()));
         }
         for (KardoWidget* control : controls_) {
             QCOMPARE(child<QLabel>(*control, "lblNum").text(), toQString(control->Caption()));
-            QCOMPARE(child<QLineEdit>(*control, "txtMoveTo").text(), toQString(control->control().jumpText()));
+            QCOMPARE(child<QLineEdit>(*control, "txtMoveTo").text(),
+                     toQString(control->control().navigator().jumpText()));
         }
         QVERIFY2(entryDialog().openWindow() == nullptr, qPrintable(where()));
         QVERIFY2(QApplication::activeModalWidget() == nullptr, qPrintable(where()));
@@ -258,7 +260,7 @@ class RandomFormTest : public QObject {
             }
         }
         qInfo("seed %u: %ld actions in %d s, %d dialogs driven, %d message boxes answered, %d records at the end",
-              seed_, actions_, seconds, dialogs_, messages_, int(sharedTable().nRecords));
+              seed_, actions_, seconds, dialogs_, messages_, int(sharedTable().records()));
         form_.reset();
         sharedTable() = RecordTable{};
     }

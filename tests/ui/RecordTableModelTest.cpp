@@ -1,6 +1,7 @@
 // The table as a Qt model: Qt's own model tester through every way the table changes, the
 // exact signals of each change, writes through the model, and the cursor binding.
 #include "WidgetTestSupport.h"
+#include "control/Navigator.h"
 
 #include "ground/Error.h"
 #include "store/TableObserver.h"
@@ -209,7 +210,7 @@ class RecordTableModelTest : public QObject {
     void shouldFollowChangesMadeInReplyToAChange()
     {
         const auto add = [] {
-            appendSharedRecord(std::vector<std::u16string>(std::size_t(sharedTable().nFields), u"in reply"));
+            sharedTable().appendRecord(std::vector<std::u16string>(std::size_t(sharedTable().fields()), u"in reply"));
         };
         const auto deleteFirst = [this] {
             kardo_->control().restoreProperties(1, u"Запись № 1");
@@ -242,9 +243,9 @@ class RecordTableModelTest : public QObject {
             RecordTableModel model;
             QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
             c.change();
-            QVERIFY2(sharedTable().nRecords == c.records, c.what); // the reply was made
+            QVERIFY2(sharedTable().records() == c.records, c.what); // the reply was made
             QVERIFY2(contents(model) == tableContents(), c.what);
-            QVERIFY2(model.columnCount() == sharedTable().nFields, c.what);
+            QVERIFY2(model.columnCount() == sharedTable().fields(), c.what);
         }
         QCOMPARE(tableContents(), (QStringList{"1.1|2.1", "1.2|2.2", "1.3|2.3", "a|b"}));
     }
@@ -353,7 +354,7 @@ class RecordTableModelTest : public QObject {
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.index(1, 1)).center());
         QCOMPARE(kardo_->CurrentPosition(), 2);
         QCOMPARE(events.count(), 2);
-        QCOMPARE(kardo_->control().jumpText(), u"2");
+        QCOMPARE(kardo_->control().navigator().jumpText(), u"2");
         QCOMPARE(child<QLabel>(*kardo_, "lblNum").text(), QStringLiteral("Запись № 2"));
         QCOMPARE(view.currentIndex().row(), 1);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/Kardo.h"
 #include "ground/Variant.h"
 #include "store/RecordTable.h"
 #include "ui/KardoWidget.h"
@@ -112,9 +113,9 @@ inline QStringList contents(const QAbstractItemModel& model)
 inline QStringList tableContents()
 {
     QStringList rows;
-    for (int r = 1; r <= sharedTable().nRecords; ++r) {
+    for (int r = 1; r <= sharedTable().records(); ++r) {
         QStringList cells;
-        for (int f = 1; f <= sharedTable().nFields; ++f) {
+        for (int f = 1; f <= sharedTable().fields(); ++f) {
             cells << cellOf(f, r);
         }
         rows << cells.join(u'|');
