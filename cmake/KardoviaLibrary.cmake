@@ -8,8 +8,9 @@ include(GenerateExportHeader)
 # <kardovia/Name.h> as an install does: what the libraries hand whoever links them in the build.
 set(KARDOVIA_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
 
-# Each layer's include folder: BINARY_DIR/layers/LAYER holds LAYER, a link to the layer's
-# source folder, and kardovia/ with the layer's own public headers. A layer target sees the
+# Each layer's include folders: BINARY_DIR/layers/LAYER holds LAYER, a link to the layer's
+# source folder, and BINARY_DIR/layers/LAYER-public holds kardovia/ with the layer's own public
+# headers. A layer target sees the
 # folders of the layers it links and no other, and the source root is on no include path, so
 # "store/RecordTable.h" from below the store, or <kardovia/Kardo.h> from below the control,
 # does not build.
@@ -44,22 +45,29 @@ function(kardovia_own_target)
   endforeach()
 endfunction()
 
-# kardovia_layer(layer [BELOW lower ...] [SOURCES file ...]): the object library kardovia_LAYER
-# of the current folder's sources, over the layers it names as below it.
+# kardovia_layer(layer [BELOW lower ...] [HIDING lower ...] [SOURCES file ...]): the object
+# library kardovia_LAYER of the current folder's sources, over the layers it names as below it.
+# Those it hides are its own to use: the layers above it see nothing of them.
 function(kardovia_layer layer)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "BELOW;SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "BELOW;HIDING;SOURCES")
   set(target kardovia_${layer})
   add_library(${target} OBJECT ${arg_SOURCES})
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   set(folder ${KARDOVIA_LAYERS_DIR}/${layer})
-  file(MAKE_DIRECTORY ${folder}/kardovia)
+  file(MAKE_DIRECTORY ${folder} ${folder}-public/kardovia)
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${folder}/${layer} SYMBOLIC)
-  target_include_directories(${target} PUBLIC ${folder})
+  target_include_directories(${target} PUBLIC ${folder} ${folder}-public)
   kardovia_own_target(${target})
   # The layers whose objects a program of this layer's objects needs: its own and all below.
   set(layers ${target})
-  foreach(lower ${arg_BELOW})
-    target_link_libraries(${target} PUBLIC kardovia_${lower})
+  foreach(lower ${arg_BELOW} ${arg_HIDING})
+    if(lower IN_LIST arg_HIDING)
+      # Its public headers stay in sight, as they are to any host.
+      target_link_libraries(${target} PRIVATE kardovia_${lower})
+      target_include_directories(${target} PUBLIC ${KARDOVIA_LAYERS_DIR}/${lower}-public)
+    else()
+      target_link_libraries(${target} PUBLIC kardovia_${lower})
+    endif()
     get_target_property(below kardovia_${lower} KARDOVIA_LAYERS)
     list(APPEND layers ${below})
   endforeach()
@@ -102,7 +110,7 @@ function(kardovia_library name component)
   set(header ${KARDOVIA_INCLUDE_DIR}/kardovia/${component}Export.h)
   generate_export_header(${name} BASE_NAME KARDOVIA_${upper} EXPORT_FILE_NAME ${header})
   list(GET layers 0 first)
-  kardovia_forward_header(${KARDOVIA_LAYERS_DIR}/${first}/kardovia/${component}Export.h ${header})
+  kardovia_forward_header(${KARDOVIA_LAYERS_DIR}/${first}-public/kardovia/${component}Export.h ${header})
   # Installed, the widgets library finds the core beside it, wherever the prefix lies.
   set_target_properties(${name} PROPERTIES
     VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME ${component} INSTALL_RPATH "$ORIGIN")
@@ -132,7 +140,7 @@ function(kardovia_public_headers)
     set(source ${CMAKE_CURRENT_SOURCE_DIR}/${header})
     file(RELATIVE_PATH inTree ${PROJECT_SOURCE_DIR} ${source})
     kardovia_forward_header(${KARDOVIA_INCLUDE_DIR}/kardovia/${header} ${source})
-    kardovia_forward_header(${KARDOVIA_LAYERS_DIR}/${layer}/kardovia/${header} ${source})
+    kardovia_forward_header(${KARDOVIA_LAYERS_DIR}/${layer}-public/kardovia/${header} ${source})
     install(FILES ${source} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kardovia COMPONENT development)
     set_property(GLOBAL APPEND PROPERTY KARDOVIA_PUBLIC_HEADERS ${inTree})
   endforeach()
