@@ -25,8 +25,8 @@ std::unique_ptr<NavigationBar> makeBar(Navigator& navigator, QWidget* parent)
 }
 } // namespace
 
-// What the widget adds to its control and its site: the bar. It also
-// keeps the values last announced, since Qt's NOTIFY signals go out only on a change.
+// What the widget adds to its control and its site: the bar, and the values last announced,
+// since Qt's NOTIFY signals go out only on a change.
 class KardoWidgetPrivate : private ViewObserver {
   public:
     explicit KardoWidgetPrivate(KardoWidget& widget)
