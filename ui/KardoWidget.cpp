@@ -25,12 +25,12 @@ std::unique_ptr<NavigationBar> makeBar(Navigator& navigator, QWidget* parent)
 }
 } // namespace
 
-// What the widget is made of: its site on the form, the control object and the bar. It also
-// keeps the values last announced, since Qt's NOTIFY signals go out only on a change.
+// What the widget adds to its control and its site: the bar, and the values last announced,
+// since Qt's NOTIFY signals go out only on a change.
 class KardoWidgetPrivate : private ViewObserver {
   public:
     explicit KardoWidgetPrivate(KardoWidget& widget)
-        : q(widget), site(&widget), control(site), announcedPosition(control.CurrentPosition()),
+        : q(widget), site(*widget.widgetSite), control(widget), announcedPosition(control.CurrentPosition()),
           announcedCaption(toQString(control.Caption())), bar(makeBar(control.navigator(), &widget))
     {
         bar->showLabelText(announcedCaption);
@@ -65,8 +65,9 @@ class KardoWidgetPrivate : private ViewObserver {
     }
 
     KardoWidget& q;
-    QtSite site;
-    Kardo control;
+    QtSite& site;
+    // The widget as its control object.
+    Kardo& control;
     Integer announcedPosition;
     QString announcedCaption;
     // Declared last so it goes first: the bar's handlers refer to the control.
@@ -90,7 +91,12 @@ class KardoWidgetPrivate : private ViewObserver {
     void jumpTextChanged(const std::u16string& text) override { bar->showJumpText(toQString(text)); }
 };
 
-KardoWidget::KardoWidget(QWidget* parent) : QWidget(parent), d(std::make_unique<KardoWidgetPrivate>(*this))
+KardoWidgetSite::KardoWidgetSite(QWidget* owner) : widgetSite(std::make_unique<QtSite>(owner)) {}
+
+KardoWidgetSite::~KardoWidgetSite() = default;
+
+KardoWidget::KardoWidget(QWidget* parent)
+    : QWidget(parent), KardoWidgetSite(this), Kardo(*widgetSite), d(std::make_unique<KardoWidgetPrivate>(*this))
 {
     setObjectName(QStringLiteral("Kardo"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -98,101 +104,6 @@ KardoWidget::KardoWidget(QWidget* parent) : QWidget(parent), d(std::make_unique<
 }
 
 KardoWidget::~KardoWidget() = default;
-
-Integer KardoWidget::CurrentPosition() const
-{
-    return d->control.CurrentPosition();
-}
-
-void KardoWidget::setCurrentPosition(Integer New_CurrentPosition)
-{
-    d->control.setCurrentPosition(New_CurrentPosition);
-}
-
-Integer KardoWidget::Count() const
-{
-    return d->control.Count();
-}
-
-Integer KardoWidget::CountFields() const
-{
-    return d->control.CountFields();
-}
-
-Variant KardoWidget::Fields(Integer Index) const
-{
-    return d->control.Fields(Index);
-}
-
-std::u16string KardoWidget::Caption() const
-{
-    return d->control.Caption();
-}
-
-void KardoWidget::setCaption(const std::u16string& New_Caption)
-{
-    d->control.setCaption(New_Caption);
-}
-
-void KardoWidget::NewDB(const Integer& nField)
-{
-    d->control.NewDB(nField);
-}
-
-void KardoWidget::OpenDB(const std::u16string& Path)
-{
-    d->control.OpenDB(Path);
-}
-
-void KardoWidget::SaveDB(const std::u16string& Path, const bool& Msg)
-{
-    d->control.SaveDB(Path, Msg);
-}
-
-void KardoWidget::AddEntries(std::span<const Variant> aFields)
-{
-    d->control.AddEntries(aFields);
-}
-
-void KardoWidget::EditEntries(std::span<const Variant> aFields)
-{
-    d->control.EditEntries(aFields);
-}
-
-void KardoWidget::DeleteEntries()
-{
-    d->control.DeleteEntries();
-}
-
-void KardoWidget::MoveFirst()
-{
-    d->control.MoveFirst();
-}
-
-void KardoWidget::MoveLast()
-{
-    d->control.MoveLast();
-}
-
-void KardoWidget::MoveNext()
-{
-    d->control.MoveNext();
-}
-
-void KardoWidget::MovePrev()
-{
-    d->control.MovePrev();
-}
-
-void KardoWidget::MoveTo(Integer& Numer)
-{
-    d->control.MoveTo(Numer);
-}
-
-void KardoWidget::OperationWithFlexGrid(GridTarget* Dest)
-{
-    d->control.OperationWithFlexGrid(Dest);
-}
 
 QString KardoWidget::captionText() const
 {
@@ -248,12 +159,12 @@ MessageResult KardoWidget::messageBox(const QString& text, MessageStyle style, c
 
 Kardo& KardoWidget::control() noexcept
 {
-    return d->control;
+    return *this;
 }
 
 const Kardo& KardoWidget::control() const noexcept
 {
-    return d->control;
+    return *this;
 }
 
 int KardoWidget::ruledHeight() const

@@ -3,7 +3,7 @@
 /// \file
 /// kardovia::KardoWidget, the control as a Qt widget on a host's form.
 
-#include <kardovia/KardoInterface.h>
+#include <kardovia/Kardo.h>
 #include <kardovia/Ports.h>
 #include <kardovia/WidgetsExport.h>
 
@@ -15,14 +15,30 @@
 
 namespace kardovia {
 
-class Kardo;
 class KardoWidgetPrivate;
 class PropertyBag;
+class QtSite;
 
-/// The Kardo control as a widget a host places on its form: one control object over the
-/// thread's shared table, shown as its navigation bar. It answers every member of the
-/// automation interface, raises ChangePosition as a signal, and keeps its height at the bar's
-/// height whatever size it is given; the width is the container's.
+/// The site a KardoWidget gives its control on the form. A base of the widget listed before
+/// the control, so that the site is made before the control and goes after it; hosts do not
+/// use it.
+class KardoWidgetSite {
+  protected:
+    /// A site whose message boxes belong to `owner`'s window.
+    explicit KardoWidgetSite(QWidget* owner);
+    /// Out of line, where the site's type is complete.
+    ~KardoWidgetSite();
+    KardoWidgetSite(const KardoWidgetSite&) = delete;
+    KardoWidgetSite& operator=(const KardoWidgetSite&) = delete;
+
+    /// The site itself.
+    std::unique_ptr<QtSite> const widgetSite;
+};
+
+/// The Kardo control as a widget a host places on its form: the control object over the
+/// thread's shared table, shown as its navigation bar. Being a Kardo, it answers every member of
+/// the automation interface; it raises ChangePosition as a signal too, and keeps its height at
+/// the bar's height whatever size it is given; the width is the container's.
 ///
 /// Errors of the members reach the caller as kardovia::Error; only a click on the bar catches
 /// them, and tells the user in a message box.
@@ -33,7 +49,7 @@ class PropertyBag;
 /// announced, propertyChangeNotified() for every notification to the container, and beeped().
 /// The widget's object name is "Kardo"; its bar's buttons are named cmdMove_0 to cmdMove_4,
 /// cmdAdd, cmdEdit and cmdDelete, the label lblNum and the jump box txtMoveTo.
-class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, public KardoInterface {
+class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, private KardoWidgetSite, public Kardo {
     Q_OBJECT
     /// The caption, which is the record-number label's text (see KardoInterface::Caption()).
     /// Designer shows it, and a form saves it.
@@ -54,28 +70,8 @@ class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, public KardoInterfac
     explicit KardoWidget(QWidget* parent = nullptr);
     ~KardoWidget() override;
 
-    using KardoInterface::AddEntries;
-    using KardoInterface::EditEntries;
-
-    [[nodiscard]] Integer CurrentPosition() const override;
-    void setCurrentPosition(Integer New_CurrentPosition) override;
-    [[nodiscard]] Integer Count() const override;
-    [[nodiscard]] Integer CountFields() const override;
-    [[nodiscard]] Variant Fields(Integer Index) const override;
-    [[nodiscard]] std::u16string Caption() const override;
-    void setCaption(const std::u16string& New_Caption) override;
-    void NewDB(const Integer& nField) override;
-    void OpenDB(const std::u16string& Path) override;
-    void SaveDB(const std::u16string& Path, const bool& Msg) override;
-    void AddEntries(std::span<const Variant> aFields) override;
-    void EditEntries(std::span<const Variant> aFields) override;
-    void DeleteEntries() override;
-    void MoveFirst() override;
-    void MoveLast() override;
-    void MoveNext() override;
-    void MovePrev() override;
-    void MoveTo(Integer& Numer) override;
-    void OperationWithFlexGrid(GridTarget* Dest) override;
+    // The widget's own setCaption(const QString&) would hide the control's.
+    using Kardo::setCaption;
 
     /// The Caption property in Qt's string type. Its setter is setCaption, the name Qt Designer
     /// and uic expect: a Caption set on a form compiles into setCaption(QString).
@@ -113,10 +109,10 @@ class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, public KardoInterfac
     /// place), and returns the button pressed.
     [[nodiscard]] MessageResult messageBox(const QString& text, MessageStyle style, const QString& title);
 
-    /// The control object behind the widget, for what only C++ hosts use (restoring
-    /// properties, ChangePosition sinks without Qt); <kardovia/Kardo.h> declares it.
+    /// The widget as its control object, for what only C++ hosts use (restoring properties,
+    /// ChangePosition sinks without Qt): the widget itself.
     [[nodiscard]] Kardo& control() noexcept;
-    /// The control object behind the widget, read only.
+    /// The widget as its control object, read only.
     [[nodiscard]] const Kardo& control() const noexcept;
 
     /// The height every sizing ends with: cmdMove_0's height plus 30 twips.

@@ -183,7 +183,7 @@ if(SHARED)
                   "typeinfo for kardovia::Error")
   set(core_hidden "RecordTable::squeeze" "loadCells" "parseTableFile" "formatTableFile" "ItemReader"
                   "platform::replaceFile" "coerceToInteger" "jumpNumber" "exportToGrid" "AutomationGrid")
-  set(widgets_public "kardovia::KardoWidget::MoveNext\\(\\)" "kardovia::TableWidgetGridTarget::setText"
+  set(widgets_public "kardovia::KardoWidget::runGuarded\\(" "kardovia::TableWidgetGridTarget::setText"
                      "kardovia::KardoWidget::staticMetaObject")
   set(widgets_hidden "EntryDialogWindow" "NavigationBar" "JumpBox" "runClick" "QtSite"
                      "KardoWidgetPrivate" "showMessageBox" "designedTextFont" "buildFieldRows" "RecordLabel"
