@@ -1,5 +1,6 @@
 #include "control/Kardo.h"
 #include "control/KardoNavigator.h"
+#include "control/WithinMemory.h"
 #include "store/TableFile.h"
 
 namespace kardovia {
@@ -8,26 +9,33 @@ namespace kardovia {
 // read has succeeded, so a bad file costs the user nothing.
 void Kardo::OpenDB(const std::u16string& path)
 {
-    RecordTable loaded = readTableFile(path);
-    table_.take(std::move(loaded));
-    raiseChangePosition();
-    d->state.DBOpen = true;
-    d->state.DBNew = false;
+    withinMemory([&] {
+        RecordTable loaded = readTableFile(path);
+        table_.take(std::move(loaded));
+        raiseChangePosition();
+        d->state.DBOpen = true;
+        d->state.DBNew = false;
+    });
 }
 
+// The message is made before the file is written, so that a save that succeeded is never
+// reported as failing for want of memory for its message.
 void Kardo::SaveDB(const std::u16string& path, const bool& showMessage)
 {
-    if (!d->state.DBOpen) {
-        if (showMessage) {
-            (void)site_.messageBox(u"База данных не открыта!", MessageStyle::Information, u"Ошибка сохранения БД");
+    withinMemory([&] {
+        if (!d->state.DBOpen) {
+            if (showMessage) {
+                (void)site_.messageBox(u"База данных не открыта!", MessageStyle::Information, u"Ошибка сохранения БД");
+            }
+            return;
         }
-        return;
-    }
-    writeTableFile(path, table_);
-    if (showMessage) {
-        (void)site_.messageBox(u"База данных сохранена в текстовом файле:\r\n" + path, MessageStyle::Information,
-                               u"Сохранение базы");
-    }
+        const std::u16string saved =
+            showMessage ? u"База данных сохранена в текстовом файле:\r\n" + path : std::u16string();
+        writeTableFile(path, table_);
+        if (showMessage) {
+            (void)site_.messageBox(saved, MessageStyle::Information, u"Сохранение базы");
+        }
+    });
 }
 
 } // namespace kardovia

@@ -2,6 +2,7 @@
 
 #include "control/GridExport.h"
 #include "control/KardoNavigator.h"
+#include "control/WithinMemory.h"
 #include "ground/Text.h"
 #include "store/RecordTable.h"
 
@@ -38,8 +39,10 @@ Integer Kardo::CurrentPosition() const
 
 void Kardo::setCurrentPosition(Integer position)
 {
-    d->state.CurrentPosition = clampPosition(position, table_.records());
-    site_.propertyChanged(u"CurrentPosition");
+    withinMemory([&] {
+        d->state.CurrentPosition = clampPosition(position, table_.records());
+        site_.propertyChanged(u"CurrentPosition");
+    });
 }
 
 Integer Kardo::Count() const
@@ -54,80 +57,96 @@ Integer Kardo::CountFields() const
 
 Variant Kardo::Fields(Integer field) const
 {
-    return std::u16string(table_.read(field, d->state.CurrentPosition));
+    return withinMemory([&] { return Variant(std::u16string(table_.read(field, d->state.CurrentPosition))); });
 }
 
 std::u16string Kardo::Caption() const
 {
-    return d->caption;
+    return withinMemory([&] { return d->caption; });
 }
 
 void Kardo::setCaption(const std::u16string& caption)
 {
-    setLabelText(caption);
-    site_.propertyChanged(u"Caption");
+    withinMemory([&] {
+        setLabelText(caption); // copied before the label changes
+        site_.propertyChanged(u"Caption");
+    });
 }
 
 void Kardo::NewDB(const Integer& fieldCount)
 {
-    if (fieldCount == 0) {
-        (void)site_.messageBox(u"База данных не создана", MessageStyle::Information, kErrorTitle);
-        return;
-    }
-    table_.makeNew(fieldCount); // a negative count fails here, before anything has changed
-    d->state.DBOpen = false;
-    d->state.DBNew = true;
+    withinMemory([&] {
+        if (fieldCount == 0) {
+            (void)site_.messageBox(u"База данных не создана", MessageStyle::Information, kErrorTitle);
+            return;
+        }
+        // A negative count, or no memory for the new table, fails here, before anything has changed.
+        table_.makeNew(fieldCount);
+        d->state.DBOpen = false;
+        d->state.DBNew = true;
+    });
 }
 
 void Kardo::MoveFirst()
 {
-    if (d->state.DBOpen) {
-        moveDirect(1);
-    }
+    withinMemory([&] {
+        if (d->state.DBOpen) {
+            moveDirect(1);
+        }
+    });
 }
 
 void Kardo::MoveLast()
 {
-    if (d->state.DBOpen) {
-        moveDirect(table_.records());
-    }
+    withinMemory([&] {
+        if (d->state.DBOpen) {
+            moveDirect(table_.records());
+        }
+    });
 }
 
 // Wide arithmetic, clamped: MoveNext at 32767 stays there instead of overflowing.
 void Kardo::MoveNext()
 {
-    if (d->state.DBOpen) {
-        moveDirect(clampToInteger(std::min<long long>(d->state.CurrentPosition + 1LL, table_.records())));
-    }
+    withinMemory([&] {
+        if (d->state.DBOpen) {
+            moveDirect(clampToInteger(std::min<long long>(d->state.CurrentPosition + 1LL, table_.records())));
+        }
+    });
 }
 
 void Kardo::MovePrev()
 {
-    if (d->state.DBOpen) {
-        moveDirect(clampToInteger(std::max<long long>(d->state.CurrentPosition - 1LL, 1)));
-    }
+    withinMemory([&] {
+        if (d->state.DBOpen) {
+            moveDirect(clampToInteger(std::max<long long>(d->state.CurrentPosition - 1LL, 1)));
+        }
+    });
 }
 
 void Kardo::MoveTo(Integer& number)
 {
-    if (!d->state.DBOpen) {
-        return;
-    }
-    number = clampPosition(number, table_.records());
-    moveDirect(number);
-    setJumpText(decimal(number));
+    withinMemory([&] {
+        if (!d->state.DBOpen) {
+            return;
+        }
+        number = clampPosition(number, table_.records());
+        moveDirect(number);
+        setJumpText(decimal(number));
+    });
 }
 
 void Kardo::OperationWithFlexGrid(GridTarget* grid)
 {
-    exportToGrid(*this, grid);
+    withinMemory([&] { exportToGrid(*this, grid); });
 }
 
 Kardo::Cookie Kardo::connectChangePosition(ChangePositionHandler handler)
 {
-    const Cookie cookie = nextCookie_++;
-    sinks_.emplace_back(cookie, std::move(handler));
-    return cookie;
+    return withinMemory([&] {
+        sinks_.emplace_back(nextCookie_, std::move(handler)); // the cookie is used up only once connected
+        return nextCookie_++;
+    });
 }
 
 void Kardo::disconnectChangePosition(Cookie cookie)
@@ -137,8 +156,10 @@ void Kardo::disconnectChangePosition(Cookie cookie)
 
 void Kardo::restoreProperties(Integer position, std::u16string caption)
 {
-    d->state.CurrentPosition = position;
-    setLabelText(std::move(caption));
+    withinMemory([&] {
+        d->state.CurrentPosition = position;
+        setLabelText(std::move(caption));
+    });
 }
 
 void Kardo::setJumpText(std::u16string text)
@@ -170,9 +191,10 @@ void Kardo::raiseChangePosition()
 
 void Kardo::renumberLabel()
 {
-    const std::u16string caption = Caption();
-    if (caption.size() >= RecordPrefix.size() &&
-        std::u16string_view(caption).substr(0, RecordPrefix.size()) == RecordPrefix) {
+    // Read where it stands: a long caption is not copied, so renumbering cannot run out of memory
+    // after the change it follows.
+    const std::u16string_view caption = d->caption;
+    if (caption.size() >= RecordPrefix.size() && caption.substr(0, RecordPrefix.size()) == RecordPrefix) {
         setLabelText(std::u16string(RecordPrefix) + decimal(d->state.CurrentPosition));
     }
 }

@@ -1,5 +1,6 @@
 #include "control/Kardo.h"
 #include "control/KardoNavigator.h"
+#include "control/WithinMemory.h"
 
 #include "store/RecordTable.h"
 
@@ -22,52 +23,61 @@ std::vector<std::u16string> textsOf(std::span<const Variant> values)
 }
 } // namespace
 
+// The texts are copied, and the table makes room for them, before the record changes: no
+// memory for either leaves the table as it was.
 void Kardo::AddEntries(std::span<const Variant> values)
 {
-    if (!d->state.DBNew && !d->state.DBOpen) {
-        return;
-    }
-    if (values.size() != static_cast<std::size_t>(table_.fields())) {
-        (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не добавлена!", MessageStyle::Exclamation, kErrorTitle);
-        return;
-    }
-    table_.appendRecord(textsOf(values));
-    raiseChangePosition();
-    renumberLabel();
-    d->state.DBOpen = true;
-    d->state.DBNew = false;
+    withinMemory([&] {
+        if (!d->state.DBNew && !d->state.DBOpen) {
+            return;
+        }
+        if (values.size() != static_cast<std::size_t>(table_.fields())) {
+            (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не добавлена!", MessageStyle::Exclamation,
+                                   kErrorTitle);
+            return;
+        }
+        table_.appendRecord(textsOf(values));
+        raiseChangePosition();
+        renumberLabel();
+        d->state.DBOpen = true;
+        d->state.DBNew = false;
+    });
 }
 
 void Kardo::EditEntries(std::span<const Variant> values)
 {
-    if (!d->state.DBOpen) {
-        return;
-    }
-    if (values.size() != static_cast<std::size_t>(table_.fields())) {
-        (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не редактирована!", MessageStyle::Exclamation,
-                               kErrorTitle);
-        return;
-    }
-    table_.overwriteRecord(d->state.CurrentPosition, textsOf(values));
-    raiseChangePosition();
-    renumberLabel();
+    withinMemory([&] {
+        if (!d->state.DBOpen) {
+            return;
+        }
+        if (values.size() != static_cast<std::size_t>(table_.fields())) {
+            (void)site_.messageBox(u"Указаны не все поля!\r\nЗапись не редактирована!", MessageStyle::Exclamation,
+                                   kErrorTitle);
+            return;
+        }
+        table_.overwriteRecord(d->state.CurrentPosition, textsOf(values));
+        raiseChangePosition();
+        renumberLabel();
+    });
 }
 
 void Kardo::DeleteEntries()
 {
-    if (!d->state.DBOpen) {
-        return;
-    }
-    if (site_.messageBox(u"Вы хотите удалить текущую запись?", MessageStyle::QuestionYesNoDefaultNo, u"Удаление") !=
-        MessageResult::Yes) {
-        return;
-    }
-    // The position must name a record, and the last record cannot go; either failure leaves
-    // everything as it was.
-    table_.removeRecord(d->state.CurrentPosition);
-    d->state.CurrentPosition = 1;
-    raiseChangePosition();
-    renumberLabel();
+    withinMemory([&] {
+        if (!d->state.DBOpen) {
+            return;
+        }
+        if (site_.messageBox(u"Вы хотите удалить текущую запись?", MessageStyle::QuestionYesNoDefaultNo, u"Удаление") !=
+            MessageResult::Yes) {
+            return;
+        }
+        // The position must name a record, and the last record cannot go; either failure leaves
+        // everything as it was.
+        table_.removeRecord(d->state.CurrentPosition);
+        d->state.CurrentPosition = 1;
+        raiseChangePosition();
+        renumberLabel();
+    });
 }
 
 } // namespace kardovia

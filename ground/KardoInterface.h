@@ -21,7 +21,8 @@ class GridTarget;
 /// Kardo implements it over the calling thread's shared table, and KardoWidget forwards every
 /// member to its Kardo; KardoDispatch reaches the same members by name and id. Records and
 /// fields are numbered from 1. A member that fails throws Error and, unless it says otherwise,
-/// leaves the table, the cursor, the flags and the label as they were.
+/// leaves the table, the cursor, the flags and the label as they were. No memory for what a
+/// member needs is Error 7 (ErrorNumber::OutOfMemory) from every member, never std::bad_alloc.
 ///
 /// What the members announce:
 /// - the ChangePosition event (Kardo::connectChangePosition(), KardoWidget::ChangePosition()),
@@ -75,8 +76,8 @@ class KARDOVIA_CORE_EXPORT KardoInterface {
     ///
     /// For 0 it tells the user "База данных не создана" (MessageStyle::Information, title
     /// kErrorTitle) and changes nothing.
-    /// \throws Error 9 (ErrorNumber::SubscriptOutOfRange) for a negative `fieldCount`, before
-    ///         anything has changed.
+    /// \throws Error, before anything has changed: 9 (ErrorNumber::SubscriptOutOfRange) for a
+    ///         negative `fieldCount`, 7 no memory for the new table.
     virtual void NewDB(const Integer& fieldCount) = 0;
     /// Reads the table file at `path` (see the README's "The table file") into the thread's
     /// table, all or nothing; announces TableChange::Kind::Reset, raises ChangePosition and
@@ -103,7 +104,7 @@ class KARDOVIA_CORE_EXPORT KardoInterface {
     ///         or a line break), its description naming the field, the record and what to
     ///         change; 61 the disk full, 70 no access, 75 the target exists and is not a
     ///         regular file, 76 the folder missing, 52 a path no file can have, 57 a device
-    ///         error.
+    ///         error, 7 no memory for the file's text or the message.
     virtual void SaveDB(const std::u16string& path, const bool& showMessage) = 0;
     /// Appends a record holding `values`, one value per field in order, each converted by
     /// toText(); the cursor stays where it was. Announces TableChange::Kind::RecordsInserted,
@@ -113,8 +114,8 @@ class KARDOVIA_CORE_EXPORT KardoInterface {
     /// other than CountFields() it tells "Указаны не все поля!", a line break and "Запись не
     /// добавлена!" (MessageStyle::Exclamation, title kErrorTitle) and adds nothing.
     /// \throws Error, before anything has changed: 94 a Null value, 13 an object value, 6 when
-    ///         the table already holds 32767 records.
-    /// \throws std::bad_alloc when there is no memory for the record, with nothing added.
+    ///         the table already holds 32767 records, 7 (ErrorNumber::OutOfMemory) no memory
+    ///         for the record's texts.
     virtual void AddEntries(std::span<const Variant> values) = 0;
     /// Writes `values`, one value per field in order, each converted by toText(), over the
     /// current record. Announces TableChange::Kind::CellsChanged for the whole record, raises
@@ -124,8 +125,8 @@ class KARDOVIA_CORE_EXPORT KardoInterface {
     /// CountFields() it tells "Указаны не все поля!", a line break and "Запись не
     /// редактирована!" (MessageStyle::Exclamation, title kErrorTitle) and writes nothing.
     /// \throws Error, before any cell is written: 94 a Null value, 13 an object value, 9 when
-    ///         the current position names no record of the table.
-    /// \throws std::bad_alloc when there is no memory for the texts, with nothing written.
+    ///         the current position names no record of the table, 7 (ErrorNumber::OutOfMemory)
+    ///         no memory for the texts.
     virtual void EditEntries(std::span<const Variant> values) = 0;
     /// Asks the user "Вы хотите удалить текущую запись?" (MessageStyle::QuestionYesNoDefaultNo,
     /// title "Удаление") and, on MessageResult::Yes, removes the current record: the records
@@ -167,8 +168,9 @@ class KARDOVIA_CORE_EXPORT KardoInterface {
     /// ChangePosition and needs no open table.
     /// \throws Error, with the cursor left at 1 or where the walk had put it: 424
     ///         (ErrorNumber::ObjectRequired) when `grid` is null, at the first write; 6 when the
-    ///         table has 32767 fields or records, so that the grid would need one more; and
-    ///         whatever the grid raises, which ends the export there.
+    ///         table has 32767 fields or records, so that the grid would need one more; 7
+    ///         (ErrorNumber::OutOfMemory) no memory for a cell's text; and whatever the grid
+    ///         raises, which ends the export there.
     virtual void OperationWithFlexGrid(GridTarget* grid) = 0;
 
     /// The values one after another, as a script writes them: k.AddEntries(u"a", 2, true).
