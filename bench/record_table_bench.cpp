@@ -1,6 +1,6 @@
 // Appending and deleting records through the control, as a host fills and trims a table.
 #include "control/Kardo.h"
-#include "store/RecordTable.h"
+#include "store/RecordTable_p.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@ set(KARDOVIA_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
 # source folder, and BINARY_DIR/layers/LAYER-public holds kardovia/ with the layer's own public
 # headers. A layer target sees the
 # folders of the layers it links and no other, and the source root is on no include path, so
-# "store/RecordTable.h" from below the store, or <kardovia/Kardo.h> from below the control,
+# "store/RecordTable_p.h" from below the store, or <kardovia/Kardo.h> from below the control,
 # does not build.
 set(KARDOVIA_LAYERS_DIR ${PROJECT_BINARY_DIR}/layers)
 

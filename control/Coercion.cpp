@@ -1,4 +1,4 @@
-#include "control/Coercion.h"
+#include "control/Coercion_p.h"
 
 #include "ground/Text.h"
 

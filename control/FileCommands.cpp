@@ -1,7 +1,7 @@
 #include "control/Kardo.h"
-#include "control/KardoNavigator.h"
-#include "control/WithinMemory.h"
-#include "store/TableFile.h"
+#include "control/KardoNavigator_p.h"
+#include "control/WithinMemory_p.h"
+#include "store/TableFile_p.h"
 
 namespace kardovia {
 

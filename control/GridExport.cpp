@@ -1,4 +1,4 @@
-#include "control/GridExport.h"
+#include "control/GridExport_p.h"
 
 namespace kardovia {
 

@@ -1,4 +1,4 @@
-#include "control/JumpNumber.h"
+#include "control/JumpNumber_p.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "control/Kardo.h"
 
-#include "control/GridExport.h"
-#include "control/KardoNavigator.h"
-#include "control/WithinMemory.h"
+#include "control/GridExport_p.h"
+#include "control/KardoNavigator_p.h"
+#include "control/WithinMemory_p.h"
 #include "ground/Text.h"
-#include "store/RecordTable.h"
+#include "store/RecordTable_p.h"
 
 #include <algorithm>
 

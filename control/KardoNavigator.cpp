@@ -1,9 +1,9 @@
-#include "control/KardoNavigator.h"
+#include "control/KardoNavigator_p.h"
 
-#include "control/JumpNumber.h"
+#include "control/JumpNumber_p.h"
 #include "control/Kardo.h"
 #include "ground/Text.h"
-#include "store/RecordTable.h"
+#include "store/RecordTable_p.h"
 #include "store/TableObserver.h"
 
 namespace kardovia {

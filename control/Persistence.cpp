@@ -1,7 +1,7 @@
 #include "control/Persistence.h"
 
-#include "control/Coercion.h"
-#include "control/WithinMemory.h"
+#include "control/Coercion_p.h"
+#include "control/WithinMemory_p.h"
 
 namespace kardovia {
 

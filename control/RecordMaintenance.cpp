@@ -1,8 +1,8 @@
 #include "control/Kardo.h"
-#include "control/KardoNavigator.h"
-#include "control/WithinMemory.h"
+#include "control/KardoNavigator_p.h"
+#include "control/WithinMemory_p.h"
 
-#include "store/RecordTable.h"
+#include "store/RecordTable_p.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "control/TableCells.h"
+#include "control/TableCells_p.h"
 
-#include "store/RecordTable.h"
+#include "store/RecordTable_p.h"
 
 namespace kardovia {
 

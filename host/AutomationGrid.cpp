@@ -1,4 +1,4 @@
-#include "host/AutomationGrid.h"
+#include "host/AutomationGrid_p.h"
 
 namespace kardovia {
 

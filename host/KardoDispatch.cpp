@@ -1,8 +1,8 @@
 #include "host/KardoDispatch.h"
 
-#include "control/Coercion.h"
+#include "control/Coercion_p.h"
 #include "ground/Text.h"
-#include "host/AutomationGrid.h"
+#include "host/AutomationGrid_p.h"
 #include "host/TypeDescription.h"
 
 #include <algorithm>

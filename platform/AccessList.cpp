@@ -1,4 +1,4 @@
-#include "platform/AccessList.h"
+#include "platform/AccessList_p.h"
 
 #include <algorithm>
 #include <cstdint>

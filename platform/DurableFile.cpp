@@ -1,8 +1,8 @@
-#include "platform/DurableFile.h"
+#include "platform/DurableFile_p.h"
 
-#include "platform/FileAccess.h"
-#include "platform/LargePages.h"
-#include "platform/Temporaries.h"
+#include "platform/FileAccess_p.h"
+#include "platform/LargePages_p.h"
+#include "platform/Temporaries_p.h"
 
 #include <algorithm>
 #include <new>

@@ -1,6 +1,6 @@
-#include "platform/FileAccess.h"
+#include "platform/FileAccess_p.h"
 
-#include "platform/AccessList.h"
+#include "platform/AccessList_p.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "platform/LargePages.h"
+#include "platform/LargePages_p.h"
 
 #include <sys/mman.h>
 

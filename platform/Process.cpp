@@ -1,4 +1,4 @@
-#include "platform/Process.h"
+#include "platform/Process_p.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Temporaries.h"
+#include "platform/Temporaries_p.h"
 
 #include <charconv>
 #include <cstdint>

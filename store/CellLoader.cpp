@@ -1,7 +1,7 @@
-#include "store/CellLoader.h"
+#include "store/CellLoader_p.h"
 
-#include "store/HelperThreads.h"
-#include "store/ItemReader.h"
+#include "store/HelperThreads_p.h"
+#include "store/ItemReader_p.h"
 
 #include <algorithm>
 #include <array>

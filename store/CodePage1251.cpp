@@ -1,6 +1,6 @@
-#include "store/CodePage1251.h"
+#include "store/CodePage1251_p.h"
 
-#include "store/Processor.h"
+#include "store/Processor_p.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KARDOVIA_DECODE_X86 1

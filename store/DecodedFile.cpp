@@ -1,9 +1,9 @@
-#include "store/DecodedFile.h"
+#include "store/DecodedFile_p.h"
 
 #include "ground/Error.h"
-#include "platform/LargePages.h"
-#include "store/CodePage1251.h"
-#include "store/HelperThreads.h"
+#include "platform/LargePages_p.h"
+#include "store/CodePage1251_p.h"
+#include "store/HelperThreads_p.h"
 
 #include <algorithm>
 #include <array>

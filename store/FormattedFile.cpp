@@ -1,9 +1,9 @@
-#include "store/FormattedFile.h"
+#include "store/FormattedFile_p.h"
 
 #include "ground/Error.h"
 #include "ground/Text.h"
-#include "store/CodePage1251.h"
-#include "store/TextScan.h"
+#include "store/CodePage1251_p.h"
+#include "store/TextScan_p.h"
 
 #include <algorithm>
 #include <new>

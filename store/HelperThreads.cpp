@@ -1,6 +1,6 @@
-#include "store/HelperThreads.h"
+#include "store/HelperThreads_p.h"
 
-#include "platform/Process.h"
+#include "platform/Process_p.h"
 
 #include <algorithm>
 #include <chrono>

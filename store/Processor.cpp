@@ -1,4 +1,4 @@
-#include "store/Processor.h"
+#include "store/Processor_p.h"
 
 namespace kardovia {
 

@@ -1,6 +1,6 @@
-#include "store/RecordTable.h"
+#include "store/RecordTable_p.h"
 
-#include "platform/LargePages.h"
+#include "platform/LargePages_p.h"
 #include "store/TableObserver.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
-#include "store/TableFile.h"
+#include "store/TableFile_p.h"
 
 #include "ground/Text.h"
-#include "platform/DurableFile.h"
-#include "store/CellLoader.h"
-#include "store/DecodedFile.h"
-#include "store/FormattedFile.h"
-#include "store/ItemReader.h"
+#include "platform/DurableFile_p.h"
+#include "store/CellLoader_p.h"
+#include "store/DecodedFile_p.h"
+#include "store/FormattedFile_p.h"
+#include "store/ItemReader_p.h"
 
 #include <algorithm>
 #include <new>

@@ -1,8 +1,8 @@
 #include "store/TableObserver.h"
 
 #include "ground/Error.h"
-#include "store/RecordTable.h"
-#include "store/TableObservers.h"
+#include "store/RecordTable_p.h"
+#include "store/TableObservers_p.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "store/TextScan.h"
+#include "store/TextScan_p.h"
 
-#include "store/Processor.h"
+#include "store/Processor_p.h"
 
 #include <algorithm>
 

@@ -20,7 +20,7 @@ function(make_tree)
   file(WRITE ${WORK_DIR}/ui/Widget.cpp "#include \"control/Kardo.h\"\n#include <QWidget>\n")
   file(WRITE ${WORK_DIR}/platform/File.cpp "#include <unistd.h>\n#include \"ground/Integer.h\"\n")
   file(WRITE ${WORK_DIR}/store/TextScan.cpp "#include <immintrin.h>\n")
-  file(WRITE ${WORK_DIR}/store/RecordTable.cpp "#include \"store/TextScan.h\"\n")
+  file(WRITE ${WORK_DIR}/store/RecordTable.cpp "#include \"store/TextScan_p.h\"\n")
 endfunction()
 
 function(run_check out)

@@ -1,7 +1,7 @@
-#include "ui/Accessibility.h"
+#include "ui/Accessibility_p.h"
 
 #include "ui/KardoWidget.h"
-#include "ui/RecordLabel.h"
+#include "ui/RecordLabel_p.h"
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "ui/ClickGuard.h"
+#include "ui/ClickGuard_p.h"
 
 #include "ground/Error.h"
 #include "ground/Text.h"

@@ -2,8 +2,8 @@
 #include "ui/RecordTableModel.h"
 
 #include "control/Kardo.h"
-#include "control/Navigator.h"
-#include "ui/ClickGuard.h"
+#include "control/Navigator_p.h"
+#include "ui/ClickGuard_p.h"
 
 #include <QAbstractProxyModel>
 #include <QItemSelectionModel>

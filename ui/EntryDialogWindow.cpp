@@ -1,11 +1,11 @@
-#include "ui/EntryDialogWindow.h"
+#include "ui/EntryDialogWindow_p.h"
 
-#include "control/Navigator.h"
+#include "control/Navigator_p.h"
 #include "ground/Ports.h"
-#include "ui/ClickGuard.h"
-#include "ui/EntryDialog.h"
-#include "ui/QtText.h"
-#include "ui/Twips.h"
+#include "ui/ClickGuard_p.h"
+#include "ui/EntryDialog_p.h"
+#include "ui/QtText_p.h"
+#include "ui/Twips_p.h"
 
 #include <QCoreApplication>
 #include <QEvent>

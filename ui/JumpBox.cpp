@@ -1,4 +1,4 @@
-#include "ui/JumpBox.h"
+#include "ui/JumpBox_p.h"
 
 #include <QFocusEvent>
 #include <QInputMethodEvent>

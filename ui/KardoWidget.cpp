@@ -1,12 +1,12 @@
 #include "ui/KardoWidget.h"
 
-#include "control/Navigator.h"
+#include "control/Navigator_p.h"
 #include "control/Persistence.h"
-#include "ui/Accessibility.h"
-#include "ui/ClickGuard.h"
-#include "ui/NavigationBar.h"
-#include "ui/QtSite.h"
-#include "ui/Twips.h"
+#include "ui/Accessibility_p.h"
+#include "ui/ClickGuard_p.h"
+#include "ui/NavigationBar_p.h"
+#include "ui/QtSite_p.h"
+#include "ui/Twips_p.h"
 
 #include <QAccessible>
 #include <QResizeEvent>

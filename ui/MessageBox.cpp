@@ -1,4 +1,4 @@
-#include "ui/MessageBox.h"
+#include "ui/MessageBox_p.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

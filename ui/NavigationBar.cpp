@@ -1,15 +1,15 @@
-#include "ui/NavigationBar.h"
+#include "ui/NavigationBar_p.h"
 
-#include "control/Navigator.h"
+#include "control/Navigator_p.h"
 #include "ground/Ports.h"
-#include "ui/ClickGuard.h"
-#include "ui/EntryDialog.h"
-#include "ui/JumpBox.h"
-#include "ui/QtText.h"
-#include "ui/RecordLabel.h"
-#include "ui/Translation.h"
-#include "ui/Twips.h"
-#include "ui/UiFonts.h"
+#include "ui/ClickGuard_p.h"
+#include "ui/EntryDialog_p.h"
+#include "ui/JumpBox_p.h"
+#include "ui/QtText_p.h"
+#include "ui/RecordLabel_p.h"
+#include "ui/Translation_p.h"
+#include "ui/Twips_p.h"
+#include "ui/UiFonts_p.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>

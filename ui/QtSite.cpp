@@ -1,7 +1,7 @@
-#include "ui/QtSite.h"
+#include "ui/QtSite_p.h"
 
-#include "ui/MessageBox.h"
-#include "ui/Translation.h"
+#include "ui/MessageBox_p.h"
+#include "ui/Translation_p.h"
 
 #include <QApplication>
 #include <QMetaMethod>

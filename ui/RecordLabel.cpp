@@ -1,4 +1,4 @@
-#include "ui/RecordLabel.h"
+#include "ui/RecordLabel_p.h"
 
 #include <QAccessible>
 

@@ -1,7 +1,7 @@
 #include "ui/RecordTableModel.h"
 
-#include "control/TableCells.h"
-#include "ui/QtText.h"
+#include "control/TableCells_p.h"
+#include "ui/QtText_p.h"
 
 #include <kardovia/TableObserver.h>
 

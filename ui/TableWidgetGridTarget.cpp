@@ -1,7 +1,7 @@
 #include "ui/TableWidgetGridTarget.h"
 
 #include "ground/Error.h"
-#include "ui/QtText.h"
+#include "ui/QtText_p.h"
 
 namespace kardovia {
 

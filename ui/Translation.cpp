@@ -1,6 +1,6 @@
-#include "ui/Translation.h"
+#include "ui/Translation_p.h"
 
-#include "ui/QtText.h"
+#include "ui/QtText_p.h"
 
 #include <QRegularExpression>
 

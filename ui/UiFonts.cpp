@@ -1,4 +1,4 @@
-#include "ui/UiFonts.h"
+#include "ui/UiFonts_p.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

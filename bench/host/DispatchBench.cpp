@@ -3,7 +3,7 @@
 #include "bench/host/NullSite.h"
 #include "control/Kardo.h"
 #include "host/KardoDispatch.h"
-#include "store/RecordTable.h"
+#include "store/RecordTable_p.h"
 
 #include <benchmark/benchmark.h>
 

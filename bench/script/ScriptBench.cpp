@@ -12,7 +12,7 @@
 #include "control/Kardo.h"
 #include "ground/Text.h"
 #include "script/ScriptHost.h"
-#include "store/RecordTable.h"
+#include "store/RecordTable_p.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CountingAllocator.h"
-#include "store/RecordTable.h"
-#include "store/TableFile.h"
+#include "store/RecordTable_p.h"
+#include "store/TableFile_p.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 // that bench/table_file_compare.py can time other readers on the very same file.
 #include "BenchTable.h"
 #include "CountingAllocator.h"
-#include "platform/DurableFile.h"
-#include "store/CodePage1251.h"
-#include "store/TableFile.h"
+#include "platform/DurableFile_p.h"
+#include "store/CodePage1251_p.h"
+#include "store/TableFile_p.h"
 
 #include <benchmark/benchmark.h>
 

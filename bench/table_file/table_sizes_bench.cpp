@@ -3,10 +3,10 @@
 // the same bytes written and flushed. The load's peak heap is set against the final table's.
 #include "BenchTable.h"
 #include "CountingAllocator.h"
-#include "platform/DurableFile.h"
-#include "store/CellLoader.h"
-#include "store/DecodedFile.h"
-#include "store/TableFile.h"
+#include "platform/DurableFile_p.h"
+#include "store/CellLoader_p.h"
+#include "store/DecodedFile_p.h"
+#include "store/TableFile_p.h"
 
 #include <benchmark/benchmark.h>
 

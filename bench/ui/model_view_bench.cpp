@@ -1,7 +1,7 @@
 // The table shown whole, painted once offscreen: a QTableView over the live model against the
 // export into a QTableWidget; and appending records with a view on the model against none.
 #include "ground/Text.h"
-#include "store/RecordTable.h"
+#include "store/RecordTable_p.h"
 #include "ui/KardoWidget.h"
 #include "ui/RecordTableModel.h"
 #include "ui/TableWidgetGridTarget.h"

@@ -1,12 +1,12 @@
 // Exporting a full table into a QTableWidget through the grid adapter against filling the
 // widget directly, and opening the entry dialog on a wide table.
 #include "control/Kardo.h"
-#include "control/Navigator.h"
+#include "control/Navigator_p.h"
 #include "ground/Text.h"
-#include "store/RecordTable.h"
-#include "ui/EntryDialog.h"
+#include "store/RecordTable_p.h"
+#include "ui/EntryDialog_p.h"
 #include "ui/KardoWidget.h"
-#include "ui/QtSite.h"
+#include "ui/QtSite_p.h"
 #include "ui/TableWidgetGridTarget.h"
 
 #include <QApplication>

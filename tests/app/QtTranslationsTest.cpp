@@ -1,7 +1,7 @@
 // Qt's own texts in the demo: its file dialogs and standard buttons speak Russian where Qt's
 // Russian translations are installed, and the demo goes on without a word where they are not.
 #include "app/QtTranslations.h"
-#include "ui/MessageBox.h"
+#include "ui/MessageBox_p.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -2,8 +2,8 @@
 // raise error 7 and change nothing, whichever allocation fails. Each case runs in a child
 // process, since the limit holds for a whole process.
 #include "control/Kardo.h"
-#include "control/KardoNavigator.h"
-#include "store/TableFile.h"
+#include "control/KardoNavigator_p.h"
+#include "store/TableFile_p.h"
 #include "store/TableObserver.h"
 
 #include "store/TableFileSupport.h"

@@ -1,4 +1,4 @@
-#include "control/KardoNavigator.h"
+#include "control/KardoNavigator_p.h"
 #include "store/TableFileSupport.h"
 #include "store/TableObserver.h"
 #include "support/ControlFixture.h"

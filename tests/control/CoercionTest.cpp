@@ -1,4 +1,4 @@
-#include "control/Coercion.h"
+#include "control/Coercion_p.h"
 #include "support/ControlFixture.h"
 
 namespace kardovia::testing {

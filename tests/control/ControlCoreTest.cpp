@@ -1,4 +1,4 @@
-#include "control/KardoNavigator.h"
+#include "control/KardoNavigator_p.h"
 #include "support/ControlFixture.h"
 
 namespace kardovia::testing {

@@ -1,6 +1,6 @@
-#include "control/GridExport.h"
+#include "control/GridExport_p.h"
 #include "control/GridFixtures.h"
-#include "control/KardoNavigator.h"
+#include "control/KardoNavigator_p.h"
 #include "support/ControlFixture.h"
 
 #include <gmock/gmock.h>

@@ -1,5 +1,5 @@
 #include "control/Persistence.h"
-#include "control/KardoNavigator.h"
+#include "control/KardoNavigator_p.h"
 #include "support/ControlFixture.h"
 
 #include <gmock/gmock.h>

@@ -23,7 +23,7 @@
 #include "ground/Text.h"
 #include "host/KardoDispatch.h"
 #include "host/TypeDescription.h"
-#include "store/RecordTable.h"
+#include "store/RecordTable_p.h"
 
 #include <array>
 #include <cstddef>

@@ -3,10 +3,10 @@
 // same after it is written, a load that holds more memory than the table it builds plus twice
 // the file, cells that differ when the same bytes are walked in several stretches, and items
 // told for certain from a text cut short that are not the whole text's.
-#include "store/CellLoader.h"
-#include "store/CodePage1251.h"
-#include "store/ItemReader.h"
-#include "store/TableFile.h"
+#include "store/CellLoader_p.h"
+#include "store/CodePage1251_p.h"
+#include "store/ItemReader_p.h"
+#include "store/TableFile_p.h"
 
 #include <cstddef>
 #include <cstdint>

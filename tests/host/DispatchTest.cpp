@@ -1,4 +1,4 @@
-#include "control/KardoNavigator.h"
+#include "control/KardoNavigator_p.h"
 #include "host/KardoDispatch.h"
 #include "host/RecordingObject.h"
 #include "host/TypeDescription.h"

@@ -6,14 +6,14 @@
 //
 // KARDOVIA_RANDOM_STEPS (default 10000) and KARDOVIA_RANDOM_SEED (default fixed) run it longer
 // or differently by hand; a failure names the seed and the call.
-#include "control/Coercion.h"
+#include "control/Coercion_p.h"
 #include "control/Kardo.h"
-#include "control/KardoNavigator.h"
+#include "control/KardoNavigator_p.h"
 #include "ground/Text.h"
 #include "host/KardoDispatch.h"
 #include "host/TypeDescription.h"
-#include "store/RecordTable.h"
-#include "store/TableFile.h"
+#include "store/RecordTable_p.h"
+#include "store/TableFile_p.h"
 
 #include "store/TableFileSupport.h"
 

@@ -1,4 +1,4 @@
-#include "store/CellLoader.h"
+#include "store/CellLoader_p.h"
 
 #include "ground/Text.h"
 #include "support/Printers.h"

@@ -1,4 +1,4 @@
-#include "store/CodePage1251.h"
+#include "store/CodePage1251_p.h"
 
 #include <gtest/gtest.h>
 

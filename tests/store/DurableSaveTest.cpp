@@ -1,12 +1,12 @@
 // Saving must never leave a damaged file: not when the process dies, the disk fills up or
 // the user may not write.
-#include "store/TableFile.h"
+#include "store/TableFile_p.h"
 
 #include "TableFileSupport.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/DurableFile.h"
+#include "platform/DurableFile_p.h"
 
 #include <csignal>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // A file whose first characters already tell that it cannot be a table is refused from them,
 // however large it is; where the first characters tell nothing for certain, the whole file
 // decides, and the number is the one the whole file gives.
-#include "store/TableFile.h"
+#include "store/TableFile_p.h"
 
 #include "TableFileSupport.h"
 

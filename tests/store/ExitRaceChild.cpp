@@ -4,7 +4,7 @@
 // differing from run to run. It ends 0 unless exit itself goes wrong.
 #include "ground/Error.h"
 #include "ground/Text.h"
-#include "store/TableFile.h"
+#include "store/TableFile_p.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,8 +3,8 @@
 // grows while it is read. Each case runs in a child process of its own, so that one that
 // blocks or reads without end fails within a bound instead of hanging the suite, and so that
 // it can save as another user.
-#include "platform/DurableFile.h"
-#include "store/TableFile.h"
+#include "platform/DurableFile_p.h"
+#include "store/TableFile_p.h"
 
 #include "TableFileSupport.h"
 

@@ -1,7 +1,7 @@
 // A host's exit() after loads and saves that used the helper threads: in the child of a fork,
 // which has none of its parent's threads, and while other threads of the host are still
 // loading and saving.
-#include "store/TableFile.h"
+#include "store/TableFile_p.h"
 
 #include "TableFileSupport.h"
 

@@ -1,4 +1,4 @@
-#include "store/ItemReader.h"
+#include "store/ItemReader_p.h"
 
 #include "ground/Text.h"
 

@@ -1,7 +1,7 @@
 // The table when memory runs out, and how much memory a load takes: this program's
 // allocations can be made to fail, and the bytes they hold are counted.
-#include "store/RecordTable.h"
-#include "store/TableFile.h"
+#include "store/RecordTable_p.h"
+#include "store/TableFile_p.h"
 
 #include "TableFileSupport.h"
 

@@ -1,4 +1,4 @@
-#include "store/RecordTable.h"
+#include "store/RecordTable_p.h"
 
 #include "support/ExpectError.h"
 #include "support/Printers.h"

@@ -2,8 +2,8 @@
 // not from a file with an access control list, not when the saver is someone other than the
 // owner, not when the process saving is killed. Each person's access is asked of the system
 // itself, in a child process that has become that person.
-#include "platform/DurableFile.h"
-#include "store/TableFile.h"
+#include "platform/DurableFile_p.h"
+#include "store/TableFile_p.h"
 
 #include "TableFileSupport.h"
 

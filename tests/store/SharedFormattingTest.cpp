@@ -1,6 +1,6 @@
 // The helper threads that format table files are shared by every thread that saves and outlive
 // each save: what one save gets must not depend on the others, nor on the helpers being there.
-#include "store/TableFile.h"
+#include "store/TableFile_p.h"
 
 #include "TableFileSupport.h"
 

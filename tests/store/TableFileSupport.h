@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ground/Text.h"
-#include "store/RecordTable.h"
+#include "store/RecordTable_p.h"
 #include "support/ExpectError.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "store/TableFile.h"
+#include "store/TableFile_p.h"
 
 #include "TableFileSupport.h"
-#include "store/CodePage1251.h"
+#include "store/CodePage1251_p.h"
 #include "support/Printers.h"
 
 #include <gtest/gtest.h>

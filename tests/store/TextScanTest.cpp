@@ -1,4 +1,4 @@
-#include "store/TextScan.h"
+#include "store/TextScan_p.h"
 
 #include <gtest/gtest.h>
 

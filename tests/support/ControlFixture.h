@@ -2,7 +2,7 @@
 
 #include "control/Kardo.h"
 #include "ground/Text.h"
-#include "store/RecordTable.h"
+#include "store/RecordTable_p.h"
 #include "support/ExpectError.h"
 #include "support/Printers.h"
 #include "support/RecordingSite.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/RecordTable.h"
+#include "store/RecordTable_p.h"
 
 #include <gtest/gtest.h>
 

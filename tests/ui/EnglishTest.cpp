@@ -3,9 +3,9 @@
 // headers and every message box the control shows read in English. The control's data (its
 // Caption) stays as it is.
 #include "ground/Error.h"
-#include "ui/ClickGuard.h"
-#include "ui/MessageBox.h"
-#include "ui/QtSite.h"
+#include "ui/ClickGuard_p.h"
+#include "ui/MessageBox_p.h"
+#include "ui/QtSite_p.h"
 #include "ui/RecordTableModel.h"
 #include "ui/WidgetTestSupport.h"
 

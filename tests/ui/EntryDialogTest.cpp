@@ -1,10 +1,10 @@
 #include "WidgetTestSupport.h"
-#include "control/KardoNavigator.h"
+#include "control/KardoNavigator_p.h"
 
-#include "ui/EntryDialog.h"
-#include "ui/EntryDialogWindow.h"
+#include "ui/EntryDialog_p.h"
+#include "ui/EntryDialogWindow_p.h"
 #include "ui/RecordTableModel.h"
-#include "ui/Twips.h"
+#include "ui/Twips_p.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "WidgetTestSupport.h"
-#include "control/Navigator.h"
+#include "control/Navigator_p.h"
 
 #include "control/PropertyBag.h"
 #include "ground/Error.h"
-#include "ui/Twips.h"
+#include "ui/Twips_p.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

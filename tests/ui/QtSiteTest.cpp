@@ -1,7 +1,7 @@
 #include "WidgetTestSupport.h"
 
-#include "ui/MessageBox.h"
-#include "ui/QtSite.h"
+#include "ui/MessageBox_p.h"
+#include "ui/QtSite_p.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -7,10 +7,10 @@
 // It runs for KARDOVIA_FORM_SECONDS (default 8) from KARDOVIA_FORM_SEED (default fixed); a
 // failure names the seed and the action.
 #include "WidgetTestSupport.h"
-#include "control/Navigator.h"
+#include "control/Navigator_p.h"
 
-#include "ui/EntryDialog.h"
-#include "ui/EntryDialogWindow.h"
+#include "ui/EntryDialog_p.h"
+#include "ui/EntryDialogWindow_p.h"
 
 #include <QDir>
 #include <QElapsedTimer>

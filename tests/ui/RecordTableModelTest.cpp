@@ -1,7 +1,7 @@
 // The table as a Qt model: Qt's own model tester through every way the table changes, the
 // exact signals of each change, writes through the model, and the cursor binding.
 #include "WidgetTestSupport.h"
-#include "control/Navigator.h"
+#include "control/Navigator_p.h"
 
 #include "ground/Error.h"
 #include "store/TableObserver.h"

@@ -2,9 +2,9 @@
 
 #include "control/Kardo.h"
 #include "ground/Variant.h"
-#include "store/RecordTable.h"
+#include "store/RecordTable_p.h"
 #include "ui/KardoWidget.h"
-#include "ui/QtText.h"
+#include "ui/QtText_p.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/designer/KardoWidgetPlugin.h"
+#include "ui/designer/KardoWidgetPlugin_p.h"
 
 #include <kardovia/KardoWidget.h>
 
