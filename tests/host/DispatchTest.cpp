@@ -180,7 +180,7 @@ TEST_F(Dispatch, moveToWritesTheClampedPositionBackIntoItsArgument)
     struct Case {
         const char* name;
         bool open;
-        Variant numer;
+        Variant argument;
         Variant writtenBack;
     };
     const Case cases[] = {
@@ -195,7 +195,7 @@ TEST_F(Dispatch, moveToWritesTheClampedPositionBackIntoItsArgument)
         if (c.open) {
             openTable(1, 3);
         }
-        std::vector<Variant> args{c.numer};
+        std::vector<Variant> args{c.argument};
         EXPECT_TRUE(call(u"MoveTo", InvokeKind::Method, args).ok()) << c.name;
         EXPECT_EQ(args[0], c.writtenBack) << c.name;
         EXPECT_EQ(kardo.CurrentPosition(), c.open ? c.writtenBack.get<Integer>() : 1) << c.name;
