@@ -75,20 +75,20 @@ void Kardo::NewDB(const Integer& fieldCount)
         return;
     }
     table_.makeNew(fieldCount); // a negative count fails here, before anything has changed
-    d->state.DBOpen = false;
-    d->state.DBNew = true;
+    d->state.tableOpen = false;
+    d->state.tableNew = true;
 }
 
 void Kardo::MoveFirst()
 {
-    if (d->state.DBOpen) {
+    if (d->state.tableOpen) {
         moveDirect(1);
     }
 }
 
 void Kardo::MoveLast()
 {
-    if (d->state.DBOpen) {
+    if (d->state.tableOpen) {
         moveDirect(table_.records());
     }
 }
@@ -96,21 +96,21 @@ void Kardo::MoveLast()
 // Wide arithmetic, clamped: MoveNext at 32767 stays there instead of overflowing.
 void Kardo::MoveNext()
 {
-    if (d->state.DBOpen) {
+    if (d->state.tableOpen) {
         moveDirect(clampToInteger(std::min<long long>(d->state.CurrentPosition + 1LL, table_.records())));
     }
 }
 
 void Kardo::MovePrev()
 {
-    if (d->state.DBOpen) {
+    if (d->state.tableOpen) {
         moveDirect(clampToInteger(std::max<long long>(d->state.CurrentPosition - 1LL, 1)));
     }
 }
 
 void Kardo::MoveTo(Integer& number)
 {
-    if (!d->state.DBOpen) {
+    if (!d->state.tableOpen) {
         return;
     }
     number = clampPosition(number, table_.records());

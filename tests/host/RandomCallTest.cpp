@@ -601,8 +601,8 @@ class RandomCalls : public TemporaryFolderTest {
             if (!walking[c]) {
                 ASSERT_EQ(control.CurrentPosition(), seen.position) << where() << "control " << c;
             }
-            ASSERT_EQ(stateOf(control).DBOpen, seen.open) << where() << "control " << c;
-            ASSERT_EQ(stateOf(control).DBNew, seen.isNew) << where() << "control " << c;
+            ASSERT_EQ(stateOf(control).tableOpen, seen.open) << where() << "control " << c;
+            ASSERT_EQ(stateOf(control).tableNew, seen.isNew) << where() << "control " << c;
             ASSERT_EQ(toUtf8(control.Caption()), toUtf8(seen.caption)) << where() << "control " << c;
         }
     }
