@@ -13,8 +13,8 @@ void Kardo::OpenDB(const std::u16string& path)
         RecordTable loaded = readTableFile(path);
         table_.take(std::move(loaded));
         raiseChangePosition();
-        d->state.DBOpen = true;
-        d->state.DBNew = false;
+        d->state.tableOpen = true;
+        d->state.tableNew = false;
     });
 }
 
@@ -23,7 +23,7 @@ void Kardo::OpenDB(const std::u16string& path)
 void Kardo::SaveDB(const std::u16string& path, const bool& showMessage)
 {
     withinMemory([&] {
-        if (!d->state.DBOpen) {
+        if (!d->state.tableOpen) {
             if (showMessage) {
                 (void)site_.messageBox(u"База данных не открыта!", MessageStyle::Information, u"Ошибка сохранения БД");
             }

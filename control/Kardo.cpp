@@ -82,15 +82,15 @@ void Kardo::NewDB(const Integer& fieldCount)
         }
         // A negative count, or no memory for the new table, fails here, before anything has changed.
         table_.makeNew(fieldCount);
-        d->state.DBOpen = false;
-        d->state.DBNew = true;
+        d->state.tableOpen = false;
+        d->state.tableNew = true;
     });
 }
 
 void Kardo::MoveFirst()
 {
     withinMemory([&] {
-        if (d->state.DBOpen) {
+        if (d->state.tableOpen) {
             moveDirect(1);
         }
     });
@@ -99,7 +99,7 @@ void Kardo::MoveFirst()
 void Kardo::MoveLast()
 {
     withinMemory([&] {
-        if (d->state.DBOpen) {
+        if (d->state.tableOpen) {
             moveDirect(table_.records());
         }
     });
@@ -109,7 +109,7 @@ void Kardo::MoveLast()
 void Kardo::MoveNext()
 {
     withinMemory([&] {
-        if (d->state.DBOpen) {
+        if (d->state.tableOpen) {
             moveDirect(clampToInteger(std::min<long long>(d->state.CurrentPosition + 1LL, table_.records())));
         }
     });
@@ -118,7 +118,7 @@ void Kardo::MoveNext()
 void Kardo::MovePrev()
 {
     withinMemory([&] {
-        if (d->state.DBOpen) {
+        if (d->state.tableOpen) {
             moveDirect(clampToInteger(std::max<long long>(d->state.CurrentPosition - 1LL, 1)));
         }
     });
@@ -127,7 +127,7 @@ void Kardo::MovePrev()
 void Kardo::MoveTo(Integer& number)
 {
     withinMemory([&] {
-        if (!d->state.DBOpen) {
+        if (!d->state.tableOpen) {
             return;
         }
         number = clampPosition(number, table_.records());

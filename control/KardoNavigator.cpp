@@ -162,12 +162,12 @@ std::u16string KardoNavigator::fieldLabel(int) const
 
 bool KardoNavigator::mayAdd() const
 {
-    return state.DBNew || state.DBOpen;
+    return state.tableNew || state.tableOpen;
 }
 
 bool KardoNavigator::mayEdit() const
 {
-    return state.DBOpen;
+    return state.tableOpen;
 }
 
 bool KardoNavigator::checkEditTarget()
@@ -193,8 +193,8 @@ void KardoNavigator::finishAdd()
     state.CurrentPosition = table_.records();
     control_.raiseChangePosition();
     control_.renumberLabel();
-    state.DBOpen = true;
-    state.DBNew = false;
+    state.tableOpen = true;
+    state.tableNew = false;
 }
 
 void KardoNavigator::finishEdit()
@@ -210,7 +210,7 @@ const NavigatorState& stateOf(const Kardo& control) noexcept
 
 void KardoNavigator::deleteCurrent()
 {
-    if (!state.DBOpen) {
+    if (!state.tableOpen) {
         return;
     }
     // The table keeps at least one record, so there is nothing to ask about.

@@ -17,10 +17,10 @@ struct NavigatorState {
     Integer CurrentPosition = 1;
     // The table is open for this control: it may move, edit, delete and save. Set by OpenDB()
     // and by the first record added after NewDB(), cleared by NewDB().
-    bool DBOpen = false;
+    bool tableOpen = false;
     // NewDB() made an empty table that this control may add records to; cleared by OpenDB()
     // and by the first record added.
-    bool DBNew = false;
+    bool tableNew = false;
 };
 
 // The navigator a control is to its bar and its entry dialog: the control's moves and texts,

@@ -28,7 +28,7 @@ std::vector<std::u16string> textsOf(std::span<const Variant> values)
 void Kardo::AddEntries(std::span<const Variant> values)
 {
     withinMemory([&] {
-        if (!d->state.DBNew && !d->state.DBOpen) {
+        if (!d->state.tableNew && !d->state.tableOpen) {
             return;
         }
         if (values.size() != static_cast<std::size_t>(table_.fields())) {
@@ -39,15 +39,15 @@ void Kardo::AddEntries(std::span<const Variant> values)
         table_.appendRecord(textsOf(values));
         raiseChangePosition();
         renumberLabel();
-        d->state.DBOpen = true;
-        d->state.DBNew = false;
+        d->state.tableOpen = true;
+        d->state.tableNew = false;
     });
 }
 
 void Kardo::EditEntries(std::span<const Variant> values)
 {
     withinMemory([&] {
-        if (!d->state.DBOpen) {
+        if (!d->state.tableOpen) {
             return;
         }
         if (values.size() != static_cast<std::size_t>(table_.fields())) {
@@ -64,7 +64,7 @@ void Kardo::EditEntries(std::span<const Variant> values)
 void Kardo::DeleteEntries()
 {
     withinMemory([&] {
-        if (!d->state.DBOpen) {
+        if (!d->state.tableOpen) {
             return;
         }
         if (site_.messageBox(u"Вы хотите удалить текущую запись?", MessageStyle::QuestionYesNoDefaultNo, u"Удаление") !=

@@ -21,9 +21,9 @@ struct Binding {
     Handler run;
 };
 
-void exportInto(Kardo& k, const Variant& dest)
+void exportInto(Kardo& k, const Variant& grid)
 {
-    if (std::shared_ptr<AutomationObject> object = coerceToObject(dest)) {
+    if (std::shared_ptr<AutomationObject> object = coerceToObject(grid)) {
         AutomationGrid grid(std::move(object));
         k.OperationWithFlexGrid(&grid);
     } else {
@@ -103,9 +103,9 @@ const Binding kBindings[] = {
      }},
     {u"MoveTo", MemberKind::Method,
      [](Kardo& k, std::span<Variant> a) {
-         Integer numer = coerceToInteger(a[0]);
-         k.MoveTo(numer);
-         a[0] = Variant(numer);
+         Integer number = coerceToInteger(a[0]);
+         k.MoveTo(number);
+         a[0] = Variant(number);
          return Variant();
      }},
     {u"OperationWithFlexGrid", MemberKind::Method,

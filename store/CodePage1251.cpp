@@ -19,8 +19,8 @@ void decodeOneByOne(const unsigned char* in, std::size_t size, char16_t* out) no
 }
 
 #ifdef KARDOVIA_DECODE_X86
-// Bytes below 0x80 are their own characters and 0xC0 to 0xFF are А to я in order; the 64
-// bytes between are looked up, 32 at a time, in two registers of the table.
+// Bytes below 0x80 are their own characters and 0xC0 to 0xFF are А to я in order; only the
+// 64 bytes between need the table, which two registers hold whole.
 __attribute__((target("avx512f,avx512bw"))) void decodeAvx512(const unsigned char* in, std::size_t size,
                                                               char16_t* out) noexcept
 {

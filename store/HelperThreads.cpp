@@ -98,13 +98,13 @@ void HelperThreads::serve() noexcept
         SharedWork* work = firstOffered_;
         ++work->helping_;
         guard.unlock();
-        // Each helper wakes two more, so that waking them all costs the offering thread one
-        // call and no helper waits for a crowd of others on the lock.
+        // The helpers are woken in a tree, two by each: waking them all costs the offering
+        // thread one call, and no helper waits for a crowd of others on the lock.
         offered_.notify_one();
         offered_.notify_one();
         work->help();
         guard.lock();
-        // Nothing of it is left to take, so no other helper need look at it.
+        // A work a helper is done with has nothing left to take: no other helper need find it.
         withdraw(*work);
         if (--work->helping_ == 0) {
             left_.notify_all();
@@ -143,7 +143,7 @@ HelperThreads::Offer::~Offer()
     helpers.withdraw(work_);
     guard.unlock();
     lookAgainAWhile([this] { return work_.helping_.load(std::memory_order_relaxed) == 0; });
-    // Taken again, so that whatever the helpers did is seen here before the offer ends.
+    // Under the lock, whatever the helpers did is seen here before the offer ends.
     guard.lock();
     helpers.left_.wait(guard, [this] { return work_.helping_ == 0; });
 }

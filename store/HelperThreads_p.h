@@ -33,17 +33,18 @@ class SharedWork {
 };
 
 // Threads kept for the life of the process that help whichever thread offers work, so that
-// no offer pays for starting them: one for each core besides the offering thread's, started at
-// the first offer, waiting on a condition between offers. The offering thread does its share
-// of the work too, so that the work gets done where no helper comes: where no thread could be
-// started, once the helpers have stopped, or in the child of a fork, which has none of them and
-// makes no offer (a helper of the parent may have held the lock at the fork). The pool itself
-// is never destroyed, since at exit other threads may still be offering work; at exit, or when
-// the library is unloaded, only the helpers stop and are joined, in the process that started
-// them, one still inside an offer first finishing the parts it took. A helper that runs out of
-// work, and a thread whose offer's helpers are still at it, look again for a moment before they
-// wait on the condition: a load makes its offers in a few rounds in quick succession, and
-// waking a waiting thread takes about as long as a round's work on a file of a few megabytes.
+// no offer pays for starting them. There is at most one helper for each core besides the
+// offering thread's; they start at the first offer and wait on a condition between offers.
+// Every offered work gets done even where no helper comes, because the offering thread does
+// its share too: where no thread could be started, once the helpers have stopped, and in the
+// child of a fork, which has no helpers and makes no offer (a helper of the parent may have
+// held the lock at the fork). The pool is never destroyed, since at exit other threads may
+// still be offering work; at exit, or when the library is unloaded, only the helpers stop and
+// are joined, in the process that started them, and a helper inside an offer stops only once
+// the parts it took are done. A helper out of work, and a thread whose offer's helpers are
+// still at it, look again for a moment before they wait: a load makes its offers in a few
+// rounds in quick succession, and waking a waiting thread takes about as long as a round's
+// work on a file of a few megabytes.
 class HelperThreads {
   public:
     // An offer for as long as it lives: whatever helper is free may join in the work, and the

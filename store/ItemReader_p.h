@@ -49,8 +49,8 @@ class ItemReader {
             text = text_.substr(open + 1, close - open - 1);
             pos_ = close + 1;
         } else {
-            // No quote closes the item before a separator: the next quote ends the text and
-            // the rest of the item is skipped.
+            // An item no quote closes before a separator: its text ends at the next quote, and
+            // what stands between that quote and the separator belongs to no cell.
             fellBack_ = true;
             const std::size_t quote = text_.find(u'"', open + 1);
             const std::size_t end = quote == std::u16string_view::npos ? text_.size() : quote;

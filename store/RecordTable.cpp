@@ -239,8 +239,8 @@ void RecordTable::squeezeIfWasteful() noexcept
     }
 }
 
-// Every text in use goes into one new block, followed by as much free room as there was, and
-// the old blocks go. Nothing changes when the new block cannot be had.
+// Afterwards every text in use lies in one block, with as much free room after it as there was
+// before, and no other block is kept. When the new block cannot be had the table is as it was.
 void RecordTable::squeeze()
 {
     auto block = std::make_unique_for_overwrite<char16_t[]>(usedText_ + roomLeft_);

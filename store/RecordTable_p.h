@@ -25,11 +25,11 @@ namespace kardovia {
 // table's observers, before it is made and once it is made (see TableObserver); one that fails
 // changed nothing and announced nothing. With no observer the announcing costs a test.
 //
-// Cell texts are kept in a few large blocks rather than one allocation each, since most cells
-// are short. A text is copied into the newest block; a table read from a file takes the whole
-// decoded file as one block and its cells point into it. A text that replaces another leaves
-// the old one in its block, and once such unused texts outweigh the ones in use they are
-// squeezed out.
+// Cell texts lie in a few large blocks rather than one allocation each, since most cells are
+// short: a written text in the newest block, the texts of a table read from a file in the
+// decoded file, which is one block of its own. A replaced text stays in its block unused; once
+// the unused texts outweigh the ones in use, and are more than a small table ever holds, the
+// texts in use are squeezed into one block where the memory allows.
 class RecordTable {
   public:
     RecordTable() = default;
@@ -97,10 +97,10 @@ class RecordTable {
     // for the want of it: a record can be written whole or not at all.
     void reserveText(std::span<const std::u16string> texts);
 
-    // Adds a record after the last one holding `texts`, one per field. Room for every text is
-    // made and the table grown before any is written, so the record is added whole or not at
-    // all; past 32767 records it is the overflow error, and texts for another number of fields
-    // the out-of-range error. Announced as an insertion.
+    // Adds a record after the last one holding `texts`, one per field, whole or not at all: the
+    // room for every text and the grown table are had before any text is written. Past 32767
+    // records it is the overflow error, and texts for another number of fields the
+    // out-of-range error. Announced as an insertion.
     void appendRecord(std::span<const std::u16string> texts);
     // Writes `texts`, one per field, over record `record`, whole or not at all; a record the
     // table does not count, or texts for another number of fields, fail before any cell is

@@ -77,7 +77,7 @@ const bool hasAvx512 = processorHasAvx512();
 std::uint64_t ClosingQuotes::inBlock(std::u16string_view text, std::size_t at) noexcept
 {
 #ifdef KARDOVIA_SCAN_X86
-    // The character after the block is looked at too.
+    // The wide ways read the character after the block, which must lie in the text.
     if (at + kBlock < text.size()) {
         return hasAvx512 ? inBlockAvx512(text, at) : inBlockSse2(text, at);
     }

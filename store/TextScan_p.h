@@ -14,9 +14,9 @@ namespace kardovia {
     return c == u',' || c == u'\r' || c == u'\n';
 }
 
-// The closing quotes of a text, double quotes that an item end or the end of the text follows,
-// found a block of 64 characters at a time: the block's are all found at once and kept, so
-// that the short items of one block cost one look between them.
+// The closing quotes of a text, double quotes that an item end or the end of the text follows.
+// The closing quotes of one block of 64 characters are known together and kept, so that the
+// short items of one block cost one look between them.
 class ClosingQuotes {
   public:
     static constexpr std::size_t kBlock = 64;

@@ -60,11 +60,13 @@ class EntryDialog {
 // than the screen are made as the window needs them (see EntryDialogWindow).
 void buildFieldRows(EntryDialogWindow& window, const Navigator& navigator, bool editing);
 
-// The add button: appends one record typed in the dialog. Refused silently unless DBNew or
-// DBOpen; afterwards the cursor stands on the last record, whichever button closed the dialog.
+// The add button: appends one record typed in the dialog. Refused silently unless the control's
+// table is new or open; afterwards the cursor stands on the last record, whichever button
+// closed the dialog.
 void openForAdd(Navigator& navigator);
 // The edit button: overwrites the current record with what is typed. Refused silently unless
-// DBOpen; a position that names no record is reported instead of opening the dialog.
+// the control's table is open; a position that names no record is reported instead of opening
+// the dialog.
 // Either is refused with a beep while the thread's dialog is open already.
 void openForEdit(Navigator& navigator);
 

@@ -85,9 +85,9 @@ void Direct_MoveTo(benchmark::State& state)
     KardoInterface& k = opaque(s.kardo);
     Integer target = 1;
     for (auto _ : state) {
-        Integer numer = static_cast<Integer>(target % 100 + 1);
-        k.MoveTo(numer);
-        benchmark::DoNotOptimize(numer);
+        Integer number = static_cast<Integer>(target % 100 + 1);
+        k.MoveTo(number);
+        benchmark::DoNotOptimize(number);
         ++target;
     }
 }
@@ -97,10 +97,10 @@ void ByName_MoveTo(benchmark::State& state)
     Subject s;
     Integer target = 1;
     for (auto _ : state) {
-        Variant numer(static_cast<Integer>(target % 100 + 1));
-        InvokeResult result = byName(s.dispatch, u"MoveTo", InvokeKind::Method, std::span<Variant>(&numer, 1));
+        Variant number(static_cast<Integer>(target % 100 + 1));
+        InvokeResult result = byName(s.dispatch, u"MoveTo", InvokeKind::Method, std::span<Variant>(&number, 1));
         benchmark::DoNotOptimize(result);
-        benchmark::DoNotOptimize(numer);
+        benchmark::DoNotOptimize(number);
         ++target;
     }
 }

@@ -163,7 +163,7 @@ TEST_F(Announcements, anObserversFailureNeitherFailsTheChangeNorSilencesTheOther
         kardo.AddEntries(u"a");
         EXPECT_EQ(kardo.Count(), 1);
         EXPECT_EQ(events, 1);
-        EXPECT_TRUE(stateOf(kardo).DBOpen);
+        EXPECT_TRUE(stateOf(kardo).tableOpen);
         ASSERT_EQ(observer.heard.size(), 2U);
         EXPECT_EQ(observer.heard[1].change, (TableChange{Kind::RecordsInserted, 1, 1}));
         removeTableObserver(failing);

@@ -10,8 +10,8 @@ TEST_F(ControlCore, startsAsPlacedOnAForm)
 {
     EXPECT_EQ(kardo.CurrentPosition(), 1);
     EXPECT_EQ(kardo.Caption(), u"Запись № 1");
-    EXPECT_FALSE(stateOf(kardo).DBOpen);
-    EXPECT_FALSE(stateOf(kardo).DBNew);
+    EXPECT_FALSE(stateOf(kardo).tableOpen);
+    EXPECT_FALSE(stateOf(kardo).tableNew);
     EXPECT_EQ(kardo.navigator().jumpText(), u"1");
     EXPECT_EQ(RecordPrefix.size(), 9u);
 }
@@ -21,8 +21,8 @@ TEST_F(ControlCore, newDbCreatesAnEmptyTableWithOneSlot)
     kardo.NewDB(3);
     EXPECT_EQ(kardo.CountFields(), 3);
     EXPECT_EQ(kardo.Count(), 0);
-    EXPECT_TRUE(stateOf(kardo).DBNew);
-    EXPECT_FALSE(stateOf(kardo).DBOpen);
+    EXPECT_TRUE(stateOf(kardo).tableNew);
+    EXPECT_FALSE(stateOf(kardo).tableOpen);
     EXPECT_EQ(kardo.Fields(1), Variant(u""));
     expectError(9, [&] { (void)table.read(1, 2); });
     kardo.MoveFirst();
@@ -39,7 +39,7 @@ TEST_F(ControlCore, newDbWithZeroFieldsShowsItsMessageAndKeepsTheTable)
     EXPECT_EQ(site.messages[0], (RecordingSite::Message{u"База данных не создана", 64, u"Ошибка!"}));
     EXPECT_EQ(kardo.Count(), 3);
     EXPECT_EQ(kardo.CountFields(), 2);
-    EXPECT_TRUE(stateOf(kardo).DBOpen);
+    EXPECT_TRUE(stateOf(kardo).tableOpen);
     kardo.MoveLast();
     EXPECT_EQ(kardo.Fields(2), Variant(u"2.3"));
 }
@@ -50,8 +50,8 @@ TEST_F(ControlCore, newDbWithNegativeCountFailsBeforeAnythingChanges)
     expectError(9, [&] { kardo.NewDB(-1); });
     EXPECT_EQ(kardo.CountFields(), 2);
     EXPECT_EQ(kardo.Count(), 3);
-    EXPECT_TRUE(stateOf(kardo).DBOpen);
-    EXPECT_FALSE(stateOf(kardo).DBNew);
+    EXPECT_TRUE(stateOf(kardo).tableOpen);
+    EXPECT_FALSE(stateOf(kardo).tableNew);
     EXPECT_EQ(kardo.Fields(1), Variant(u"1.1"));
 }
 

@@ -43,15 +43,15 @@ TEST_F(FileCommands, openReplacesTheTableRaisesTheEventThenOpens)
     kardo.NewDB(7);
     bool openDuringEvent = true;
     const auto cookie = kardo.connectChangePosition([&] {
-        openDuringEvent = stateOf(kardo).DBOpen;
+        openDuringEvent = stateOf(kardo).tableOpen;
         kardo.MoveLast(); // refused: the table is not open yet
     });
     kardo.OpenDB(file("t.txt", "2\r\n2\r\n\"A\"\r\n\"B\"\r\n\"\"\r\n\"C\"\r\n"));
     kardo.disconnectChangePosition(cookie);
     EXPECT_EQ(events, 1);
     EXPECT_FALSE(openDuringEvent);
-    EXPECT_TRUE(stateOf(kardo).DBOpen);
-    EXPECT_FALSE(stateOf(kardo).DBNew);
+    EXPECT_TRUE(stateOf(kardo).tableOpen);
+    EXPECT_FALSE(stateOf(kardo).tableNew);
     EXPECT_EQ(kardo.CountFields(), 2);
     EXPECT_EQ(kardo.Count(), 2);
     EXPECT_EQ(kardo.CurrentPosition(), 1);
@@ -112,8 +112,8 @@ TEST_P(FailedOpen, changesNothingAndRaisesNoEvent)
     EXPECT_EQ(kardo.Count(), 4);
     EXPECT_EQ(kardo.CountFields(), 2);
     EXPECT_EQ(kardo.CurrentPosition(), stateBefore.CurrentPosition);
-    EXPECT_EQ(stateOf(kardo).DBOpen, stateBefore.DBOpen);
-    EXPECT_EQ(stateOf(kardo).DBNew, stateBefore.DBNew);
+    EXPECT_EQ(stateOf(kardo).tableOpen, stateBefore.tableOpen);
+    EXPECT_EQ(stateOf(kardo).tableNew, stateBefore.tableNew);
     EXPECT_EQ(events, 0);
     EXPECT_TRUE(site.messages.empty());
 }
@@ -146,8 +146,8 @@ TEST_F(FileCommands, saveWritesTheTableAndConfirmsWithThePathAsPassed)
                                  {u"База данных сохранена в текстовом файле:\r\n" + path, 64, u"Сохранение базы"}}));
     EXPECT_EQ(events, 0);
     EXPECT_EQ(kardo.CurrentPosition(), before.CurrentPosition);
-    EXPECT_TRUE(stateOf(kardo).DBOpen);
-    EXPECT_FALSE(stateOf(kardo).DBNew);
+    EXPECT_TRUE(stateOf(kardo).tableOpen);
+    EXPECT_FALSE(stateOf(kardo).tableNew);
 
     kardo.SaveDB(path, false);
     EXPECT_EQ(site.messages.size(), 1U) << "no message without Msg";
@@ -187,7 +187,7 @@ TEST_F(FileCommands, anEmptyOpenTableSavesAndOpensAgain)
 {
     kardo.OpenDB(file("empty.txt", "2\r\n0\r\n"));
     EXPECT_EQ(kardo.Count(), 0);
-    EXPECT_TRUE(stateOf(kardo).DBOpen);
+    EXPECT_TRUE(stateOf(kardo).tableOpen);
     const auto path = pathText(folder / "again.txt");
     kardo.SaveDB(path, false);
     EXPECT_EQ(readBytes(folder / "again.txt"), "2\r\n0\r\n");
@@ -239,7 +239,7 @@ TEST_F(FileCommands, saveErrorsReachTheCallerWithoutAMessageAndChangeNothing)
         EXPECT_TRUE(site.messages.empty()) << c.what;
         EXPECT_EQ(cellsOf(table), before) << c.what;
         EXPECT_EQ(kardo.CurrentPosition(), 3) << c.what;
-        EXPECT_TRUE(stateOf(kardo).DBOpen) << c.what;
+        EXPECT_TRUE(stateOf(kardo).tableOpen) << c.what;
         EXPECT_EQ(events, 0) << c.what;
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "t.txt")) << "a name cut at its NUL must not be written";

@@ -152,8 +152,8 @@ TEST_F(GridExport, exportsTheSharedTableWhateverTheFlags)
     loader.NewDB(1);
     loader.AddEntries(u"first");
     loader.AddEntries(u"second");
-    ASSERT_FALSE(stateOf(kardo).DBOpen);
-    ASSERT_FALSE(stateOf(kardo).DBNew);
+    ASSERT_FALSE(stateOf(kardo).tableOpen);
+    ASSERT_FALSE(stateOf(kardo).tableNew);
 
     exportFrom(1);
     EXPECT_EQ(grid.rows, 3);

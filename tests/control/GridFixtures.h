@@ -84,9 +84,9 @@ class RecordingControl : public KardoInterface {
     Variant Fields(Integer index) const override { return control_.Fields(index); }
     std::u16string Caption() const override { return control_.Caption(); }
     void setCaption(const std::u16string& value) override { control_.setCaption(value); }
-    void NewDB(const Integer& nField) override { control_.NewDB(nField); }
+    void NewDB(const Integer& fieldCount) override { control_.NewDB(fieldCount); }
     void OpenDB(const std::u16string& path) override { control_.OpenDB(path); }
-    void SaveDB(const std::u16string& path, const bool& msg) override { control_.SaveDB(path, msg); }
+    void SaveDB(const std::u16string& path, const bool& showMessage) override { control_.SaveDB(path, showMessage); }
     void AddEntries(std::span<const Variant> values) override { control_.AddEntries(values); }
     void EditEntries(std::span<const Variant> values) override { control_.EditEntries(values); }
     void DeleteEntries() override { control_.DeleteEntries(); }
@@ -94,8 +94,8 @@ class RecordingControl : public KardoInterface {
     void MoveLast() override { control_.MoveLast(); }
     void MoveNext() override { control_.MoveNext(); }
     void MovePrev() override { control_.MovePrev(); }
-    void MoveTo(Integer& numer) override { control_.MoveTo(numer); }
-    void OperationWithFlexGrid(GridTarget* dest) override { control_.OperationWithFlexGrid(dest); }
+    void MoveTo(Integer& number) override { control_.MoveTo(number); }
+    void OperationWithFlexGrid(GridTarget* grid) override { control_.OperationWithFlexGrid(grid); }
 
   private:
     KardoInterface& control_;

@@ -78,16 +78,16 @@ TEST_F(Navigation, moveToWritesTheClampedValueBackAndIntoTheJumpBox)
 {
     struct Case {
         int records;
-        Integer numer;
+        Integer asked;
         Integer written;
     };
     for (const Case c :
          {Case{5, 0, 1}, {5, 99, 5}, {5, -7, 1}, {3, 40, 3}, {5, 4, 4}, {5, kIntegerMax, 5}, {5, kIntegerMin, 1}}) {
         table = RecordTable{};
         openTable(1, c.records);
-        Integer numer = c.numer;
-        kardo.MoveTo(numer);
-        EXPECT_EQ(numer, c.written) << c.numer;
+        Integer number = c.asked;
+        kardo.MoveTo(number);
+        EXPECT_EQ(number, c.written) << c.asked;
         EXPECT_EQ(kardo.CurrentPosition(), c.written);
         EXPECT_EQ(kardo.navigator().jumpText(), u16(c.written));
         EXPECT_EQ(events, 1);
@@ -96,9 +96,9 @@ TEST_F(Navigation, moveToWritesTheClampedValueBackAndIntoTheJumpBox)
 
 TEST_F(Navigation, moveToWithoutAnOpenTableKeepsTheVariable)
 {
-    Integer numer = 40;
-    kardo.MoveTo(numer);
-    EXPECT_EQ(numer, 40);
+    Integer number = 40;
+    kardo.MoveTo(number);
+    EXPECT_EQ(number, 40);
     EXPECT_EQ(kardo.navigator().jumpText(), u"1");
 }
 
@@ -109,9 +109,9 @@ TEST_F(Navigation, moveLastOnAnOpenTableWithNoRecordsGivesZero)
     other.NewDB(1); // the shared table is now empty while this control stays open
     kardo.MoveLast();
     EXPECT_EQ(kardo.CurrentPosition(), 0);
-    Integer numer = 5;
-    kardo.MoveTo(numer);
-    EXPECT_EQ(numer, 0);
+    Integer number = 5;
+    kardo.MoveTo(number);
+    EXPECT_EQ(number, 0);
 }
 
 // The sink runs after the position is set and before the label is refreshed.

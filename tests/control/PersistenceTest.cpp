@@ -14,8 +14,8 @@ TEST_F(Persistence, aControlNewOnAFormStartsAtOneWithItsDesignedCaption)
     initNew(kardo);
     EXPECT_EQ(kardo.CurrentPosition(), 1);
     EXPECT_EQ(kardo.Caption(), u"Запись № 1");
-    EXPECT_FALSE(stateOf(kardo).DBOpen);
-    EXPECT_FALSE(stateOf(kardo).DBNew);
+    EXPECT_FALSE(stateOf(kardo).tableOpen);
+    EXPECT_FALSE(stateOf(kardo).tableNew);
     EXPECT_TRUE(site.notifications.empty());
 }
 
@@ -90,8 +90,8 @@ TEST_F(Persistence, aLoadedControlOpensNoTable)
     Kardo loaded(loadSite, table);
     MemoryPropertyBag bag;
     loadProperties(loaded, bag);
-    EXPECT_FALSE(stateOf(loaded).DBOpen);
-    EXPECT_FALSE(stateOf(loaded).DBNew);
+    EXPECT_FALSE(stateOf(loaded).tableOpen);
+    EXPECT_FALSE(stateOf(loaded).tableNew);
     loaded.MoveLast();
     EXPECT_EQ(loaded.CurrentPosition(), 1);
 }

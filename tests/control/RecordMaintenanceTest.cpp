@@ -24,8 +24,8 @@ TEST_F(RecordMaintenance, addEntriesAppendsWithoutMovingTheCursor)
     kardo.NewDB(2);
     kardo.AddEntries(u"Иванов", 42);
     EXPECT_EQ(kardo.Count(), 1);
-    EXPECT_TRUE(stateOf(kardo).DBOpen);
-    EXPECT_FALSE(stateOf(kardo).DBNew);
+    EXPECT_TRUE(stateOf(kardo).tableOpen);
+    EXPECT_FALSE(stateOf(kardo).tableNew);
     EXPECT_EQ(events, 1);
     EXPECT_EQ(kardo.CurrentPosition(), 1);
     EXPECT_EQ(table.read(1, 1), u"Иванов");
@@ -45,7 +45,7 @@ TEST_F(RecordMaintenance, addEntriesRaisesTheEventBeforeTheTableOpens)
     kardo.NewDB(1);
     bool openDuringEvent = true;
     kardo.connectChangePosition([&] {
-        openDuringEvent = stateOf(kardo).DBOpen;
+        openDuringEvent = stateOf(kardo).tableOpen;
         kardo.MoveLast(); // refused: the table is not open yet
     });
     kardo.AddEntries(u"a");
@@ -151,8 +151,8 @@ TEST_F(RecordMaintenance, flagTransitions)
         table = RecordTable{};
         Kardo control(site, table);
         c.run(control);
-        EXPECT_EQ(stateOf(control).DBOpen, c.open) << c.operation;
-        EXPECT_EQ(stateOf(control).DBNew, c.isNew) << c.operation;
+        EXPECT_EQ(stateOf(control).tableOpen, c.open) << c.operation;
+        EXPECT_EQ(stateOf(control).tableNew, c.isNew) << c.operation;
     }
 }
 
@@ -200,8 +200,8 @@ TEST_F(RecordMaintenance, valueWithoutTextLeavesEverythingAsBefore)
     fresh.NewDB(2);
     expectError(94, [&] { fresh.AddEntries(Variant::null(), u"b"); });
     EXPECT_EQ(fresh.Count(), 0);
-    EXPECT_TRUE(stateOf(fresh).DBNew);
-    EXPECT_FALSE(stateOf(fresh).DBOpen);
+    EXPECT_TRUE(stateOf(fresh).tableNew);
+    EXPECT_FALSE(stateOf(fresh).tableOpen);
 }
 
 TEST_F(RecordMaintenance, deleteAsksThenRemovesTheCurrentRecord)

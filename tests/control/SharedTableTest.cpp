@@ -19,14 +19,14 @@ TEST_F(SharedTable, twoControlsOnOneThreadShareTheTableNotTheCursor)
     RecordingSite otherSite;
     Kardo other(otherSite);
     EXPECT_EQ(other.Count(), 3);
-    EXPECT_FALSE(stateOf(other).DBOpen);
+    EXPECT_FALSE(stateOf(other).tableOpen);
     EXPECT_EQ(other.CurrentPosition(), 1);
     EXPECT_EQ(other.Fields(2), Variant(u"2.1"));
 
     other.NewDB(4);
     EXPECT_EQ(kardo.CountFields(), 4);
     EXPECT_EQ(kardo.Count(), 0);
-    EXPECT_TRUE(stateOf(kardo).DBOpen) << "the other control's flags are untouched";
+    EXPECT_TRUE(stateOf(kardo).tableOpen) << "the other control's flags are untouched";
     EXPECT_EQ(kardo.CurrentPosition(), 3);
 }
 

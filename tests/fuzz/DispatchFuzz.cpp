@@ -147,14 +147,12 @@ class Session {
   public:
     explicit Session(std::span<const std::uint8_t> bytes) : input_(bytes)
     {
-        sharedTable() = RecordTable{};
         for (int c = 0; c < kControls; ++c) {
-            controls_[c] = std::make_unique<Kardo>(sites_[c]);
+            controls_[c] = std::make_unique<Kardo>(sites_[c], table_);
             dispatches_[c] = std::make_shared<KardoDispatch>(*controls_[c]);
             dispatches_[c]->advise(std::make_shared<Sink>(*this));
         }
     }
-    ~Session() { sharedTable() = RecordTable{}; }
 
     void run()
     {
@@ -302,7 +300,7 @@ class Session {
     // The counts within the cells, and every control's current record readable or refused.
     void checkTable()
     {
-        const RecordTable& table = sharedTable();
+        const RecordTable& table = table_;
         if (table.fields() < 0 || table.records() < 0) {
             fault("a negative count");
         }
@@ -326,6 +324,8 @@ class Session {
     }
 
     Input input_;
+    // The one table the controls share, the session's own.
+    RecordTable table_;
     std::array<QuietSite, kControls> sites_;
     std::array<std::unique_ptr<Kardo>, kControls> controls_;
     std::array<std::shared_ptr<KardoDispatch>, kControls> dispatches_;

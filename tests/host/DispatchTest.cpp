@@ -180,11 +180,11 @@ TEST_F(Dispatch, moveToWritesTheClampedPositionBackIntoItsArgument)
     struct Case {
         const char* name;
         bool open;
-        Variant numer;
+        Variant argument;
         Variant writtenBack;
     };
     const Case cases[] = {
-        {"table not open", false, Variant(std::int32_t(40)), Variant(Integer(40))}, // first: DBOpen stays set
+        {"table not open", false, Variant(std::int32_t(40)), Variant(Integer(40))}, // first: tableOpen stays set
         {"beyond the table", true, Variant(std::int32_t(40)), Variant(Integer(3))},
         {"below the table", true, Variant(Integer(-4)), Variant(Integer(1))},
         {"text", true, Variant(u"2"), Variant(Integer(2))},
@@ -195,7 +195,7 @@ TEST_F(Dispatch, moveToWritesTheClampedPositionBackIntoItsArgument)
         if (c.open) {
             openTable(1, 3);
         }
-        std::vector<Variant> args{c.numer};
+        std::vector<Variant> args{c.argument};
         EXPECT_TRUE(call(u"MoveTo", InvokeKind::Method, args).ok()) << c.name;
         EXPECT_EQ(args[0], c.writtenBack) << c.name;
         EXPECT_EQ(kardo.CurrentPosition(), c.open ? c.writtenBack.get<Integer>() : 1) << c.name;
@@ -208,7 +208,7 @@ TEST_F(Dispatch, byReferenceArgumentsOtherThanNumerAreOnlyRead)
     EXPECT_TRUE(call(u"NewDB", InvokeKind::Method, fields).ok());
     EXPECT_EQ(fields[0], Variant(u"2"));
     EXPECT_EQ(kardo.CountFields(), 2);
-    EXPECT_TRUE(stateOf(kardo).DBNew);
+    EXPECT_TRUE(stateOf(kardo).tableNew);
 }
 
 TEST_F(Dispatch, entryListsTakeAnyNumberOfValues)
@@ -269,7 +269,7 @@ TEST_F(Dispatch, saveAndOpenByNameReachTheFile)
     std::vector<Variant> openArgs{Variant(path)};
     EXPECT_TRUE(otherDispatch.invoke(KardoDispId::OpenDB, InvokeKind::Method, openArgs).ok());
     EXPECT_EQ(other.Count(), 2);
-    EXPECT_TRUE(stateOf(other).DBOpen);
+    EXPECT_TRUE(stateOf(other).tableOpen);
     EXPECT_EQ(table.read(2, 2), u"2.2");
 
     std::vector<Variant> missing{Variant(path + u".missing")};

@@ -197,7 +197,6 @@ class RandomCalls : public TemporaryFolderTest {
         // A value given as a file name may be relative: it names a file in the test's folder.
         workingFolder_ = std::filesystem::current_path();
         std::filesystem::current_path(folder);
-        sharedTable() = RecordTable{};
         if (const char* steps = std::getenv("KARDOVIA_RANDOM_STEPS")) {
             steps_ = std::stoi(steps);
         }
@@ -207,7 +206,7 @@ class RandomCalls : public TemporaryFolderTest {
         random_.seed(seed_);
         for (int c = 0; c < kControls; ++c) {
             sites_.push_back(std::make_unique<AnsweringSite>(*this));
-            controls_.push_back(std::make_unique<Kardo>(*sites_.back()));
+            controls_.push_back(std::make_unique<Kardo>(*sites_.back(), table_));
             dispatches_.push_back(std::make_shared<KardoDispatch>(*controls_.back()));
             dispatches_.back()->advise(std::make_shared<Sink>(*this, c));
         }
@@ -228,7 +227,6 @@ class RandomCalls : public TemporaryFolderTest {
     {
         dispatches_.clear();
         controls_.clear();
-        sharedTable() = RecordTable{};
         std::filesystem::current_path(workingFolder_);
         TemporaryFolderTest::TearDown();
     }
@@ -356,7 +354,7 @@ class RandomCalls : public TemporaryFolderTest {
             }
             return args;
         }
-        const int records = sharedTable().records();
+        const int records = table_.records();
         switch (member.member) {
         case Member::PositionPut:
         case Member::Fields:
@@ -375,9 +373,8 @@ class RandomCalls : public TemporaryFolderTest {
         case Member::AddEntries:
         case Member::EditEntries:
             // A table of many fields is given too few values, and refuses them.
-            for (int n = sharedTable().fields() > 8
-                             ? pick(0, 3)
-                             : std::max(0, sharedTable().fields() + (chance(0.2) ? pick(-1, 1) : 0));
+            for (int n = table_.fields() > 8 ? pick(0, 3)
+                                             : std::max(0, table_.fields() + (chance(0.2) ? pick(-1, 1) : 0));
                  n > 0; --n) {
                 args.push_back(chance(0.7) ? Variant(u"текст " + decimal(static_cast<Integer>(pick(0, 99))))
                                            : anyValue());
@@ -550,10 +547,10 @@ class RandomCalls : public TemporaryFolderTest {
             }
             break;
         case Member::MoveTo: {
-            const Integer numer = coerceToInteger(args[0]);
-            frame.expectedWrittenBack = Variant(numer);
+            const Integer number = coerceToInteger(args[0]);
+            frame.expectedWrittenBack = Variant(number);
             if (control.open) {
-                const Integer clamped = static_cast<Integer>(clampPosition(numer, table.records));
+                const Integer clamped = static_cast<Integer>(clampPosition(number, table.records));
                 frame.expectedWrittenBack = Variant(clamped);
                 moveTo(clamped);
             }
@@ -584,7 +581,7 @@ class RandomCalls : public TemporaryFolderTest {
         for (const auto& frame : frames_) {
             walking[frame->control] = walking[frame->control] || frame->member->member == Member::Export;
         }
-        const RecordTable& table = sharedTable();
+        const RecordTable& table = table_;
         const TableModel& expected = model_.table;
         ASSERT_EQ(table.fields(), expected.fields) << where();
         ASSERT_EQ(table.records(), expected.records) << where();
@@ -604,8 +601,8 @@ class RandomCalls : public TemporaryFolderTest {
             if (!walking[c]) {
                 ASSERT_EQ(control.CurrentPosition(), seen.position) << where() << "control " << c;
             }
-            ASSERT_EQ(stateOf(control).DBOpen, seen.open) << where() << "control " << c;
-            ASSERT_EQ(stateOf(control).DBNew, seen.isNew) << where() << "control " << c;
+            ASSERT_EQ(stateOf(control).tableOpen, seen.open) << where() << "control " << c;
+            ASSERT_EQ(stateOf(control).tableNew, seen.isNew) << where() << "control " << c;
             ASSERT_EQ(toUtf8(control.Caption()), toUtf8(seen.caption)) << where() << "control " << c;
         }
     }
@@ -802,6 +799,8 @@ class RandomCalls : public TemporaryFolderTest {
     std::mt19937 random_;
     int stepNumber_ = 0;
     std::string callText_;
+    // The one table the three controls share, the test's own.
+    RecordTable table_;
     std::vector<std::unique_ptr<AnsweringSite>> sites_;
     std::vector<std::unique_ptr<Kardo>> controls_;
     std::vector<std::shared_ptr<KardoDispatch>> dispatches_;

@@ -441,7 +441,7 @@ class EntryDialogTest : public QObject {
         QCOMPARE(kardo_->Count(), written ? 3 : 2);
         QCOMPARE(kardo_->CurrentPosition(), kardo_->Count());
         QCOMPARE(events.count(), 1);
-        QVERIFY(stateOf(kardo_->control()).DBOpen);
+        QVERIFY(stateOf(kardo_->control()).tableOpen);
         QCOMPARE(child<QLabel>(*kardo_, "lblNum").text(), QStringLiteral("Запись № %1").arg(kardo_->Count()));
         if (written) {
             // Stored exactly as typed: blanks kept, an empty box an empty text.
@@ -462,8 +462,8 @@ class EntryDialogTest : public QObject {
         QCOMPARE(kardo_->Count(), 0);
         QCOMPARE(kardo_->CurrentPosition(), 0);
         QCOMPARE(events.count(), 1);
-        QVERIFY(stateOf(kardo_->control()).DBOpen);
-        QVERIFY(!stateOf(kardo_->control()).DBNew);
+        QVERIFY(stateOf(kardo_->control()).tableOpen);
+        QVERIFY(!stateOf(kardo_->control()).tableNew);
     }
 
     void shouldEditCurrentRecord_data() { closingRows(); }
@@ -520,7 +520,7 @@ class EntryDialogTest : public QObject {
         QVERIFY(!opened);
         QCOMPARE(events.count(), 0);
         QVERIFY(log_.messages.empty());
-        QCOMPARE(stateOf(kardo_->control()).DBNew, afterNewDb);
+        QCOMPARE(stateOf(kardo_->control()).tableNew, afterNewDb);
     }
 
     void shouldKeepModeAndRecordBetweenOpenings()
@@ -559,8 +559,8 @@ class EntryDialogTest : public QObject {
     void shouldShareTableAndDialogBetweenControlsOnOneForm()
     {
         openTable(*kardo_, 2, 3);
-        other_->MoveNext(); // DBOpen is False there: nothing moves
-        QVERIFY(!stateOf(other_->control()).DBOpen);
+        other_->MoveNext(); // its table is not open: nothing moves
+        QVERIFY(!stateOf(other_->control()).tableOpen);
         QCOMPARE(other_->Count(), 3);
 
         kardo_->MoveLast();
@@ -656,8 +656,8 @@ class EntryDialogTest : public QObject {
         // A refused ОК changes nothing at all: no move, no event, the flags as they were.
         QCOMPARE(kardo_->CurrentPosition(), 1);
         QCOMPARE(events.count(), 0);
-        QVERIFY(stateOf(kardo_->control()).DBNew);
-        QVERIFY(!stateOf(kardo_->control()).DBOpen);
+        QVERIFY(stateOf(kardo_->control()).tableNew);
+        QVERIFY(!stateOf(kardo_->control()).tableOpen);
     }
 
     void shouldEditTheRecordItWasOpenedFor_data()
@@ -750,7 +750,7 @@ class EntryDialogTest : public QObject {
         QCOMPARE(tableContents(), records);
         QCOMPARE(contents(model), records);
         QCOMPARE(events.count(), refused ? 0 : 1);
-        QCOMPARE(stateOf(kardo_->control()).DBNew, refused);
+        QCOMPARE(stateOf(kardo_->control()).tableNew, refused);
         if (refused) {
             expectRefusal(QStringLiteral("Число полей таблицы изменилось!\r\nЗапись не добавлена!"));
         } else {

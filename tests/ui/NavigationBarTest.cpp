@@ -695,9 +695,9 @@ class NavigationBarTest : public QObject {
         surface.MoveNext();
         surface.MovePrev();
         QCOMPARE(surface.CurrentPosition(), 1);
-        Integer numer = 40;
-        surface.MoveTo(numer);
-        QCOMPARE(numer, 2);
+        Integer number = 40;
+        surface.MoveTo(number);
+        QCOMPARE(number, 2);
         QCOMPARE(box().text(), QStringLiteral("2"));
         surface.setCurrentPosition(1);
         surface.setCaption(u"Другая");
