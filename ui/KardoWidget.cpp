@@ -110,14 +110,14 @@ QString KardoWidget::captionText() const
     return toQString(d->control.Caption());
 }
 
-void KardoWidget::setCaptionText(const QString& New_Caption)
+void KardoWidget::setCaptionText(const QString& caption)
 {
-    d->control.setCaption(toU16(New_Caption));
+    d->control.setCaption(toU16(caption));
 }
 
-void KardoWidget::setCaption(const QString& New_Caption)
+void KardoWidget::setCaption(const QString& caption)
 {
-    setCaptionText(New_Caption);
+    setCaptionText(caption);
 }
 
 void KardoWidget::initNew()

@@ -78,9 +78,9 @@ class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, private KardoWidgetS
     [[nodiscard]] QString captionText() const;
     /// Sets the caption, as setCaption(const std::u16string&) does: the label shows it, the
     /// container is notified of "Caption", and captionChanged() follows when it differs.
-    void setCaption(const QString& New_Caption);
+    void setCaption(const QString& caption);
     /// The same as setCaption(const QString&).
-    void setCaptionText(const QString& New_Caption);
+    void setCaptionText(const QString& caption);
 
     /// Placed new on a form at design time: position 1, the caption kept (see
     /// kardovia::initNew()).
