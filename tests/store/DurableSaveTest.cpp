@@ -2,7 +2,7 @@
 // the user may not write.
 #include "store/TableFile_p.h"
 
-#include "TableFileSupport.h"
+#include "SaveSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -68,18 +68,8 @@ TEST_F(DurableSave, aProcessKilledWhileSavingLeavesTheOldOrTheNewFile)
     int sawOld = 0;
     int sawNew = 0;
     for (int round = 0; round < 60; ++round) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Saves the two versions in turn until it is killed.
-            for (unsigned k = 0;; ++k) {
-                writeTableFile(pathText(path), k % 2 == 0 ? newTable : oldTable);
-            }
-        }
-        ::usleep(static_cast<useconds_t>(delayMicroseconds(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        const int status =
+            killWhileSaving(path, newTable, oldTable, std::chrono::microseconds(delayMicroseconds(random)));
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended on its own";
 
         const std::string bytes = readBytes(path);

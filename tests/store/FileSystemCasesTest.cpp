@@ -6,7 +6,7 @@
 #include "platform/DurableFile_p.h"
 #include "store/TableFile_p.h"
 
-#include "TableFileSupport.h"
+#include "SaveSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +30,6 @@ namespace fs = std::filesystem;
 constexpr unsigned kSecondsPerCase = 10;
 const std::string kOldBytes = "1\r\n1\r\n\"old\"\r\n";
 const std::string kNewBytes = "1\r\n1\r\n\"new\"\r\n";
-
-// Who runs the operation, when not the test's own user.
-struct Identity {
-    uid_t uid;
-    gid_t gid;
-    std::vector<gid_t> groups;
-};
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kStaff = 50;
@@ -298,8 +291,7 @@ Outcome runInChild(const FileCase& c, const fs::path& path)
         const rlimit memory{rlim_t(4) << 30, rlim_t(4) << 30};
         ::setrlimit(RLIMIT_AS, &memory);
 #endif
-        if (c.as && (::setgroups(c.as->groups.size(), c.as->groups.data()) != 0 || ::setgid(c.as->gid) != 0 ||
-                     ::setuid(c.as->uid) != 0)) {
+        if (c.as && !become(*c.as)) {
             ::_exit(250);
         }
         try {

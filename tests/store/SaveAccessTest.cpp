@@ -5,7 +5,7 @@
 #include "platform/DurableFile_p.h"
 #include "store/TableFile_p.h"
 
-#include "TableFileSupport.h"
+#include "SaveSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,8 @@ struct Person {
     uid_t uid;
     gid_t gid;
     std::vector<gid_t> groups;
+
+    [[nodiscard]] Identity identity() const { return {uid, gid, groups}; }
 };
 
 constexpr gid_t kStaff = 50;
@@ -56,8 +58,7 @@ template <class Body> int asPerson(const Person& person, Body body)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgroups(person.groups.size(), person.groups.data()) != 0 || ::setgid(person.gid) != 0 ||
-            ::setuid(person.uid) != 0) {
+        if (!become(person.identity())) {
             ::_exit(250);
         }
         ::_exit(body());
@@ -278,21 +279,8 @@ TEST_F(AsOtherUsers, aGroupMemberKilledWhileSavingLeavesTheOldOrTheNewFileWithIt
     std::mt19937 random(20261225);
     std::uniform_int_distribution<int> delayMicroseconds(0, 30000);
     for (int round = 0; round < 20; ++round) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (::setgroups(kSaver.groups.size(), kSaver.groups.data()) != 0 || ::setgid(kSaver.gid) != 0 ||
-                ::setuid(kSaver.uid) != 0) {
-                ::_exit(250);
-            }
-            for (unsigned k = 0;; ++k) {
-                writeTableFile(pathText(path), k % 2 == 0 ? newTable : oldTable);
-            }
-        }
-        ::usleep(static_cast<useconds_t>(delayMicroseconds(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        const int status = killWhileSaving(path, newTable, oldTable,
+                                           std::chrono::microseconds(delayMicroseconds(random)), kSaver.identity());
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended on its own: " << WEXITSTATUS(status);
 
         const std::string bytes = readBytes(path);
