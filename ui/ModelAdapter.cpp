@@ -1,0 +1,133 @@
+#include "ui/ModelAdapter.h"
+
+#include <QAbstractItemModel>
+
+namespace kardovia {
+
+ModelAdapter::ModelAdapter(QAbstractItemModel* model, QObject* parent) : QObject(parent), model_(model) {}
+
+ModelAdapter::~ModelAdapter() = default;
+
+QAbstractItemModel* ModelAdapter::model() const noexcept
+{
+    return model_;
+}
+
+QModelIndex ModelAdapter::rootIndex() const
+{
+    return root_;
+}
+
+void ModelAdapter::setRootIndex(const QModelIndex& root)
+{
+    root_ = root;
+}
+
+ModelAdapter::RowState ModelAdapter::rowState(int /*row*/) const
+{
+    return RowState::Stored;
+}
+
+bool ModelAdapter::holdsChanges() const
+{
+    return false;
+}
+
+bool ModelAdapter::hasPendingChanges() const
+{
+    return false;
+}
+
+int ModelAdapter::insertRecord(int row, const QList<QVariant>& values, ModelFailure& failure)
+{
+    if (!model_->insertRows(row, 1, root_)) {
+        failure.kind = ModelFailure::Kind::ReadOnly;
+        return -1;
+    }
+    for (int column = 0; column < values.size(); ++column) {
+        if (values[column].isValid() && !model_->setData(model_->index(row, column, root_), values[column])) {
+            failure.kind = ModelFailure::Kind::Rejected;
+            failure.field = model_->headerData(column, Qt::Horizontal).toString();
+            model_->removeRows(row, 1, root_);
+            return -1;
+        }
+    }
+    return row;
+}
+
+bool ModelAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, ModelFailure& failure)
+{
+    QMap<int, QVariant> written; // column to the value it had, to put back
+    for (auto change = changes.begin(); change != changes.end(); ++change) {
+        const QModelIndex cell = model_->index(row, change.key(), root_);
+        const QVariant before = cell.data(Qt::EditRole);
+        if (!model_->setData(cell, change.value())) {
+            failure.kind = (model_->flags(cell) & Qt::ItemIsEditable) ? ModelFailure::Kind::Rejected
+                                                                      : ModelFailure::Kind::ReadOnly;
+            failure.field = model_->headerData(change.key(), Qt::Horizontal).toString();
+            for (auto undo = written.begin(); undo != written.end(); ++undo) {
+                model_->setData(model_->index(row, undo.key(), root_), undo.value());
+            }
+            return false;
+        }
+        written.insert(change.key(), before);
+    }
+    return true;
+}
+
+bool ModelAdapter::removeRecord(int row, ModelFailure& failure)
+{
+    if (!model_->removeRows(row, 1, root_)) {
+        failure.kind = ModelFailure::Kind::ReadOnly;
+        return false;
+    }
+    return true;
+}
+
+bool ModelAdapter::leaveRow(int /*row*/, ModelFailure& /*failure*/)
+{
+    return true;
+}
+
+bool ModelAdapter::submitAll(ModelFailure& failure)
+{
+    if (!model_->submit()) {
+        failure.kind = ModelFailure::Kind::Rejected;
+        return false;
+    }
+    return true;
+}
+
+void ModelAdapter::revertAll()
+{
+    model_->revert();
+}
+
+QVariant ModelAdapter::keyOf(int /*row*/) const
+{
+    return {};
+}
+
+int ModelAdapter::rowOf(const QVariant& /*key*/)
+{
+    return -1;
+}
+
+QVariant ModelAdapter::lastInsertedKey() const
+{
+    return {};
+}
+
+QMetaType ModelAdapter::columnType(int column) const
+{
+    const int rows = model_->rowCount(root_);
+    for (int row = 0; row < rows; ++row) {
+        const QVariant value = model_->index(row, column, root_).data(Qt::EditRole);
+        if (value.isValid() && !value.isNull()) {
+            return value.metaType();
+        }
+    }
+    return {};
+}
+
+} // namespace kardovia

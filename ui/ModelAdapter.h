@@ -1,0 +1,138 @@
+#pragma once
+
+/// \file
+/// kardovia::ModelAdapter, what a ModelNavigator asks of a model beyond QAbstractItemModel, and
+/// kardovia::ModelFailure, what it tells when an operation fails.
+
+#include <kardovia/WidgetsExport.h>
+
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QString>
+#include <QVariant>
+
+class QAbstractItemModel;
+
+namespace kardovia {
+
+/// An operation of a navigator that failed, and why: what its failure signal carries and its
+/// message box shows.
+struct KARDOVIA_WIDGETS_EXPORT ModelFailure {
+    /// What the user or the host asked for.
+    enum class Operation {
+        Move,   ///< leaving the current record, which had to be stored first
+        Add,    ///< adding a record
+        Edit,   ///< changing the current record
+        Delete, ///< deleting the current record
+        Submit, ///< storing every pending change
+        Revert, ///< dropping every pending change
+        Fetch   ///< reading further rows of a model that fetches on demand
+    };
+    /// Why it failed, as far as the model or its driver tells.
+    enum class Kind {
+        Rejected,       ///< the model refused and gave no reason
+        ReadOnly,       ///< the model does not let this be changed
+        Constraint,     ///< a rule of the data: a unique value, a required field, a reference
+        ConnectionLost, ///< the data's connection broke
+        Conflict,       ///< another writer got there first: a lock or a serialization failure
+        Cancelled,      ///< the user stopped it
+        Other           ///< any other error the driver reports
+    };
+
+    /// What failed.
+    Operation operation = Operation::Edit;
+    /// Why.
+    Kind kind = Kind::Rejected;
+    /// The row the operation was about, 0-based in the navigator's model; -1 for none.
+    int row = -1;
+    /// The field or constraint the failure names, when the driver names one; empty otherwise.
+    QString field;
+    /// The driver's own code (SQLite's extended result code, PostgreSQL's SQLSTATE); empty when
+    /// there is none.
+    QString nativeCode;
+    /// The driver's own text, shown below the message.
+    QString detail;
+    /// What the user is told, in Russian: the navigator fills it in from the rest.
+    QString message;
+};
+
+/// What a ModelNavigator asks of its model beyond QAbstractItemModel: how to add, change and
+/// remove a record, what is pending and how to store or drop it, and the key that names a
+/// record across a reset. Every member has a default that serves any model whose changes reach
+/// it at once; an adapter of a model with its own rules (a database table, say) overrides them.
+///
+/// The adapter works in rows of model(), the model the navigator navigates (under its root
+/// index). Each member that can fail fills `failure`'s kind, field, native code and detail and
+/// returns false; the navigator fills in the operation, the row and the message.
+class KARDOVIA_WIDGETS_EXPORT ModelAdapter : public QObject {
+    Q_OBJECT
+
+  public:
+    /// An adapter of `model`, a child of `parent`.
+    explicit ModelAdapter(QAbstractItemModel* model, QObject* parent = nullptr);
+    ~ModelAdapter() override;
+
+    /// The model the navigator navigates.
+    [[nodiscard]] QAbstractItemModel* model() const noexcept;
+    /// The parent of the records' rows; the navigator sets it with its root index.
+    [[nodiscard]] QModelIndex rootIndex() const;
+    /// Sets the parent of the records' rows.
+    void setRootIndex(const QModelIndex& root);
+
+    /// Where a row stands against what is stored.
+    enum class RowState {
+        Stored,   ///< as stored
+        Inserted, ///< added, not stored yet
+        Changed,  ///< changed, not stored yet
+        Removed   ///< deleted, not stored yet: still shown until the changes are stored
+    };
+    /// Default: Stored.
+    [[nodiscard]] virtual RowState rowState(int row) const;
+    /// Whether changes wait for submitAll() rather than reaching the data at once. Default: false.
+    [[nodiscard]] virtual bool holdsChanges() const;
+    /// Whether anything waits to be stored. Default: false.
+    [[nodiscard]] virtual bool hasPendingChanges() const;
+
+    /// Adds a record at `row` with `values`, one per column (an invalid value leaves the
+    /// column's default). Returns the row it stands at, or -1 with nothing added. Default:
+    /// insertRows() and setData() on each valid value, the row removed again when one fails.
+    [[nodiscard]] virtual int insertRecord(int row, const QList<QVariant>& values, ModelFailure& failure);
+    /// Writes `changes` (column to value) into `row`: all or none. Default: setData() on each,
+    /// the values written before a failing one put back.
+    [[nodiscard]] virtual bool updateRecord(int row, const QMap<int, QVariant>& changes, ModelFailure& failure);
+    /// Deletes the record at `row`. Default: removeRows().
+    [[nodiscard]] virtual bool removeRecord(int row, ModelFailure& failure);
+
+    /// Stores what is pending on `row` before the cursor leaves it. Default: true, as nothing
+    /// waits.
+    [[nodiscard]] virtual bool leaveRow(int row, ModelFailure& failure);
+    /// Stores every pending change, all or nothing. Default: the model's submit().
+    [[nodiscard]] virtual bool submitAll(ModelFailure& failure);
+    /// Drops every pending change. Default: the model's revert().
+    virtual void revertAll();
+
+    /// A value that names the record at `row` across a reset of the model (its primary key,
+    /// say), or an invalid value when the model has none. Default: none.
+    [[nodiscard]] virtual QVariant keyOf(int row) const;
+    /// The row of the record `key` names, fetching as far as needed, or -1. Default: -1.
+    [[nodiscard]] virtual int rowOf(const QVariant& key);
+    /// The key of the record the last insertRecord() stored, once it is stored (a database's
+    /// generated key, say), or an invalid value. Default: none.
+    [[nodiscard]] virtual QVariant lastInsertedKey() const;
+
+    /// The type a value of `column` takes, so that the entry dialog's text becomes a number in a
+    /// number column. Default: the type of the column's edit value in the first row that has
+    /// one, or an invalid type (the text is kept as text).
+    [[nodiscard]] virtual QMetaType columnType(int column) const;
+
+  private:
+    QAbstractItemModel* model_;
+    QPersistentModelIndex root_;
+};
+
+} // namespace kardovia
+
+Q_DECLARE_METATYPE(kardovia::ModelFailure)
