@@ -90,11 +90,13 @@ class KARDOVIA_SQL_EXPORT KeyedTableModel : public QAbstractTableModel {
     /// lastError() saying why and no rows, when the database refuses.
     bool select();
 
-    /// The rows of one window, 128 unless set; takes effect with the next select().
+    /// Sets the rows of one window, 128 unless set; takes effect with the next select().
     void setWindowSize(int rows);
+    /// The rows of one window.
     [[nodiscard]] int windowSize() const;
-    /// The number of windows kept, 8 unless set.
+    /// Sets the number of windows kept, 8 unless set.
     void setWindowLimit(int windows);
+    /// The number of windows kept.
     [[nodiscard]] int windowLimit() const;
 
     /// The key of the record at `row`, or an invalid value when there is no such row.
