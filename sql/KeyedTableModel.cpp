@@ -839,6 +839,7 @@ bool KeyedTableModel::setTable(const QString& table, const QString& keyColumn)
     d->sortColumn = -1;
     d->sortOrder = Qt::AscendingOrder;
     d->key = -1;
+    d->headers.clear();
     d->fields = d->database.record(table);
     d->quotedColumns.clear();
     bool found = false;

@@ -56,9 +56,9 @@ class KARDOVIA_SQL_EXPORT KeyedTableModel : public QAbstractTableModel {
     [[nodiscard]] QSqlDatabase database() const;
 
     /// Shows `table`, ordered by `keyColumn`, or by the table's primary key when `keyColumn` is
-    /// empty; the filter and the sort order are cleared. False, with lastError() saying why and
-    /// the model empty, when the table has no such column or no primary key of one column. The
-    /// rows are read with select().
+    /// empty; the filter, the sort order and the headers given are cleared. False, with
+    /// lastError() saying why and the model empty, when the table has no such column or no
+    /// primary key of one column. The rows are read with select().
     bool setTable(const QString& table, const QString& keyColumn = QString());
     /// The table shown, as given to setTable().
     [[nodiscard]] QString tableName() const;

@@ -1,12 +1,15 @@
-// A million records of ten text fields in SQLite, navigated two ways side by side: the
+// A million records of ten text fields in SQLite and in PostgreSQL (the server KARDOVIA_PG
+// names, as in the tests), each navigated two ways side by side: the
 // large-table model under a ModelNavigator with a QDataWidgetMapper following it, and
 // QSqlTableModel under a hand-written QDataWidgetMapper loop that fetches as far as it must.
 // Each way opens to the first record shown, goes to the last, steps 1000 times to the next and
 // jumps to record 500 000; heap_added_MB is the heap the way holds when it has done so.
 #include "sql/KeyedTableAdapter.h"
 #include "sql/KeyedTableModel.h"
+#include "support/PostgresServer.h"
 #include "ui/ModelNavigator.h"
 
+#include <QCoreApplication>
 #include <QDataWidgetMapper>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -40,11 +43,14 @@ QString cellText(int field, int id)
     return QStringLiteral("f%1-%2").arg(field).arg(id, 7, 10, QLatin1Char('0'));
 }
 
-// The database, made once per run in a temporary folder: records (id, f1 .. f10) with ids 1 ..
-// kRecords, written in one statement.
-class BenchDatabase {
+// Where the records are.
+enum class Backend { SQLite, PostgreSQL };
+
+// The SQLite database, made once per run in a temporary folder: records (id, f1 .. f10) with ids
+// 1 .. kRecords, written in one statement.
+class SqliteRecords {
   public:
-    BenchDatabase()
+    SqliteRecords()
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
         db.setDatabaseName(dir_.filePath(QStringLiteral("records.sqlite")));
@@ -70,16 +76,86 @@ class BenchDatabase {
         }
     }
 
+    ~SqliteRecords()
+    {
+        QSqlDatabase::database(kConnection, false).close();
+        QSqlDatabase::removeDatabase(kConnection);
+    }
+
     [[nodiscard]] QSqlDatabase db() const { return QSqlDatabase::database(kConnection); }
 
   private:
     QTemporaryDir dir_;
 };
 
-QSqlDatabase benchDb()
+// The same records on the PostgreSQL server KARDOVIA_PG names, in a schema of the run's own,
+// made once per run and dropped at its end; vacuumed, as a table that has served a while is.
+class PostgresRecords {
+  public:
+    PostgresRecords()
+    {
+        if (!schema_.available()) {
+            return;
+        }
+        QStringList columns;
+        QStringList values;
+        for (int f = 1; f <= kFields; ++f) {
+            columns << QStringLiteral("f%1 TEXT").arg(f);
+            values << QStringLiteral("'f%1-' || lpad(i::text, 7, '0')").arg(f);
+        }
+        QSqlQuery query(schema_.database());
+        const bool made =
+            query.exec(QStringLiteral("CREATE TABLE records (id INTEGER PRIMARY KEY, %1)").arg(columns.join(", "))) &&
+            query.exec(QStringLiteral("INSERT INTO records SELECT i, %1 FROM generate_series(1, %2) AS i")
+                           .arg(values.join(", "))
+                           .arg(kRecords)) &&
+            query.exec(QStringLiteral("VACUUM ANALYZE records"));
+        if (!made) {
+            qFatal("cannot make the bench table: %s", qPrintable(query.lastError().text()));
+        }
+    }
+
+    // Why there is no server, or nothing.
+    [[nodiscard]] QString unavailable() const { return schema_.unavailable(); }
+    [[nodiscard]] QSqlDatabase db() const { return schema_.database(); }
+
+  private:
+    kardovia::test::PostgresTestSchema schema_;
+};
+
+// The records of `backend`, made on first use and dropped as the application ends, while its
+// connections still work; a database that is not open when there is no PostgreSQL server, and
+// then `unavailable` says why.
+QSqlDatabase recordsDb(Backend backend, QString* unavailable = nullptr)
 {
-    static BenchDatabase database;
-    return database.db();
+    static std::unique_ptr<SqliteRecords> sqlite;
+    static std::unique_ptr<PostgresRecords> postgres;
+    if (backend == Backend::SQLite) {
+        if (!sqlite) {
+            sqlite = std::make_unique<SqliteRecords>();
+            qAddPostRoutine([] { sqlite.reset(); });
+        }
+        return sqlite->db();
+    }
+    if (!postgres) {
+        postgres = std::make_unique<PostgresRecords>();
+        qAddPostRoutine([] { postgres.reset(); });
+    }
+    if (unavailable != nullptr) {
+        *unavailable = postgres->unavailable();
+    }
+    return postgres->db();
+}
+
+// Whether the backend's records are there; a benchmark without them is skipped with the reason.
+bool recordsReady(benchmark::State& state, Backend backend)
+{
+    QString unavailable;
+    if (!recordsDb(backend, &unavailable).isOpen()) {
+        state.SkipWithError(qPrintable(unavailable));
+        return false;
+    }
+    return true;
 }
 
 double heapInUseMB()
@@ -114,9 +190,9 @@ class Form {
 };
 
 // The large-table model, its adapter and a navigator over it; the form follows the navigator.
-class LargeTableWay {
+template <Backend records> class LargeTableWay {
   public:
-    LargeTableWay() : model(nullptr, benchDb()), adapter(&model), form(&model)
+    LargeTableWay() : model(nullptr, recordsDb(records)), adapter(&model), form(&model)
     {
         QObject::connect(&navigator, &ModelNavigator::currentRowChanged, &form.mapper,
                          &QDataWidgetMapper::setCurrentIndex);
@@ -126,6 +202,9 @@ class LargeTableWay {
         navigator.setAdapter(&adapter);
         form.mapper.setCurrentIndex(navigator.currentRow());
     }
+
+    static constexpr Backend backend = records;
+    static constexpr bool fetchesByHand = false;
 
     void toLast() { navigator.toLast(); }
     void toNext() { navigator.toNext(); }
@@ -139,9 +218,12 @@ class LargeTableWay {
 
 // QSqlTableModel as a hand-written form uses it: the mapper moves, and the loop fetches first
 // as far as the move needs, since the mapper never fetches.
-class TableModelWay {
+template <Backend records> class TableModelWay {
   public:
-    TableModelWay() : model(nullptr, benchDb()), form(&model)
+    static constexpr Backend backend = records;
+    static constexpr bool fetchesByHand = true;
+
+    TableModelWay() : model(nullptr, recordsDb(records)), form(&model)
     {
         model.setTable(QStringLiteral("records"));
         if (!model.select()) {
@@ -190,7 +272,9 @@ template <class Way> void checkShows(benchmark::State& state, const Way& way, in
 template <class Way, class Prepare, class Move>
 void runMove(benchmark::State& state, int expected, Prepare&& prepare, Move&& move)
 {
-    benchDb();
+    if (!recordsReady(state, Way::backend)) {
+        return;
+    }
     double added = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -211,7 +295,9 @@ void runMove(benchmark::State& state, int expected, Prepare&& prepare, Move&& mo
 
 template <class Way> void BM_OpenToFirstRecord(benchmark::State& state)
 {
-    benchDb();
+    if (!recordsReady(state, Way::backend)) {
+        return;
+    }
     double added = 0;
     for (auto _ : state) {
         const double before = heapInUseMB();
@@ -238,7 +324,7 @@ template <class Way> void BM_1000ToNext(benchmark::State& state)
     runMove<Way>(
         state, kSteps + 1,
         [](Way& way) {
-            if constexpr (std::is_same_v<Way, TableModelWay>) {
+            if constexpr (Way::fetchesByHand) {
                 way.fetchPast(kSteps);
             }
         },
@@ -270,15 +356,22 @@ template <class Way> void BM_AllMovesHeld(benchmark::State& state)
 }
 
 // The large-table model first: the heap is warmed by then for neither way's benefit.
-BENCHMARK(BM_OpenToFirstRecord<LargeTableWay>)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_OpenToFirstRecord<TableModelWay>)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_ToLast<LargeTableWay>)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_ToLast<TableModelWay>)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_1000ToNext<LargeTableWay>)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_1000ToNext<TableModelWay>)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_JumpToRecord500000<LargeTableWay>)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_JumpToRecord500000<TableModelWay>)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_AllMovesHeld<LargeTableWay>)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AllMovesHeld<TableModelWay>)->Unit(benchmark::kMillisecond)->Iterations(1);
+#define KARDOVIA_BENCH_WAYS(backend, fetchAllIterations)                                                               \
+    BENCHMARK(BM_OpenToFirstRecord<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);            \
+    BENCHMARK(BM_OpenToFirstRecord<TableModelWay<backend>>)                                                            \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(fetchAllIterations);                                                                              \
+    BENCHMARK(BM_ToLast<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);                       \
+    BENCHMARK(BM_ToLast<TableModelWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(1);                        \
+    BENCHMARK(BM_1000ToNext<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);                   \
+    BENCHMARK(BM_1000ToNext<TableModelWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(fetchAllIterations);   \
+    BENCHMARK(BM_JumpToRecord500000<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);           \
+    BENCHMARK(BM_JumpToRecord500000<TableModelWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(1);            \
+    BENCHMARK(BM_AllMovesHeld<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(3);                  \
+    BENCHMARK(BM_AllMovesHeld<TableModelWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(1)
+
+// QSqlTableModel reads a PostgreSQL table whole on opening: a few passes of that are enough.
+KARDOVIA_BENCH_WAYS(Backend::SQLite, 10);
+KARDOVIA_BENCH_WAYS(Backend::PostgreSQL, 3);
 
 } // namespace
