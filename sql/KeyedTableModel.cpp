@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <map>
 #include <optional>
 #include <vector>
@@ -113,6 +115,13 @@ class KeyedTableModelPrivate {
     // The row of the record inserted last, known without a query until the next change.
     QVariant rememberedKey;
     int rememberedRow = -1;
+
+    // Counting in the background: the rows of the first window are shown meanwhile.
+    bool countsInBackground = false;
+    bool counting = false;
+    bool resetting = false; // from before a reset until the views have heard of it
+    quint64 selection = 0;  // which select() a count belongs to
+    std::future<std::optional<int>> backgroundCount;
 
     std::vector<Window> windows; // placed by the table's rows
     std::optional<Change> change;
@@ -428,6 +437,8 @@ class KeyedTableModelPrivate {
             previous ? std::optional(positionOf(*previous, previousEnd - 1)) : std::nullopt;
         const std::optional<Position> beforeNext = next ? std::optional(positionOf(*next, nextStart)) : std::nullopt;
 
+        // While the rows are counted in the background, the table's end is not known yet.
+        const bool endKnown = next != nullptr || !counting;
         const int size = readSize;
         int first = 0;
         int end = 0;
@@ -437,7 +448,7 @@ class KeyedTableModelPrivate {
             first = previousEnd;
             end = std::min(previousEnd + size, nextStart);
             from = afterPrevious;
-        } else if (nextStart - 1 - row < size) {
+        } else if (nextStart - 1 - row < size && endKnown) {
             end = nextStart;
             first = std::max(nextStart - size, previousEnd);
             direction = Direction::Backward;
@@ -449,7 +460,7 @@ class KeyedTableModelPrivate {
             const int skipBackward = nextStart - end;
             // The window continues from the row before its first, or back from the row after its
             // last: the one of those two nearer to a known position, found by its offset.
-            if (skipForward <= skipBackward) {
+            if (skipForward <= skipBackward || !endKnown) {
                 from = positionPast(afterPrevious, Direction::Forward, skipForward - 1);
             } else {
                 direction = Direction::Backward;
@@ -582,10 +593,12 @@ class KeyedTableModelPrivate {
     void startOver(std::optional<int> counted)
     {
         q->beginResetModel();
+        resetting = true;
         windows.clear();
         forgetRemembered();
         rows = counted.value_or(0);
         q->endResetModel();
+        resetting = false;
     }
 
     // Runs `work` in a transaction of its own: committed when it succeeds, rolled back when it
@@ -623,6 +636,80 @@ class KeyedTableModelPrivate {
         return true;
     }
 
+    // Counts on a connection of its own in another thread, a clone of the model's, and hands
+    // the count to the model's thread; the model takes it there unless it took it before.
+    void startBackgroundCount()
+    {
+        const Condition clause = where();
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + quotedTable + clause.sql;
+        const QString source = database.connectionName();
+        static std::atomic<int> made{0};
+        const QString name = QStringLiteral("kardovia-count-%1").arg(++made);
+        const quint64 counted = selection;
+        KeyedTableModel* model = q;
+        counting = true;
+        backgroundCount = std::async(std::launch::async, [=, values = clause.values] {
+            std::optional<int> rows;
+            {
+                QSqlDatabase connection = QSqlDatabase::cloneDatabase(source, name);
+                if (connection.open()) {
+                    QSqlQuery query(connection);
+                    query.setForwardOnly(true);
+                    query.prepare(sql);
+                    for (int i = 0; i < values.size(); ++i) {
+                        query.bindValue(i, values[i]);
+                    }
+                    if (query.exec() && query.next()) {
+                        rows = query.value(0).toInt();
+                    }
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+            QMetaObject::invokeMethod(
+                model, [model, counted] { model->d->takeBackgroundCount(counted); }, Qt::QueuedConnection);
+            return rows;
+        });
+    }
+
+    // The count of select() number `counted`, as the background hands it over.
+    void takeBackgroundCount(quint64 counted)
+    {
+        if (counting && counted == selection) {
+            finishCount();
+        }
+    }
+
+    // Waits for the count, when there is one under way, and shows every row it counted; when
+    // the other connection could not count, this one does.
+    void finishCount()
+    {
+        if (!counting) {
+            return;
+        }
+        counting = false;
+        std::optional<int> total = backgroundCount.get();
+        if (!total) {
+            total = count();
+        }
+        if (!total || *total < rows) {
+            startOver(total);
+        } else if (*total > rows) {
+            q->beginInsertRows(QModelIndex(), rows, *total - 1);
+            rows = *total;
+            q->endInsertRows();
+        }
+    }
+
+    // Drops a count under way, once it is done.
+    void dropCount()
+    {
+        counting = false;
+        if (backgroundCount.valid()) {
+            backgroundCount.wait();
+            backgroundCount = {};
+        }
+    }
+
     [[nodiscard]] bool insertRecords(const QList<QMap<int, QVariant>>& records);
     [[nodiscard]] bool updateRecord(int row, const QMap<int, QVariant>& changes);
     [[nodiscard]] bool removeRecords(int row, int count);
@@ -630,6 +717,7 @@ class KeyedTableModelPrivate {
 
 bool KeyedTableModelPrivate::insertRecords(const QList<QMap<int, QVariant>>& records)
 {
+    finishCount();
     if (!hasTable()) {
         lastError = modelError(QStringLiteral("No table is set"));
         return false;
@@ -722,6 +810,7 @@ bool KeyedTableModelPrivate::insertRecords(const QList<QMap<int, QVariant>>& rec
 
 bool KeyedTableModelPrivate::updateRecord(int row, const QMap<int, QVariant>& changes)
 {
+    finishCount();
     if (changes.isEmpty()) {
         return true;
     }
@@ -791,6 +880,7 @@ bool KeyedTableModelPrivate::updateRecord(int row, const QMap<int, QVariant>& ch
 
 bool KeyedTableModelPrivate::removeRecords(int row, int count)
 {
+    finishCount();
     QVariantList keys;
     for (int r = row; r < row + count; ++r) {
         keys << keyAt(r);
@@ -829,6 +919,8 @@ QSqlDatabase KeyedTableModel::database() const
 bool KeyedTableModel::setTable(const QString& table, const QString& keyColumn)
 {
     beginResetModel();
+    d->resetting = true;
+    d->dropCount();
     d->windows.clear();
     d->statements.clear();
     d->forgetRemembered();
@@ -872,6 +964,7 @@ bool KeyedTableModel::setTable(const QString& table, const QString& keyColumn)
         d->fields.clear();
     }
     endResetModel();
+    d->resetting = false;
     return found;
 }
 
@@ -931,21 +1024,67 @@ void KeyedTableModel::sort(int column, Qt::SortOrder order)
 bool KeyedTableModel::select()
 {
     beginResetModel();
+    d->resetting = true;
     d->windows.clear();
     // Prepared anew: a connection opened again has lost what the old one prepared.
     d->statements.clear();
     d->forgetRemembered();
     d->readSize = std::max(d->windowSize, 1);
     d->rows = 0;
+    d->dropCount();
+    ++d->selection;
     bool counted = false;
     if (!d->hasTable()) {
         d->lastError = modelError(QStringLiteral("No table is set"));
+    } else if (d->countsInBackground) {
+        // The first window now; the rows after it once counted.
+        if (std::optional<std::vector<QVariant>> cells = d->readRows(std::nullopt, Direction::Forward, d->readSize)) {
+            const int read = static_cast<int>(cells->size()) / d->columns();
+            if (read > 0) {
+                d->windows.push_back({0, read, std::move(*cells), ++d->clock});
+            }
+            d->rows = read;
+            counted = true;
+            if (read == d->readSize) {
+                d->startBackgroundCount();
+            }
+        }
     } else if (const std::optional<int> rows = d->count()) {
         d->rows = *rows;
         counted = true;
     }
     endResetModel();
+    d->resetting = false;
     return counted;
+}
+
+void KeyedTableModel::setCountInBackground(bool background)
+{
+    d->countsInBackground = background;
+}
+
+bool KeyedTableModel::countsInBackground() const
+{
+    return d->countsInBackground;
+}
+
+bool KeyedTableModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && d->counting;
+}
+
+void KeyedTableModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid()) {
+        return;
+    }
+    if (d->resetting) {
+        // A view that fetches as it hears of the reset hears of the rows once it is done.
+        QMetaObject::invokeMethod(
+            this, [this] { d->finishCount(); }, Qt::QueuedConnection);
+        return;
+    }
+    d->finishCount();
 }
 
 void KeyedTableModel::setWindowSize(int rows)
@@ -978,6 +1117,7 @@ int KeyedTableModel::rowOf(const QVariant& key) const
     if (!d->hasTable() || !key.isValid() || key.isNull()) {
         return -1;
     }
+    d->finishCount();
     if (d->rememberedRow >= 0 && d->rememberedKey == key) {
         return d->rememberedRow;
     }

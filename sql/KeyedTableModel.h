@@ -30,8 +30,9 @@ class KeyedTableModelPrivate;
 /// (or first) key; any other row one query that counts its way from the nearest known key to
 /// the window's start, reading keys alone, and one that reads the window from there. It keeps a
 /// bounded number of windows, dropping the one used longest ago. Its row count comes from a
-/// counted query, so it never fetches more (canFetchMore() is false) and the last row costs no
-/// more than the first. The table's key and sort columns want an index (a primary key has one).
+/// counted query, so it never fetches more (canFetchMore() is false but while it counts in the
+/// background) and the last row costs no more than the first. The table's key and sort columns want an index (a primary
+/// key has one).
 ///
 /// Changes go to the database at once, each in a transaction of its own: setData() and
 /// updateRecord() change a record, insertRows() and insertRecord() add records, which take the
@@ -88,7 +89,23 @@ class KARDOVIA_SQL_EXPORT KeyedTableModel : public QAbstractTableModel {
 
     /// Counts the rows anew and forgets every row read, with a reset of the model. False, with
     /// lastError() saying why and no rows, when the database refuses.
+    ///
+    /// Counting in the background, it reads the first window and shows its rows at once, and
+    /// counts the rest on a connection of its own in another thread; once they are counted
+    /// (or when fetchMore() waits for them, or a change or rowOf() needs them), they come in as
+    /// rows inserted.
     bool select();
+
+    /// Whether select() counts in the background (off unless set). It takes a database that a
+    /// second connection reaches, cloned from the model's: a file or a server, not SQLite's
+    /// ":memory:". Takes effect with the next select().
+    void setCountInBackground(bool background);
+    /// Whether select() counts in the background.
+    [[nodiscard]] bool countsInBackground() const;
+    /// True while the rows are counted in the background.
+    [[nodiscard]] bool canFetchMore(const QModelIndex& parent) const override;
+    /// Waits for the rows counted in the background and shows them.
+    void fetchMore(const QModelIndex& parent) override;
 
     /// Sets the rows of one window, 128 unless set; takes effect with the next select().
     void setWindowSize(int rows);

@@ -64,13 +64,22 @@ class KeyedTableAdapterTest : public QObject {
         QTest::newRow("PostgreSQL") << QStringLiteral("QPSQL");
     }
 
+    void shouldReachAnyRecordWithoutReadingThoseBetween_data()
+    {
+        QTest::addColumn<bool>("countedInBackground");
+        QTest::newRow("counted first") << false;
+        QTest::newRow("counted in the background") << true;
+    }
     void shouldReachAnyRecordWithoutReadingThoseBetween()
     {
+        QFETCH(bool, countedInBackground);
         QFETCH_GLOBAL(QString, driver);
         const TestDatabase database(driver, 1000);
         REQUIRE_DATABASE(database);
         const Rows stored = database.rows();
         std::unique_ptr<KeyedTableModel> model = openModel(database);
+        model->setCountInBackground(countedInBackground);
+        QVERIFY(model->select());
         QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         KeyedTableAdapter adapter(model.get());
         ModelNavigator navigator;

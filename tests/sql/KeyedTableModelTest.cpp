@@ -463,6 +463,53 @@ class KeyedTableModelTest : public QObject {
         }
     }
 
+    void shouldShowTheFirstWindowAtOnceAndTheRestOnceCounted_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("then"); // what comes while the rows are counted
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("counted in the background") << 200 << "wait" << QStringList{"reset", "inserted 16..199"};
+        QTest::newRow("waited for") << 200 << "fetch" << QStringList{"reset", "inserted 16..199"};
+        QTest::newRow("a change meanwhile")
+            << 200 << "insert" << QStringList{"reset", "inserted 16..199", "inserted 200..200"};
+        QTest::newRow("a key looked up meanwhile") << 200 << "look up" << QStringList{"reset", "inserted 16..199"};
+        QTest::newRow("selected again meanwhile")
+            << 200 << "select" << QStringList{"reset", "reset", "inserted 16..199"};
+        QTest::newRow("no more than a window") << 10 << "wait" << QStringList{"reset"};
+    }
+    void shouldShowTheFirstWindowAtOnceAndTheRestOnceCounted()
+    {
+        QFETCH(int, records);
+        QFETCH(QString, then);
+        QFETCH(QStringList, said);
+        QFETCH_GLOBAL(QString, driver);
+        const TestDatabase database(driver, records);
+        REQUIRE_DATABASE(database);
+        std::unique_ptr<KeyedTableModel> model = openModel(database, 16, 3);
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model->setCountInBackground(true);
+        ChangeLog log(*model);
+        QVERIFY(model->select());
+        QCOMPARE(model->rowCount(), std::min(records, 16));
+        QCOMPARE(model->canFetchMore(QModelIndex()), records > 16);
+        QCOMPARE(modelRow(*model, 0), database.rows().at(0));
+        if (then == u"fetch") {
+            model->fetchMore(QModelIndex());
+        } else if (then == u"insert") {
+            QVERIFY(model->insertRecord({{Name, QStringLiteral("Новый")}}));
+        } else if (then == u"look up") {
+            QCOMPARE(model->rowOf(database.rows().at(150).at(Id)), 150);
+        } else if (then == u"select") {
+            QVERIFY(model->select());
+        }
+        QTRY_VERIFY(!model->canFetchMore(QModelIndex()));
+        QCoreApplication::processEvents(); // a count handed over late changes nothing
+        QCOMPARE(log.said, said);
+        const Rows stored = database.rows();
+        const QString difference = differenceFrom(*model, stored, backwards(static_cast<int>(stored.size())));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
     void shouldCountTheTableAnewOnSelect()
     {
         QFETCH_GLOBAL(QString, driver);
