@@ -2,8 +2,9 @@
 // names, as in the tests), each navigated two ways side by side: the
 // large-table model under a ModelNavigator with a QDataWidgetMapper following it, and
 // QSqlTableModel under a hand-written QDataWidgetMapper loop that fetches as far as it must.
-// Each way opens to the first record shown, goes to the last, steps 1000 times to the next and
-// jumps to record 500 000; heap_added_MB is the heap the way holds when it has done so.
+// Each way opens to the first record shown (the large-table model counting its rows first, or
+// in the background), goes to the last, steps 1000 times to the next and jumps to record
+// 500 000; heap_added_MB is the heap the way holds when it has done so.
 #include "sql/KeyedTableAdapter.h"
 #include "sql/KeyedTableModel.h"
 #include "support/PostgresServer.h"
@@ -190,12 +191,15 @@ class Form {
 };
 
 // The large-table model, its adapter and a navigator over it; the form follows the navigator.
-template <Backend records> class LargeTableWay {
+// Counting in the background, the first record shows before the rows are counted.
+enum class Count { First, InBackground };
+template <Backend records, Count counting = Count::First> class LargeTableWay {
   public:
     LargeTableWay() : model(nullptr, recordsDb(records)), adapter(&model), form(&model)
     {
         QObject::connect(&navigator, &ModelNavigator::currentRowChanged, &form.mapper,
                          &QDataWidgetMapper::setCurrentIndex);
+        model.setCountInBackground(counting == Count::InBackground);
         if (!model.setTable(QStringLiteral("records")) || !model.select()) {
             qFatal("cannot open records: %s", qPrintable(model.lastError().text()));
         }
@@ -358,6 +362,9 @@ template <class Way> void BM_AllMovesHeld(benchmark::State& state)
 // The large-table model first: the heap is warmed by then for neither way's benefit.
 #define KARDOVIA_BENCH_WAYS(backend, fetchAllIterations)                                                               \
     BENCHMARK(BM_OpenToFirstRecord<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);            \
+    BENCHMARK(BM_OpenToFirstRecord<LargeTableWay<backend, Count::InBackground>>)                                       \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(10);                                                                                              \
     BENCHMARK(BM_OpenToFirstRecord<TableModelWay<backend>>)                                                            \
         ->Unit(benchmark::kMillisecond)                                                                                \
         ->Iterations(fetchAllIterations);                                                                              \
