@@ -151,6 +151,7 @@ QSqlQuery prepareInsert(QSqlDatabase& database, const QString& head, int fields,
         record += QStringLiteral(",?");
     }
     record += u')';
+    QSqlError first; // the refusal to tell: a later one may only say that the first spoilt the transaction
     for (;;) {
         QString statement = head;
         statement.reserve(head.size() + rows * (record.size() + 1));
@@ -162,8 +163,11 @@ QSqlQuery prepareInsert(QSqlDatabase& database, const QString& head, int fields,
         if (query.prepare(statement)) {
             return query;
         }
+        if (!first.isValid()) {
+            first = query.lastError();
+        }
         if (rows == 1) {
-            throw DatabaseError(QStringLiteral("Не удалось подготовить запись в базу данных"), query.lastError());
+            throw DatabaseError(QStringLiteral("Не удалось подготовить запись в базу данных"), first);
         }
         rows = (rows + 1) / 2;
     }
@@ -180,8 +184,8 @@ bool importTableFile(const QString& path, const QSqlDatabase& target, const QStr
     QSqlDatabase database = target;
     // The statements outlive the transaction: a driver that frees them on the server can do so
     // only once a failed transaction is rolled back.
-    QSqlQuery batch;
-    QSqlQuery tail;
+    QSqlQuery batch(database);
+    QSqlQuery tail(database);
     Transaction transaction(database);
     prepareTable(database, table, names);
 
