@@ -36,7 +36,7 @@ class SqlTableAdapterPrivate {
   public:
     SqlTableAdapterPrivate(SqlTableAdapter& adapter, QSqlTableModel* model) : q(adapter), table(model) {}
 
-    [[nodiscard]] ProxyChain chain() const { return ProxyChain(q.model(), table); }
+    [[nodiscard]] ProxyChain chain() const { return {q.model(), table}; }
     [[nodiscard]] int toTable(int row) const { return chain().toBase(row, q.rootIndex()); }
     [[nodiscard]] bool manual() const { return table->editStrategy() == QSqlTableModel::OnManualSubmit; }
 

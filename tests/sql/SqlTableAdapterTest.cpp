@@ -87,6 +87,7 @@ class SqlTableAdapterTest : public QObject {
 
     void shouldFindRecordsAgainBeyondTheFirstFetch();
     void shouldFindAnAddedRecordByItsGeneratedKey();
+    void shouldNameRecordsOfATableWithoutAKeyByEveryValue();
     void shouldGiveTheColumnsFieldTypes();
     void shouldMapRowsThroughAChainOfProxies();
 
@@ -667,6 +668,36 @@ void SqlTableAdapterTest::shouldFindAnAddedRecordByItsGeneratedKey()
     // The last one added, by the driver's last insert id.
     QCOMPARE(table->index(secondRow, idColumn).data().toLongLong(), adapter.lastInsertedKey().toLongLong());
     QCOMPARE(stored().size(), 5);
+}
+
+void SqlTableAdapterTest::shouldNameRecordsOfATableWithoutAKeyByEveryValue()
+{
+    run({QStringLiteral("CREATE TABLE calls (who TEXT, minutes INTEGER, note TEXT)"),
+         QStringLiteral("INSERT INTO calls VALUES ('Антонов', 5, NULL), ('Антонов', 7, 'перезвонить'),"
+                        " ('Борисов', 5, NULL)")});
+    auto table = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database(connection_));
+    table->setTable(QStringLiteral("calls"));
+    table->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    table->setSort(1, Qt::AscendingOrder);
+    QVERIFY(table->select());
+    SqlTableAdapter adapter(table.get());
+    QVERIFY(!adapter.keyOf(0).isValid());
+    QCOMPARE(adapter.rowOf(QStringLiteral("Антонов")), -1);
+
+    // Each change names its record by all it held, NULLs as NULLs: only that one changes.
+    const int first = table->index(0, 0).data().toString() == QStringLiteral("Антонов") ? 0 : 1;
+    ModelFailure failure;
+    QVERIFY(adapter.updateRecord(first, {{2, QStringLiteral("занят")}}, failure));
+    QVERIFY(adapter.removeRecord(2, failure)); // Антонов, 7
+    QVERIFY(adapter.submitAll(failure));
+    QSqlQuery query(QSqlDatabase::database(reader_));
+    QVERIFY(query.exec(QStringLiteral("SELECT who, minutes, IFNULL(note, 'NULL') FROM calls ORDER BY who, minutes")));
+    QStringList calls;
+    while (query.next()) {
+        calls.append(QStringLiteral("%1|%2|%3")
+                         .arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString()));
+    }
+    QCOMPARE(calls, (QStringList{QStringLiteral("Антонов|5|занят"), QStringLiteral("Борисов|5|NULL")}));
 }
 
 void SqlTableAdapterTest::shouldGiveTheColumnsFieldTypes()
