@@ -353,7 +353,10 @@ void SqlTableAdapterTest::shouldKeepTypedValuesWhenLeavingFails()
     QVERIFY(adapter.hasPendingChanges());
     QCOMPARE(stored(), original);
 
-    // Fixed, it is stored on the next try.
+    // Reverted, the model shows what is stored; typed again and fixed, it is stored.
+    adapter.revertAll();
+    QCOMPARE(table->index(2, phoneColumn).data().toString(), QStringLiteral("555-03"));
+    QVERIFY(!adapter.hasPendingChanges());
     table->setData(table->index(2, phoneColumn), QStringLiteral("555-33"));
     QVERIFY(adapter.leaveRow(2, failure));
     QCOMPARE(stored().at(2), QStringLiteral("3|Волков|555-33|NULL|NULL"));
