@@ -42,6 +42,12 @@ const char* const schema[] = {
     " (1, 'Антонов', '555-01', 80.5, 1), (2, 'Борисов', '555-02', 72, 1), (3, 'Волков', '555-03', NULL, NULL)",
 };
 
+// A view of the table without its key column, as forms often show it.
+class WithoutKeyColumn : public QSortFilterProxyModel {
+  protected:
+    bool filterAcceptsColumn(int column, const QModelIndex& /*parent*/) const override { return column != idColumn; }
+};
+
 QString strategyName(Strategy strategy)
 {
     switch (strategy) {
@@ -90,6 +96,8 @@ class SqlTableAdapterTest : public QObject {
     void shouldNameRecordsOfATableWithoutAKeyByEveryValue();
     void shouldGiveTheColumnsFieldTypes();
     void shouldMapRowsThroughAChainOfProxies();
+    void shouldMapColumnsOfAViewWithoutTheKey_data() { strategies(); }
+    void shouldMapColumnsOfAViewWithoutTheKey();
 
   private:
     void strategies();
@@ -755,6 +763,24 @@ void SqlTableAdapterTest::shouldMapRowsThroughAChainOfProxies()
                                     QStringLiteral("4|Яковлев|NULL|NULL|NULL")}));
     QCOMPARE(adapter.rowOf(adapter.lastInsertedKey()), 0);
     QCOMPARE(adapter.rowOf(qlonglong(2)), 2);
+}
+
+void SqlTableAdapterTest::shouldMapColumnsOfAViewWithoutTheKey()
+{
+    QFETCH(Strategy, strategy);
+    auto table = model(strategy);
+    WithoutKeyColumn view;
+    view.setSourceModel(table.get());
+    SqlTableAdapter adapter(table.get(), &view);
+    QCOMPARE(adapter.columnType(0), QMetaType::fromType<QString>());
+    QCOMPARE(adapter.columnType(2), QMetaType::fromType<double>());
+
+    ModelFailure failure;
+    QCOMPARE(adapter.insertRecord(3, {QStringLiteral("Дьяков"), QStringLiteral("555-04"), 64.25}, failure), 3);
+    QVERIFY(adapter.updateRecord(0, {{1, QStringLiteral("555-11")}}, failure));
+    QVERIFY(adapter.submitAll(failure));
+    QCOMPARE(stored(), (QStringList{QStringLiteral("1|Антонов|555-11|80.5|1"), original[1], original[2],
+                                    QStringLiteral("4|Дьяков|555-04|64.25|NULL")}));
 }
 
 QTEST_GUILESS_MAIN(SqlTableAdapterTest)
