@@ -71,6 +71,8 @@ class SqlTableAdapterTest : public QObject {
     void shouldAddARecord();
     void shouldEditSeveralFieldsAsOne_data() { strategies(); }
     void shouldEditSeveralFieldsAsOne();
+    void shouldStoreNoFieldWhenALaterOneIsRefused_data() { strategies(); }
+    void shouldStoreNoFieldWhenALaterOneIsRefused();
     void shouldDeleteARecord_data() { strategies(); }
     void shouldDeleteARecord();
     void shouldRevertEveryPendingChange();
@@ -268,6 +270,29 @@ void SqlTableAdapterTest::shouldEditSeveralFieldsAsOne()
     QVERIFY(!adapter.hasPendingChanges());
     QCOMPARE(adapter.rowState(1), RowState::Stored);
     QCOMPARE(table->editStrategy(), strategy);
+}
+
+void SqlTableAdapterTest::shouldStoreNoFieldWhenALaterOneIsRefused()
+{
+    QFETCH(Strategy, strategy);
+    auto table = model(strategy);
+    SqlTableAdapter adapter(table.get());
+    const bool manual = strategy == QSqlTableModel::OnManualSubmit;
+    // The surname comes first and is valid; the phone after it is taken.
+    const QMap<int, QVariant> changes = {{surnameColumn, QStringLiteral("Борисова")},
+                                         {phoneColumn, QStringLiteral("555-01")}};
+    ModelFailure failure;
+    QCOMPARE(adapter.updateRecord(1, changes, failure), manual);
+    if (manual) {
+        QVERIFY(!adapter.submitAll(failure));
+    }
+    QCOMPARE(failure.kind, Kind::Constraint);
+    QCOMPARE(failure.field, QStringLiteral("phone"));
+    QCOMPARE(stored(), original);
+    if (!manual) {
+        QCOMPARE(table->index(1, surnameColumn).data().toString(), QStringLiteral("Борисов"));
+        QVERIFY(!adapter.hasPendingChanges());
+    }
 }
 
 void SqlTableAdapterTest::shouldDeleteARecord()
