@@ -206,8 +206,13 @@ class PostgresTestSchema {
     // removed with the schema.
     [[nodiscard]] QSqlDatabase openConnection(const QString& purpose) { return open(purpose); }
 
-    // Whether a test without a server fails rather than skips.
-    [[nodiscard]] static bool mustHaveServer() { return qEnvironmentVariableIsSet("CI"); }
+    // Whether a test without a server fails rather than skips: where CI is set, to anything but
+    // "false" or "0".
+    [[nodiscard]] static bool mustHaveServer()
+    {
+        const QByteArray ci = qgetenv("CI");
+        return !ci.isEmpty() && ci != "false" && ci != "0";
+    }
 
   private:
     QSqlDatabase open(const QString& purpose)
