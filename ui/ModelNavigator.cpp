@@ -43,6 +43,7 @@ class ModelNavigatorPrivate : private ViewObserver {
         : q(widget), site(&widget), records(site, &widget), bar(makeBar(records, &widget))
     {
         records.setViewObserver(this);
+        bar->showLabelShortForms(records.labelForms().mid(1));
         QObject::connect(&records, &ModelRecords::currentRowChanged, &q, &ModelNavigator::currentRowChanged);
         QObject::connect(&records, &ModelRecords::dirtyChanged, &q, &ModelNavigator::dirtyChanged);
         QObject::connect(&records, &ModelRecords::failed, &q, &ModelNavigator::failed);
@@ -98,6 +99,7 @@ class ModelNavigatorPrivate : private ViewObserver {
     void labelTextChanged(const std::u16string& text) override
     {
         bar->showLabelText(toQString(text));
+        bar->showLabelShortForms(records.labelForms().mid(1));
         if (q.accessibleName().isEmpty()) { // the label names the widget
             QAccessibleEvent renamed(&q, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&renamed);
@@ -114,8 +116,11 @@ ModelNavigator::ModelNavigator(QWidget* parent) : QWidget(parent), d(std::make_u
 
 ModelNavigator::~ModelNavigator()
 {
-    // The records let go of the model before the adapter they use goes with the widget's children.
+    // The records let go of the model before the adapter they use goes with the widget's children,
+    // telling no one: the widget is going.
     d->binding.reset();
+    QObject::disconnect(&d->records, nullptr, this, nullptr);
+    d->records.setViewObserver(nullptr);
     d->records.setAdapter(nullptr);
 }
 
