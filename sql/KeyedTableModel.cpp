@@ -1,9 +1,11 @@
 #include "sql/KeyedTableModel.h"
 
+#include <QRunnable>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlQuery>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -40,6 +42,50 @@ QSqlError modelError(const QString& text)
 // Prepared queries kept per text; reading stops past a few dozen distinct texts (every far
 // jump's offset is one), and then they are prepared again as used.
 constexpr std::size_t kStatementLimit = 64;
+
+// The rows of a model counted on a connection of the task's own, cloned from the model's
+// connection `source`: handed to the model's thread, and to whoever waits for `result`. The
+// model waits for the result before it goes, so it is there when the count comes.
+class BackgroundCount : public QRunnable {
+  public:
+    BackgroundCount(QString source, QString connection, QString sql, QVariantList values, KeyedTableModel* model,
+                    quint64 selection, std::promise<std::optional<int>> result)
+        : source_(std::move(source)), connection_(std::move(connection)), sql_(std::move(sql)),
+          values_(std::move(values)), model_(model), selection_(selection), result_(std::move(result))
+    {
+    }
+
+    void run() override
+    {
+        std::optional<int> rows;
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(source_, connection_);
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.setForwardOnly(true);
+                query.prepare(sql_);
+                for (int i = 0; i < values_.size(); ++i) {
+                    query.bindValue(i, values_[i]);
+                }
+                if (query.exec() && query.next()) {
+                    rows = query.value(0).toInt();
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(connection_);
+        QMetaObject::invokeMethod(model_, "takeBackgroundCount", Qt::QueuedConnection, Q_ARG(quint64, selection_));
+        result_.set_value(rows);
+    }
+
+  private:
+    QString source_;
+    QString connection_;
+    QString sql_;
+    QVariantList values_;
+    KeyedTableModel* model_;
+    quint64 selection_;
+    std::promise<std::optional<int>> result_;
+};
 
 } // namespace
 
@@ -641,34 +687,14 @@ class KeyedTableModelPrivate {
     void startBackgroundCount()
     {
         const Condition clause = where();
-        const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + quotedTable + clause.sql;
-        const QString source = database.connectionName();
         static std::atomic<int> made{0};
-        const QString name = QStringLiteral("kardovia-count-%1").arg(++made);
-        const quint64 counted = selection;
-        KeyedTableModel* model = q;
+        std::promise<std::optional<int>> result;
+        backgroundCount = result.get_future();
         counting = true;
-        backgroundCount = std::async(std::launch::async, [=, values = clause.values] {
-            std::optional<int> rows;
-            {
-                QSqlDatabase connection = QSqlDatabase::cloneDatabase(source, name);
-                if (connection.open()) {
-                    QSqlQuery query(connection);
-                    query.setForwardOnly(true);
-                    query.prepare(sql);
-                    for (int i = 0; i < values.size(); ++i) {
-                        query.bindValue(i, values[i]);
-                    }
-                    if (query.exec() && query.next()) {
-                        rows = query.value(0).toInt();
-                    }
-                }
-            }
-            QSqlDatabase::removeDatabase(name);
-            QMetaObject::invokeMethod(
-                model, [model, counted] { model->d->takeBackgroundCount(counted); }, Qt::QueuedConnection);
-            return rows;
-        });
+        QThreadPool::globalInstance()->start(
+            new BackgroundCount(database.connectionName(), QStringLiteral("kardovia-count-%1").arg(++made),
+                                QStringLiteral("SELECT COUNT(*) FROM ") + quotedTable + clause.sql, clause.values, q,
+                                selection, std::move(result)));
     }
 
     // The count of select() number `counted`, as the background hands it over.
@@ -909,7 +935,15 @@ KeyedTableModel::KeyedTableModel(QObject* parent, const QSqlDatabase& database)
 {
 }
 
-KeyedTableModel::~KeyedTableModel() = default;
+KeyedTableModel::~KeyedTableModel()
+{
+    d->dropCount();
+}
+
+void KeyedTableModel::takeBackgroundCount(quint64 selection)
+{
+    d->takeBackgroundCount(selection);
+}
 
 QSqlDatabase KeyedTableModel::database() const
 {

@@ -160,6 +160,9 @@ class KARDOVIA_SQL_EXPORT KeyedTableModel : public QAbstractTableModel {
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
   private:
+    // Where a count made in the background comes in, on the model's thread.
+    Q_INVOKABLE void takeBackgroundCount(quint64 selection);
+
     friend class KeyedTableModelPrivate;
     std::unique_ptr<KeyedTableModelPrivate> const d;
 };
