@@ -510,6 +510,20 @@ class KeyedTableModelTest : public QObject {
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
+    void shouldGoAwayWhileCounting()
+    {
+        QFETCH_GLOBAL(QString, driver);
+        const TestDatabase database(driver, 200);
+        REQUIRE_DATABASE(database);
+        std::unique_ptr<KeyedTableModel> model = openModel(database, 16, 3);
+        model->setCountInBackground(true);
+        QVERIFY(model->select());
+        QVERIFY(model->canFetchMore(QModelIndex()));
+        model.reset();
+        QCoreApplication::processEvents(); // the count handed to a model no longer there
+        QCOMPARE(database.rows().size(), 200);
+    }
+
     void shouldCountTheTableAnewOnSelect()
     {
         QFETCH_GLOBAL(QString, driver);
