@@ -160,12 +160,16 @@ class Reference {
             return;
         }
         row = std::clamp(row, 0, rowCount() - 1);
+        if (row != currentRow()) {
+            storeHeld();
+        }
         current_ = at(row).serial;
     }
 
     // The user added a record with `values` (the key column empty).
     void add(const QStringList& values)
     {
+        storeHeld();
         Record record{++serials_, values, {}, false};
         if (storing() == Storing::AtOnce && isSql(backend_)) {
             record.values[0] = QString::number(nextKey_++);
@@ -178,6 +182,7 @@ class Reference {
     // The user changed the current record's `changes` (column to text).
     void edit(const QMap<int, QString>& changes)
     {
+        storeHeld();
         Record* record = currentRecord();
         for (auto change = changes.begin(); change != changes.end(); ++change) {
             record->values[change.key()] = change.value();
@@ -190,6 +195,7 @@ class Reference {
     // The user deleted the current record.
     void remove()
     {
+        storeHeld();
         Record* record = currentRecord();
         const int row = currentRow();
         if (storing() == Storing::OnSave && !record->stored.isEmpty()) {
@@ -203,6 +209,7 @@ class Reference {
     // A save of everything pending. A sorted order and new keys follow from it.
     void submit()
     {
+        storeHeld();
         const int row = currentRow();
         for (Record& record : rows_) {
             if (record.stored.isEmpty() && !record.removed && isSql(backend_)) {
@@ -221,6 +228,7 @@ class Reference {
     // Every pending change dropped.
     void revert()
     {
+        held_ = -1;
         if (!isSql(backend_)) {
             return;
         }
@@ -240,6 +248,20 @@ class Reference {
     // OnManualSubmit.
     void editInView(int column, const QString& text) { edit({{column, text}}); }
 
+    // The host's code wrote `text` into the current record's `column` through the view's
+    // model, which under OnRowChange holds it until the navigator leaves the record or stores
+    // anything, and under OnFieldChange stores it at once.
+    void setDataInView(int column, const QString& text)
+    {
+        Record* record = currentRecord();
+        record->values[column] = text;
+        if (backend_ == Backend::SqlOnFieldChange) {
+            record->stored = record->values;
+        } else if (backend_ == Backend::SqlOnRowChange) {
+            held_ = record->serial;
+        }
+    }
+
     int nextKey() const { return nextKey_; }
 
   private:
@@ -247,6 +269,18 @@ class Reference {
     {
         auto found = std::find_if(rows_.begin(), rows_.end(), [&](const Record& r) { return r.serial == current_; });
         return found == rows_.end() ? nullptr : &*found;
+    }
+
+    // What a write through the view's model left pending under OnRowChange, stored as the
+    // navigator stores it before anything else it does.
+    void storeHeld()
+    {
+        for (Record& record : rows_) {
+            if (record.serial == held_) {
+                record.stored = record.values;
+            }
+        }
+        held_ = -1;
     }
 
     // Stands on the record now at `row`, the last when there is none there, none when empty.
@@ -262,6 +296,7 @@ class Reference {
     Backend backend_;
     std::vector<Record> rows_;
     int current_ = -1;
+    int held_ = -1; // the record a write through the view left pending under OnRowChange
     int serials_ = 0;
     int nextKey_ = 1;
 };
@@ -417,7 +452,34 @@ class BackendWalkTest : public QObject {
     {
         const int rows = reference_->rowCount();
         const int now = reference_->currentRow();
-        switch (pick(0, 7)) {
+        switch (pick(0, 8)) {
+        case 8: {
+            // Keys while the bar has the focus.
+            const int key = pick(0, 3);
+            const char* names[] = {"Page Up", "Page Down", "Ctrl+Home", "Ctrl+End"};
+            doing_ = QStringLiteral("%1 on the bar").arg(QLatin1String(names[key]));
+            form_->button("cmdMove_0").setFocus(Qt::TabFocusReason);
+            QWidget* focused = QApplication::focusWidget();
+            switch (key) {
+            case 0:
+                QTest::keyClick(focused, Qt::Key_PageUp);
+                reference_->moveTo(now - 1);
+                break;
+            case 1:
+                QTest::keyClick(focused, Qt::Key_PageDown);
+                reference_->moveTo(now + 1);
+                break;
+            case 2:
+                QTest::keyClick(focused, Qt::Key_Home, Qt::ControlModifier);
+                reference_->moveTo(0);
+                break;
+            default:
+                QTest::keyClick(focused, Qt::Key_End, Qt::ControlModifier);
+                reference_->moveTo(rows - 1);
+                break;
+            }
+            break;
+        }
         case 0:
             doing_ = QStringLiteral("click <<");
             form_->click("cmdMove_0");
@@ -592,10 +654,27 @@ class BackendWalkTest : public QObject {
         reference_->editInView(column, text);
     }
 
+    void setDataInTheView()
+    {
+        if (reference_->current() == nullptr || reference_->current()->removed) {
+            return;
+        }
+        const int row = reference_->currentRow();
+        const int column = firstValueColumn() + pick(0, 1);
+        const QString text = newValue(column);
+        doing_ = QStringLiteral("setData on row %1 column %2 through the view's model: %3").arg(row).arg(column).arg(text);
+        QAbstractItemModel& model = *form_->view->model();
+        QVERIFY2(model.setData(form_->view->selectionModel()->currentIndex().siblingAtColumn(column), text),
+                 qPrintable(where()));
+        reference_->setDataInView(column, text);
+    }
+
     void act()
     {
         const int what = pick(0, 99);
-        if (what < 45) {
+        if (what < 5) {
+            setDataInTheView();
+        } else if (what < 45) {
             move();
         } else if (what < 57) {
             add();
