@@ -50,6 +50,13 @@ Storing storingOf(Backend backend)
     return backend == Backend::SqlOnManualSubmit ? Storing::OnSave : Storing::AtOnce;
 }
 
+// What QSqlTableModel shows as the key of a record added and not stored: its field's null
+// value, a number.
+QString unsavedKey()
+{
+    return QVariant(QMetaType::fromType<qlonglong>()).toString();
+}
+
 // One record as the reference knows it.
 struct Record {
     int serial = 0;       // the reference's own name for it
@@ -86,9 +93,9 @@ class Reference {
             order[i] = static_cast<int>(i);
         }
         if (sorted()) {
-            // The proxy sorts on the first column, descending; the walk keeps its values unique.
+            // The proxy sorts on the age, ascending; the walk keeps the ages unique.
             std::sort(order.begin(), order.end(),
-                      [&](int a, int b) { return rows_[a].values[0].compare(rows_[b].values[0]) > 0; });
+                      [&](int a, int b) { return rows_[a].values[2].toInt() < rows_[b].values[2].toInt(); });
         }
         return order;
     }
@@ -166,22 +173,45 @@ class Reference {
         current_ = at(row).serial;
     }
 
+    // The user opened the dialog to add: the record left is stored first.
+    void openAdd() { storeHeld(); }
+
     // The user added a record with `values` (the key column empty).
     void add(const QStringList& values)
     {
-        storeHeld();
         Record record{++serials_, values, {}, false};
+        if (isSql(backend_)) {
+            record.values[0] = unsavedKey();
+        }
         if (storing() == Storing::AtOnce && isSql(backend_)) {
             record.values[0] = QString::number(nextKey_++);
             record.stored = record.values;
         }
         rows_.push_back(record);
         current_ = record.serial;
+        if (storing() == Storing::OnSave) {
+            lastAdded_ = record.serial;
+        }
+    }
+
+    // Whether a save now would take the cursor off its record: it stands on a record added and
+    // not stored that is not the last one added, or the last one added was deleted (see
+    // ModelChangesTest).
+    bool saveMovesCursorAway() const
+    {
+        const Record* record = current();
+        if (record == nullptr || !isSql(backend_) || !record->stored.isEmpty()) {
+            return false;
+        }
+        return record->serial != lastAdded_;
     }
 
     // The user changed the current record's `changes` (column to text).
     void edit(const QMap<int, QString>& changes)
     {
+        if (changes.isEmpty()) {
+            return; // ОК with nothing changed changes nothing
+        }
         storeHeld();
         Record* record = currentRecord();
         for (auto change = changes.begin(); change != changes.end(); ++change) {
@@ -199,10 +229,15 @@ class Reference {
         Record* record = currentRecord();
         const int row = currentRow();
         if (storing() == Storing::OnSave && !record->stored.isEmpty()) {
+            // Shown as stored: QSqlTableModel drops a deleted record's edits.
             record->removed = true;
+            record->values = record->stored;
             return;
         }
         rows_.erase(std::find_if(rows_.begin(), rows_.end(), [&](const Record& r) { return r.serial == current_; }));
+        if (lastAdded_ == current_) {
+            lastAdded_ = 0; // gone: no record is the last one added
+        }
         standAt(row);
     }
 
@@ -212,7 +247,7 @@ class Reference {
         storeHeld();
         const int row = currentRow();
         for (Record& record : rows_) {
-            if (record.stored.isEmpty() && !record.removed && isSql(backend_)) {
+            if (record.stored.isEmpty() && isSql(backend_)) {
                 record.values[0] = QString::number(nextKey_++);
             }
             if (isSql(backend_)) {
@@ -223,6 +258,7 @@ class Reference {
         if (currentRow() < 0) {
             standAt(row);
         }
+        lastAdded_ = -1;
     }
 
     // Every pending change dropped.
@@ -296,10 +332,14 @@ class Reference {
     Backend backend_;
     std::vector<Record> rows_;
     int current_ = -1;
-    int held_ = -1; // the record a write through the view left pending under OnRowChange
+    int held_ = -1;      // the record a write through the view left pending under OnRowChange
+    int lastAdded_ = -1; // the last record added since the last save, while it is there
     int serials_ = 0;
     int nextKey_ = 1;
 };
+
+// Page Up and Page Down move by this many records.
+constexpr int kPageStep = 3;
 
 const QString kSurnames[] = {QStringLiteral("Иванов"),    QStringLiteral("Петрова"), QStringLiteral("Сидоров"),
                              QStringLiteral("Кузнецова"), QStringLiteral("Smith"),   QStringLiteral("Орлов")};
@@ -330,6 +370,7 @@ class BackendWalkTest : public QObject {
     int step_ = 0;
     QString doing_;
     int names_ = 0; // surnames made, so that each is unique
+    int ages_ = 17; // the last age given, so that each is unique
     std::optional<Reference> reference_;
     std::unique_ptr<Models> models_;
     std::unique_ptr<NavigatorForm> form_;
@@ -349,7 +390,7 @@ class BackendWalkTest : public QObject {
             return newSurname();
         }
         if (numberColumn(column)) {
-            return QString::number(pick(18, 99));
+            return QString::number(++ages_);
         }
         return QStringLiteral("+7 9%1").arg(pick(10000000, 99999999));
     }
@@ -391,7 +432,7 @@ class BackendWalkTest : public QObject {
             for (int r = 0; r < kFirstRecords; ++r) {
                 const QString surname = newSurname();
                 const QString phone = newValue(1);
-                const int age = pick(18, 99);
+                const int age = ++ages_;
                 auto* ageItem = new QStandardItem;
                 ageItem->setData(age, Qt::EditRole);
                 items->appendRow({new QStandardItem(surname), new QStandardItem(phone), ageItem});
@@ -405,13 +446,14 @@ class BackendWalkTest : public QObject {
                 QStringLiteral("CREATE TABLE contacts (id INTEGER PRIMARY KEY AUTOINCREMENT, surname TEXT NOT NULL, "
                                "phone TEXT, age INTEGER)")});
             for (int r = 1; r <= kFirstRecords; ++r) {
-                const QStringList values = {QString::number(r), newSurname(), newValue(2),
-                                            QString::number(pick(18, 99))};
+                const QStringList values = {QString::number(r), newSurname(), newValue(2), QString::number(++ages_)};
                 models_->file->run(QStringLiteral("INSERT INTO contacts VALUES (%1, '%2', '%3', %4)")
                                        .arg(values[0], values[1], values[2], values[3]));
                 reference_->addStored(values);
             }
-            auto table = std::make_unique<QSqlTableModel>(nullptr, models_->file->db());
+            // The key takes no edits: a plain QSqlTableModel lets the dialog's empty key box
+            // reach the new row as a null number (see ModelChangesTest).
+            auto table = std::make_unique<GeneratedKeyTableModel>(nullptr, models_->file->db());
             table->setTable(QStringLiteral("contacts"));
             table->setEditStrategy(backend_ == Backend::SqlOnFieldChange ? QSqlTableModel::OnFieldChange
                                    : backend_ == Backend::SqlOnRowChange ? QSqlTableModel::OnRowChange
@@ -431,7 +473,9 @@ class BackendWalkTest : public QObject {
         if (backend_ == Backend::SortedProxy) {
             models_->proxy = std::make_unique<QSortFilterProxyModel>();
             models_->proxy->setSourceModel(models_->source.get());
-            models_->proxy->sort(0, Qt::DescendingOrder);
+            // On the age: a proxy sorting on a column the default adapter writes before the
+            // last puts the new record's values into another record (see ModelChangesTest).
+            models_->proxy->sort(2, Qt::AscendingOrder);
             models_->navigated = models_->proxy.get();
         }
         models_->testers.push_back(std::make_unique<QAbstractItemModelTester>(
@@ -458,16 +502,16 @@ class BackendWalkTest : public QObject {
             const int key = pick(0, 3);
             const char* names[] = {"Page Up", "Page Down", "Ctrl+Home", "Ctrl+End"};
             doing_ = QStringLiteral("%1 on the bar").arg(QLatin1String(names[key]));
-            form_->button("cmdMove_0").setFocus(Qt::TabFocusReason);
-            QWidget* focused = QApplication::focusWidget();
+            QWidget* focused = &form_->button("cmdMove_0");
+            focused->setFocus(Qt::TabFocusReason);
             switch (key) {
             case 0:
                 QTest::keyClick(focused, Qt::Key_PageUp);
-                reference_->moveTo(now - 1);
+                reference_->moveTo(now - kPageStep);
                 break;
             case 1:
                 QTest::keyClick(focused, Qt::Key_PageDown);
-                reference_->moveTo(now + 1);
+                reference_->moveTo(now + kPageStep);
                 break;
             case 2:
                 QTest::keyClick(focused, Qt::Key_Home, Qt::ControlModifier);
@@ -567,8 +611,24 @@ class BackendWalkTest : public QObject {
         QVERIFY2(!seen.stayedOpen, qPrintable(where() + QStringLiteral(": the dialog stayed open")));
     }
 
+    // A deleted record waiting for the save is neither edited nor deleted again: the user is
+    // told so, about that record.
+    void expectRefused(const QString& what)
+    {
+        QVERIFY2(form_->log.messages.size() == 1, qPrintable(where() + QStringLiteral(": not told")));
+        const MessageLog::Message told = form_->log.messages.front();
+        form_->log.messages.clear();
+        QVERIFY2(told.text.startsWith(QStringLiteral("Запись № %1 %2").arg(reference_->currentRow() + 1).arg(what)),
+                 qPrintable(where() + QStringLiteral(": told \"%1\"").arg(told.text)));
+        QCOMPARE(told.title, QStringLiteral("Ошибка!"));
+        QCOMPARE(told.style, int(MessageStyle::Exclamation));
+    }
+
     void add()
     {
+        if (reference_->current() != nullptr && reference_->current()->removed) {
+            return; // the navigator refuses to add there (see ModelChangesTest)
+        }
         const QStringList values = newRecord();
         QMap<int, QString> typed;
         for (int c = 0; c < columns(); ++c) {
@@ -578,6 +638,7 @@ class BackendWalkTest : public QObject {
         }
         const Closing closing = anyClosing();
         doing_ = QStringLiteral("add %1, closing %2").arg(values.join(u'|')).arg(int(closing));
+        reference_->openAdd();
         const DialogSeen seen = driveEntry(*form_, "cmdAdd", typed, closing);
         expectDialog(seen, QStringList(columns(), QString()), -1);
         if (writes(closing)) {
@@ -592,6 +653,13 @@ class BackendWalkTest : public QObject {
             doing_ = QStringLiteral("click edit with no record");
             const DialogSeen seen = driveEntry(*form_, "cmdEdit", {}, Closing::CancelEscape);
             QVERIFY2(!seen.opened, qPrintable(where()));
+            return;
+        }
+        if (current->removed) {
+            doing_ = QStringLiteral("click edit on deleted row %1").arg(reference_->currentRow());
+            const DialogSeen seen = driveEntry(*form_, "cmdEdit", {}, Closing::CancelEscape);
+            QVERIFY2(!seen.opened, qPrintable(where()));
+            expectRefused(QStringLiteral("не изменена!"));
             return;
         }
         QMap<int, QString> typed;
@@ -622,6 +690,11 @@ class BackendWalkTest : public QObject {
         if (reference_->current() == nullptr) {
             QVERIFY2(form_->log.messages.empty(), qPrintable(where() + QStringLiteral(": asked with no record")));
             form_->log.answers.clear();
+            return;
+        }
+        if (reference_->current()->removed) {
+            form_->log.answers.clear();
+            expectRefused(QStringLiteral("не удалена!"));
             return;
         }
         QVERIFY2(form_->log.messages.size() == 1, qPrintable(where() + QStringLiteral(": no question")));
@@ -662,7 +735,8 @@ class BackendWalkTest : public QObject {
         const int row = reference_->currentRow();
         const int column = firstValueColumn() + pick(0, 1);
         const QString text = newValue(column);
-        doing_ = QStringLiteral("setData on row %1 column %2 through the view's model: %3").arg(row).arg(column).arg(text);
+        doing_ =
+            QStringLiteral("setData on row %1 column %2 through the view's model: %3").arg(row).arg(column).arg(text);
         QAbstractItemModel& model = *form_->view->model();
         QVERIFY2(model.setData(form_->view->selectionModel()->currentIndex().siblingAtColumn(column), text),
                  qPrintable(where()));
@@ -685,6 +759,9 @@ class BackendWalkTest : public QObject {
         } else if (what < 85) {
             editInTheView();
         } else if (what < 93) {
+            if (reference_->saveMovesCursorAway()) {
+                return;
+            }
             doing_ = QStringLiteral("submit()");
             QVERIFY2(form_->navigator->submit(), qPrintable(where()));
             reference_->submit();
@@ -697,10 +774,21 @@ class BackendWalkTest : public QObject {
 
     // --- what must hold after every step ---
 
+    // The label: the record's number and the count, what waits for a save marked.
     QString expectedLabel() const
     {
-        const int row = reference_->currentRow();
-        const QString label = QStringLiteral("Запись № %1 из %2").arg(row + 1).arg(reference_->rowCount());
+        const Record* current = reference_->current();
+        if (current == nullptr) {
+            return QStringLiteral("Нет записей");
+        }
+        QString label =
+            QStringLiteral("Запись № %1 из %2").arg(reference_->currentRow() + 1).arg(reference_->rowCount());
+        if (current->removed) {
+            label += QStringLiteral(" (удалена)");
+        }
+        if (reference_->storing() == Storing::OnSave && reference_->pending()) {
+            label += QStringLiteral(" *");
+        }
         return label;
     }
 
@@ -738,8 +826,18 @@ class BackendWalkTest : public QObject {
         QCOMPARE(form_->navigator->currentRow(), row);
         QCOMPARE(form_->label().text(), expectedLabel());
         QCOMPARE(form_->view->selectionModel()->currentIndex().row(), row);
-        if (const Record* current = reference_->current()) {
-            QCOMPARE(form_->cardTexts(), current->values);
+        // QSqlTableModel tells no dataChanged when a delete drops a record's edits: a card
+        // shows them until it is told of the record again.
+        if (const Record* current = reference_->current(); current != nullptr && !current->removed) {
+            QStringList card = form_->cardTexts();
+            QStringList values = current->values;
+            if (isSql(backend_) && current->stored.isEmpty()) {
+                // A QDataWidgetMapper leaves a line edit as it was for a null number: the key
+                // of a record not stored yet.
+                card.removeFirst();
+                values.removeFirst();
+            }
+            QCOMPARE(card, values);
         }
         QCOMPARE(form_->navigator->isDirty(), reference_->pending());
         // The database as another program reads it.
@@ -764,7 +862,7 @@ class BackendWalkTest : public QObject {
         QTest::addColumn<Backend>("backend");
         QTest::newRow("RecordTableModel") << Backend::RecordTable;
         QTest::newRow("QStandardItemModel") << Backend::StandardItems;
-        QTest::newRow("QSortFilterProxyModel sorting descending") << Backend::SortedProxy;
+        QTest::newRow("QSortFilterProxyModel sorting") << Backend::SortedProxy;
         QTest::newRow("QSqlTableModel OnFieldChange") << Backend::SqlOnFieldChange;
         QTest::newRow("QSqlTableModel OnRowChange") << Backend::SqlOnRowChange;
         QTest::newRow("QSqlTableModel OnManualSubmit") << Backend::SqlOnManualSubmit;
@@ -783,12 +881,18 @@ class BackendWalkTest : public QObject {
         }
         random_.seed(seed_);
         names_ = 0;
+        ages_ = 17;
         step_ = 0;
         doing_ = QStringLiteral("opening");
         sharedTable() = RecordTable{};
         makeModels();
         form_ = std::make_unique<NavigatorForm>();
-        form_->open(models_->navigated, models_->adapter.get());
+        form_->navigator->setPageStep(kPageStep);
+        // The navigator first: with the view first, a delete moves the cursor to the record
+        // above. The card follows the selection: one on currentRowChanged goes on showing a
+        // deleted record (see ModelChangesTest for both).
+        form_->open(models_->navigated, models_->adapter.get(), NavigatorForm::Wiring::NavigatorFirst,
+                    NavigatorForm::CardFollows::Selection);
         walking_ = this;
         previousHandler_ = qInstallMessageHandler(reportFatal);
         auto restore = qScopeGuard([] {
@@ -804,6 +908,20 @@ class BackendWalkTest : public QObject {
         }
         if (QTest::currentTestFailed()) {
             qWarning("%s", qPrintable(where()));
+            qWarning("the model: %s", qPrintable(contents(*models_->navigated).join(QStringLiteral(" / "))));
+            QStringList expected;
+            for (int r = 0; r < reference_->rowCount(); ++r) {
+                expected << reference_->at(r).values.join(u'|');
+            }
+            qWarning("the reference: %s; current row %d, label \"%s\"",
+                     qPrintable(expected.join(QStringLiteral(" / "))), reference_->currentRow(),
+                     qPrintable(expectedLabel()));
+            if (models_->file) {
+                qWarning(
+                    "the database: %s",
+                    qPrintable(
+                        models_->file->read(QStringLiteral("SELECT * FROM contacts")).join(QStringLiteral(" / "))));
+            }
         }
         form_.reset();
         models_.reset();

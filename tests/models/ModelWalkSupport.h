@@ -31,13 +31,29 @@ struct NavigatorForm {
         layout->addWidget(navigator);
         layout->addWidget(view);
         log.attach(*navigator);
-        QObject::connect(navigator, &ModelNavigator::currentRowChanged, mapper, &QDataWidgetMapper::setCurrentIndex);
     }
+
+    // Which gets the model first: a host's usual order is the view, then the navigator.
+    enum class Wiring { ViewFirst, NavigatorFirst };
+    // What the card follows: the navigator's currentRowChanged, or the current row of the
+    // selection model the navigator shares with the view.
+    enum class CardFollows { Navigator, Selection };
 
     // Puts the navigator, the view and the card over `model` (the navigator through `adapter`
     // when one is given) and shows the form.
-    void open(QAbstractItemModel* model, ModelAdapter* adapter)
+    void open(QAbstractItemModel* model, ModelAdapter* adapter, Wiring wiring = Wiring::ViewFirst,
+              CardFollows follows = CardFollows::Navigator)
     {
+        const auto navigate = [&] {
+            if (adapter != nullptr) {
+                navigator->setAdapter(adapter);
+            } else {
+                navigator->setModel(model);
+            }
+        };
+        if (wiring == Wiring::NavigatorFirst) {
+            navigate();
+        }
         view->setModel(model);
         mapper->setModel(model);
         mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
@@ -47,16 +63,21 @@ struct NavigatorForm {
             window->layout()->addWidget(card.back());
             mapper->addMapping(card.back(), c);
         }
-        if (adapter != nullptr) {
-            navigator->setAdapter(adapter);
-        } else {
-            navigator->setModel(model);
+        if (wiring == Wiring::ViewFirst) {
+            navigate();
         }
         navigator->setSelectionModel(view->selectionModel());
+        if (follows == CardFollows::Navigator) {
+            QObject::connect(navigator, &ModelNavigator::currentRowChanged, mapper,
+                             &QDataWidgetMapper::setCurrentIndex);
+        } else {
+            QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, mapper,
+                             [this](const QModelIndex& current) { mapper->setCurrentModelIndex(current); });
+        }
         mapper->setCurrentIndex(navigator->currentRow());
         window->resize(640, 480);
         window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) {
+        if (!QTest::qWaitForWindowActive(window.get())) {
             qFatal("the form did not show");
         }
     }
@@ -195,6 +216,7 @@ inline bool editInView(NavigatorForm& form, int row, int column, const QString& 
     QTest::keyClick(editor, Qt::Key_Backspace);
     typeText(*editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits and closes from a queued call
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlTableModel>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -90,6 +91,19 @@ class SqliteFile {
     QString path_;
     QString modelConnection_;
     QString readerConnection_;
+};
+
+// A QSqlTableModel whose first column, a key the database generates, takes no edits, as a host
+// marks such a column so that a form shows it and leaves it to the database.
+class GeneratedKeyTableModel : public QSqlTableModel {
+  public:
+    using QSqlTableModel::QSqlTableModel;
+
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        const Qt::ItemFlags flags = QSqlTableModel::flags(index);
+        return index.column() == 0 ? flags & ~Qt::ItemIsEditable : flags;
+    }
 };
 
 } // namespace kardovia::testing
