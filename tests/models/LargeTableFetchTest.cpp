@@ -93,6 +93,7 @@ class LargeTableFetchTest : public QObject {
     {
         open();
         QVERIFY(table_->canFetchMore()); // the model has fetched a part only
+        QCOMPARE(form_->label().text(), QStringLiteral("Запись № 1 из %1+").arg(table_->rowCount()));
         form_->click("cmdMove_3");
         QCOMPARE(form_->navigator->currentRow(), kRecords - 1);
         QCOMPARE(currentValues(), recordOf(kRecords));

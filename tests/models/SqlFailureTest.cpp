@@ -83,15 +83,17 @@ class SqlFailureTest : public QObject {
         return rows;
     }
 
-    // The one message shown since the last look, and the one failure announced, are about
-    // `operation` of a constraint the driver names with `nativeCode`, and the message carries
-    // the driver's own words `detail`.
-    void expectToldOnce(ModelFailure::Operation operation, const QString& nativeCode, const QString& detail)
+    // The one message shown since the last look is `text`, and the one failure announced is
+    // about `operation` of a constraint the driver names with `nativeCode` and its own words
+    // `detail`.
+    void expectToldOnce(const QString& text, ModelFailure::Operation operation, const QString& nativeCode,
+                        const QString& detail)
     {
         QCOMPARE(form_->log.messages.size(), size_t(1));
         const MessageLog::Message message = form_->log.messages.front();
         form_->log.messages.clear();
-        QVERIFY2(message.text.contains(detail), qPrintable(message.text));
+        QCOMPARE(message.text, text);
+        QCOMPARE(message.title, QStringLiteral("Ошибка!"));
         QCOMPARE(message.style, int(MessageStyle::Exclamation));
         QCOMPARE(failures_->size(), 1);
         const auto failure = failures_->takeFirst().at(0).value<ModelFailure>();
@@ -151,6 +153,7 @@ class SqlFailureTest : public QObject {
         ModelFailure::Operation operation = ModelFailure::Operation::Submit;
         QString nativeCode;
         QString detail;
+        QString told; // the message box's text
         QStringList after = before;
         QStringList kept; // what the dialog still holds after a refused ОК
         switch (refusal) {
@@ -158,12 +161,16 @@ class SqlFailureTest : public QObject {
             operation = manual ? ModelFailure::Operation::Submit : ModelFailure::Operation::Add;
             nativeCode = QStringLiteral("2067");
             detail = QStringLiteral("UNIQUE constraint failed: contacts.surname");
+            told = QStringLiteral("%1\nНарушено ограничение: surname.\n%2")
+                       .arg(manual ? QStringLiteral("Изменения не сохранены: ошибка в записи № 6!")
+                                   : QStringLiteral("Запись № 6 не добавлена!"),
+                            detail);
             after << QStringLiteral("6|Петрова-Водкина|33|2");
             const QMap<int, QString> typed = {
                 {1, QStringLiteral("Петрова")}, {2, QStringLiteral("33")}, {3, QStringLiteral("2")}};
             const DialogSeen seen = driveEntry(*form_, "cmdAdd", typed, Closing::OkClick, [&](QWidget& window) {
                 // Told while the dialog is open; the database and the model as they were.
-                expectToldOnce(operation, nativeCode, detail);
+                expectToldOnce(told, operation, nativeCode, detail);
                 QCOMPARE(file_->read(select), before);
                 QCOMPARE(shown(), shownBefore);
                 QVERIFY(!form_->navigator->isDirty());
@@ -182,11 +189,15 @@ class SqlFailureTest : public QObject {
             operation = manual ? ModelFailure::Operation::Submit : ModelFailure::Operation::Edit;
             nativeCode = QStringLiteral("1299");
             detail = QStringLiteral("NOT NULL constraint failed: contacts.age");
+            told = QStringLiteral("%1\nНарушено ограничение: age.\n%2")
+                       .arg(manual ? QStringLiteral("Изменения не сохранены: ошибка в записи № 1!")
+                                   : QStringLiteral("Запись № 1 не изменена!"),
+                            detail);
             after[0] = QStringLiteral("1|Иванов-Крымов|31|1");
             form_->navigator->toFirst();
             const QMap<int, QString> typed = {{1, QStringLiteral("Иванов-Крымов")}, {2, QString()}};
             const DialogSeen seen = driveEntry(*form_, "cmdEdit", typed, Closing::OkClick, [&](QWidget& window) {
-                expectToldOnce(operation, nativeCode, detail);
+                expectToldOnce(told, operation, nativeCode, detail);
                 QCOMPARE(file_->read(select), before);
                 QCOMPARE(shown(), shownBefore);
                 QVERIFY(!form_->navigator->isDirty());
@@ -205,6 +216,11 @@ class SqlFailureTest : public QObject {
             operation = manual ? ModelFailure::Operation::Submit : ModelFailure::Operation::Delete;
             nativeCode = QStringLiteral("787");
             detail = QStringLiteral("FOREIGN KEY constraint failed");
+            // SQLite names no constraint for a foreign key.
+            told = QStringLiteral("%1\nНарушено ограничение данных.\n%2")
+                       .arg(manual ? QStringLiteral("Изменения не сохранены: ошибка в записи № 1!")
+                                   : QStringLiteral("Запись № 1 не удалена!"),
+                            detail);
             after = QStringList{QStringLiteral("2|Лютик")};
             form_->navigator->toFirst();
             form_->log.answers.push_back(MessageResult::Yes);
@@ -212,7 +228,7 @@ class SqlFailureTest : public QObject {
             QCOMPARE(form_->log.messages.front().text, QStringLiteral("Вы хотите удалить текущую запись?"));
             form_->log.messages.erase(form_->log.messages.begin());
             if (!manual) {
-                expectToldOnce(operation, nativeCode, detail);
+                expectToldOnce(told, operation, nativeCode, detail);
                 QCOMPARE(file_->read(select), before);
                 QCOMPARE(shown(), shownBefore);
                 QCOMPARE(form_->navigator->currentRow(), 0);
@@ -236,7 +252,7 @@ class SqlFailureTest : public QObject {
             QCOMPARE(file_->read(select), before);
             const QStringList pending = shown();
             QVERIFY(!form_->navigator->submit());
-            expectToldOnce(operation, nativeCode, detail);
+            expectToldOnce(told, operation, nativeCode, detail);
             QCOMPARE(file_->read(select), before);
             QCOMPARE(shown(), pending);
             QVERIFY(form_->navigator->isDirty());
@@ -288,6 +304,7 @@ class SqlFailureTest : public QObject {
         form_->log.answers.push_back(MessageResult::Yes);
         form_->click("cmdDelete");
         form_->log.messages.clear();
+        form_->navigator->toFirst(); // a deleted record refuses an add (see ModelChangesTest)
         const DialogSeen added = driveEntry(
             *form_, "cmdAdd", {{1, QStringLiteral("Смирнов")}, {2, QStringLiteral("27")}, {3, QStringLiteral("2")}},
             Closing::OkClick);
@@ -298,7 +315,9 @@ class SqlFailureTest : public QObject {
                                        "5|Орлов|52|1", "<null>|Смирнов|27|2"}));
 
         QVERIFY(!form_->navigator->submit());
-        expectToldOnce(ModelFailure::Operation::Submit, QStringLiteral("2067"),
+        expectToldOnce(QStringLiteral("Изменения не сохранены: ошибка в записи № 3!\nНарушено ограничение: surname.\n"
+                                      "UNIQUE constraint failed: contacts.surname"),
+                       ModelFailure::Operation::Submit, QStringLiteral("2067"),
                        QStringLiteral("UNIQUE constraint failed: contacts.surname"));
         QCOMPARE(file_->read(kContacts), kContactsAtFirst);
         QCOMPARE(shown(), pending);
