@@ -1,13 +1,17 @@
 // Navigating 100 000 records of an SQLite table: the model navigator with a QDataWidgetMapper
 // showing its current record, against a hand-written QDataWidgetMapper loop that fetches as it
-// goes, side by side. Each does the same three things: opening the table to its first record
-// shown, 1000 steps to the next record, and a move to the last record, which fetches every row.
+// goes, bare and with a hand-made bar of the same ten elements, side by side. Each does the same three things: opening
+// the table to its first record shown, 1000 steps to the next record, and a move to the last record, which fetches
+// every row.
 #include "sql/SqlTableAdapter.h"
 #include "ui/ModelNavigator.h"
 
 #include <QApplication>
 #include <QDataWidgetMapper>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -110,6 +114,58 @@ struct MapperLoop {
     }
 };
 
+// The hand-written loop with a hand-made bar of the navigator's ten elements above the form,
+// whose label it keeps up to date: what a host writes when it does without the navigator.
+struct MapperLoopWithBar : MapperLoop {
+    QLabel* label = nullptr;
+    QLineEdit* jump = nullptr;
+
+    MapperLoopWithBar()
+    {
+        auto* bar = new QWidget(&form.window);
+        auto* row = new QHBoxLayout(bar);
+        for (const char* glyph : {"<<", "<", ">", ">>"}) {
+            row->addWidget(new QPushButton(QString::fromUtf8(glyph), bar));
+        }
+        label = new QLabel(bar);
+        row->addWidget(label);
+        row->addWidget(new QPushButton(QStringLiteral("=>"), bar));
+        jump = new QLineEdit(bar);
+        row->addWidget(jump);
+        for (const char* glyph : {"+", "\u2022", "\u2014"}) {
+            row->addWidget(new QPushButton(QString::fromUtf8(glyph), bar));
+        }
+        static_cast<QVBoxLayout*>(form.window.layout())->insertWidget(0, bar);
+    }
+    void showPlace()
+    {
+        const int row = form.mapper.currentIndex();
+        label->setText(QStringLiteral("Запись № %1 из %2%3")
+                           .arg(row + 1)
+                           .arg(form.model.rowCount())
+                           .arg(form.model.canFetchMore() ? QStringLiteral("+") : QString()));
+        jump->setText(QString::number(row + 1));
+    }
+    void open()
+    {
+        form.model.select();
+        form.mapper.toFirst();
+        showPlace();
+        form.window.show();
+        QApplication::processEvents();
+    }
+    void toNext()
+    {
+        MapperLoop::toNext();
+        showPlace();
+    }
+    void toLast()
+    {
+        MapperLoop::toLast();
+        showPlace();
+    }
+};
+
 // The navigator's way: its bar above the same form, the mapper following its current row.
 struct NavigatorForm {
     RecordForm form;
@@ -205,10 +261,13 @@ template <class Way> void BM_ToLast(benchmark::State& state)
 }
 
 BENCHMARK_TEMPLATE(BM_Open, MapperLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Open, MapperLoopWithBar)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Open, NavigatorForm)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Next1000, MapperLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Next1000, MapperLoopWithBar)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Next1000, NavigatorForm)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ToLast, MapperLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(BM_ToLast, MapperLoopWithBar)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_TEMPLATE(BM_ToLast, NavigatorForm)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
