@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <typeinfo>
 
 namespace kardovia {
 
@@ -70,10 +71,8 @@ void ModelRecords::setAdapter(ModelAdapter* adapter)
     disconnectModel();
     adapter_ = adapter;
     model_ = adapter != nullptr ? adapter->model() : nullptr;
-    root_ = QPersistentModelIndex();
-    if (adapter_ != nullptr) {
-        adapter_->setRootIndex(root_);
-    }
+    // An adapter the host set up under a root of its own brings the root with it.
+    root_ = adapter != nullptr ? QPersistentModelIndex(adapter->rootIndex()) : QPersistentModelIndex();
     connectModel();
     fetchForOrder();
     fetchThrough(0);
@@ -168,7 +167,8 @@ bool ModelRecords::isDirty() const
 
 bool ModelRecords::needsSqlAdapter() const
 {
-    return adapter_ != nullptr && adapter_->metaObject() == &ModelAdapter::staticMetaObject && overSqlTable(model_);
+    // The default adapter itself, not one derived from it that knows the table's rules.
+    return adapter_ != nullptr && typeid(*adapter_) == typeid(ModelAdapter) && overSqlTable(model_);
 }
 
 QModelIndex ModelRecords::cell(int row, int column) const
@@ -211,21 +211,35 @@ void ModelRecords::settle(bool always)
 
 QString ModelRecords::composeLabel() const
 {
+    return labelForms().front();
+}
+
+QStringList ModelRecords::labelForms() const
+{
     if (row_ < 0) {
-        return QCoreApplication::translate("Kardovia", "Нет записей");
+        return {QCoreApplication::translate("Kardovia", "Нет записей")};
     }
     const QString number = QString::number(row_ + 1);
     const QString count = QString::number(rowCount());
-    QString label = model_->canFetchMore(root_)
-                        ? QCoreApplication::translate("Kardovia", "Запись № %1 из %2+").arg(number, count)
-                        : QCoreApplication::translate("Kardovia", "Запись № %1 из %2").arg(number, count);
+    const bool more = model_->canFetchMore(root_);
+    QStringList forms{
+        more ? QCoreApplication::translate("Kardovia", "Запись № %1 из %2+").arg(number, count)
+             : QCoreApplication::translate("Kardovia", "Запись № %1 из %2").arg(number, count),
+        more ? QCoreApplication::translate("Kardovia", "№ %1 из %2+").arg(number, count)
+             : QCoreApplication::translate("Kardovia", "№ %1 из %2").arg(number, count),
+        more ? QStringLiteral("%1/%2+").arg(number, count) : QStringLiteral("%1/%2").arg(number, count),
+    };
     if (adapter_->rowState(row_) == ModelAdapter::RowState::Removed) {
-        label = QCoreApplication::translate("Kardovia", "%1 (удалена)").arg(label);
+        forms[0] = QCoreApplication::translate("Kardovia", "%1 (удалена)").arg(forms[0]);
+        forms[1] = QCoreApplication::translate("Kardovia", "%1 (удал.)").arg(forms[1]);
+        forms[2] = QCoreApplication::translate("Kardovia", "%1 (удал.)").arg(forms[2]);
     }
     if (adapter_->holdsChanges() && adapter_->hasPendingChanges()) {
-        label = QCoreApplication::translate("Kardovia", "%1 *").arg(label);
+        for (QString& form : forms) {
+            form = QCoreApplication::translate("Kardovia", "%1 *").arg(form);
+        }
     }
-    return label;
+    return forms;
 }
 
 // Moves
@@ -341,6 +355,7 @@ bool ModelRecords::fetchThrough(int row)
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<QProgressDialog> progress;
+    qint64 shown = -1; // when the window was last brought up to date
     bool cancelled = false;
     // A model that keeps saying it can fetch more while it adds nothing is left to the user's
     // Esc: a filter over a large source may add no row for many fetches in turn.
@@ -358,7 +373,10 @@ bool ModelRecords::fetchThrough(int row)
             progress->setAutoReset(false);
             progress->show();
         }
-        if (progress != nullptr) {
+        // The window is brought up to date and hears Esc a few dozen times a second, not at
+        // every fetch: painting it is what a fetch would otherwise spend its time on.
+        if (progress != nullptr && (clock.elapsed() - shown >= kProgressStep || shown < 0)) {
+            shown = clock.elapsed();
             progress->setLabelText(QCoreApplication::translate("Kardovia", "Прочитано записей: %1").arg(rowCount()));
             QCoreApplication::processEvents();
             if (progress->wasCanceled() || !progress->isVisible()) { // Esc, Отмена or the window closed
