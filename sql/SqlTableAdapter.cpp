@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlField>
 #include <QSqlIndex>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
 
@@ -36,7 +37,7 @@ class SqlTableAdapterPrivate {
   public:
     SqlTableAdapterPrivate(SqlTableAdapter& adapter, QSqlTableModel* model) : q(adapter), table(model) {}
 
-    [[nodiscard]] ProxyChain chain() const { return ProxyChain(q.model(), table); }
+    [[nodiscard]] ProxyChain chain() const { return {q.model(), table}; }
     [[nodiscard]] int toTable(int row) const { return chain().toBase(row, q.rootIndex()); }
     [[nodiscard]] bool manual() const { return table->editStrategy() == QSqlTableModel::OnManualSubmit; }
 
@@ -231,10 +232,15 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
         return -1;
     }
     const QPersistentModelIndex added(table.index(tableRow, 0));
-    for (int column = 0; column < values.size() && column < table.columnCount(); ++column) {
-        if (values[column].isValid() && !table.setData(table.index(added.row(), column), values[column])) {
+    const ProxyChain chain = d->chain();
+    for (int column = 0; column < values.size(); ++column) {
+        if (!values[column].isValid()) {
+            continue;
+        }
+        const int tableColumn = chain.columnToBase(column, rootIndex());
+        if (!table.setData(table.index(added.row(), tableColumn), values[column])) {
             d->describeTableError(failure);
-            failure.field = d->headerOf(column);
+            failure.field = d->headerOf(tableColumn);
             table.revertRow(added.row());
             return -1;
         }
@@ -248,6 +254,20 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
             return -1;
         }
         d->lastInsertedKey = d->keyOfTableRow(added.row());
+        if (!d->lastInsertedKey.isValid() && keyGeneratedByDatabase(table)) {
+            // The model reads a new record back by the key it knows, and knows none that the
+            // driver does not call an auto value (PostgreSQL's serial): the record is stored,
+            // the model shows a blank row. The driver's last insert id names the record, and
+            // the model, selected again as far as it had fetched, shows it.
+            const QVariant key = QSqlQuery(table.database()).lastInsertId();
+            const int fetched = table.rowCount();
+            table.select();
+            while (table.rowCount() < fetched && table.canFetchMore()) {
+                table.fetchMore();
+            }
+            d->lastInsertedKey = key;
+            return rowOf(key);
+        }
     }
     return d->chain().fromBase(added.row());
 }

@@ -3,6 +3,7 @@
 // found again after the model is selected anew.
 #include <kardovia/SqlTableAdapter.h>
 
+#include <QAbstractItemModelTester>
 #include <QIdentityProxyModel>
 #include <QSortFilterProxyModel>
 #include <QSqlDatabase>
@@ -41,6 +42,12 @@ const char* const schema[] = {
     " (1, 'Антонов', '555-01', 80.5, 1), (2, 'Борисов', '555-02', 72, 1), (3, 'Волков', '555-03', NULL, NULL)",
 };
 
+// A view of the table without its key column, as forms often show it.
+class WithoutKeyColumn : public QSortFilterProxyModel {
+  protected:
+    bool filterAcceptsColumn(int column, const QModelIndex& /*parent*/) const override { return column != idColumn; }
+};
+
 QString strategyName(Strategy strategy)
 {
     switch (strategy) {
@@ -64,6 +71,8 @@ class SqlTableAdapterTest : public QObject {
     void shouldAddARecord();
     void shouldEditSeveralFieldsAsOne_data() { strategies(); }
     void shouldEditSeveralFieldsAsOne();
+    void shouldStoreNoFieldWhenALaterOneIsRefused_data() { strategies(); }
+    void shouldStoreNoFieldWhenALaterOneIsRefused();
     void shouldDeleteARecord_data() { strategies(); }
     void shouldDeleteARecord();
     void shouldRevertEveryPendingChange();
@@ -86,13 +95,18 @@ class SqlTableAdapterTest : public QObject {
 
     void shouldFindRecordsAgainBeyondTheFirstFetch();
     void shouldFindAnAddedRecordByItsGeneratedKey();
+    void shouldNameRecordsOfATableWithoutAKeyByEveryValue();
     void shouldGiveTheColumnsFieldTypes();
     void shouldMapRowsThroughAChainOfProxies();
+    void shouldMapColumnsOfAViewWithoutTheKey_data() { strategies(); }
+    void shouldMapColumnsOfAViewWithoutTheKey();
 
   private:
     void strategies();
-    // A model of `table` under `strategy`, selected, sorted by its key.
-    std::unique_ptr<QSqlTableModel> model(Strategy strategy, const QString& table = QStringLiteral("contacts"));
+    // A model of `table` under `strategy`, selected, sorted by its key, and checked by a model
+    // tester (which fetches every row) unless `fetchedAsSelected`.
+    std::unique_ptr<QSqlTableModel> model(Strategy strategy, const QString& table = QStringLiteral("contacts"),
+                                          bool fetchedAsSelected = false);
     // Runs statements on the reading connection, each one required to succeed.
     void run(const QStringList& statements);
     // The table as stored, read through a connection other than the model's, in key order:
@@ -147,7 +161,8 @@ void SqlTableAdapterTest::cleanup()
     folder_.reset();
 }
 
-std::unique_ptr<QSqlTableModel> SqlTableAdapterTest::model(Strategy strategy, const QString& table)
+std::unique_ptr<QSqlTableModel> SqlTableAdapterTest::model(Strategy strategy, const QString& table,
+                                                           bool fetchedAsSelected)
 {
     auto model = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database(connection_));
     model->setTable(table);
@@ -155,6 +170,10 @@ std::unique_ptr<QSqlTableModel> SqlTableAdapterTest::model(Strategy strategy, co
     model->setSort(idColumn, Qt::AscendingOrder);
     if (!model->select()) {
         qWarning() << "select failed:" << model->lastError().text();
+    }
+    // Whatever the adapter does to the model, the model keeps to Qt's rules for its signals.
+    if (!fetchedAsSelected) {
+        new QAbstractItemModelTester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal, model.get());
     }
     return model;
 }
@@ -253,6 +272,29 @@ void SqlTableAdapterTest::shouldEditSeveralFieldsAsOne()
     QCOMPARE(table->editStrategy(), strategy);
 }
 
+void SqlTableAdapterTest::shouldStoreNoFieldWhenALaterOneIsRefused()
+{
+    QFETCH(Strategy, strategy);
+    auto table = model(strategy);
+    SqlTableAdapter adapter(table.get());
+    const bool manual = strategy == QSqlTableModel::OnManualSubmit;
+    // The surname comes first and is valid; the phone after it is taken.
+    const QMap<int, QVariant> changes = {{surnameColumn, QStringLiteral("Борисова")},
+                                         {phoneColumn, QStringLiteral("555-01")}};
+    ModelFailure failure;
+    QCOMPARE(adapter.updateRecord(1, changes, failure), manual);
+    if (manual) {
+        QVERIFY(!adapter.submitAll(failure));
+    }
+    QCOMPARE(failure.kind, Kind::Constraint);
+    QCOMPARE(failure.field, QStringLiteral("phone"));
+    QCOMPARE(stored(), original);
+    if (!manual) {
+        QCOMPARE(table->index(1, surnameColumn).data().toString(), QStringLiteral("Борисов"));
+        QVERIFY(!adapter.hasPendingChanges());
+    }
+}
+
 void SqlTableAdapterTest::shouldDeleteARecord()
 {
     QFETCH(Strategy, strategy);
@@ -344,7 +386,10 @@ void SqlTableAdapterTest::shouldKeepTypedValuesWhenLeavingFails()
     QVERIFY(adapter.hasPendingChanges());
     QCOMPARE(stored(), original);
 
-    // Fixed, it is stored on the next try.
+    // Reverted, the model shows what is stored; typed again and fixed, it is stored.
+    adapter.revertAll();
+    QCOMPARE(table->index(2, phoneColumn).data().toString(), QStringLiteral("555-03"));
+    QVERIFY(!adapter.hasPendingChanges());
     table->setData(table->index(2, phoneColumn), QStringLiteral("555-33"));
     QVERIFY(adapter.leaveRow(2, failure));
     QCOMPARE(stored().at(2), QStringLiteral("3|Волков|555-33|NULL|NULL"));
@@ -601,17 +646,28 @@ void SqlTableAdapterTest::shouldFindRecordsAgainBeyondTheFirstFetch()
     }
     statements.append(QStringLiteral("COMMIT"));
     run(statements);
-    auto table = model(QSqlTableModel::OnManualSubmit);
+    auto table = model(QSqlTableModel::OnManualSubmit, QStringLiteral("contacts"), true);
     SqlTableAdapter adapter(table.get());
     QVERIFY(table->canFetchMore()); // only the first rows are fetched
 
     QCOMPARE(adapter.rowOf(qlonglong(500)), 499);
-    const int fetched = table->rowCount();
     QCOMPARE(adapter.keyOf(499).toLongLong(), 500);
     QCOMPARE(adapter.keyOf(0).toLongLong(), 1);
+    QVERIFY(table->canFetchMore());
+
+    // A store rolled back under the model's unfinished read leaves the read going on.
+    ModelFailure failure;
+    QVERIFY(adapter.updateRecord(10, {{phoneColumn, QStringLiteral("555-01")}}, failure));
+    QVERIFY(!adapter.submitAll(failure));
+    QCOMPARE(adapter.rowOf(qlonglong(600)), 599);
+    QCOMPARE(table->index(599, surnameColumn).data().toString(), QStringLiteral("Фамилия 600"));
+    QCOMPARE(table->rowCount(), 600);
+    adapter.revertAll();
+    table->select();
+    QCOMPARE(adapter.rowOf(qlonglong(500)), 499);
+    const int fetched = table->rowCount();
 
     // A change far down is stored; the model, selected again, fetches from the start anew.
-    ModelFailure failure;
     QVERIFY(adapter.updateRecord(450, {{surnameColumn, QStringLiteral("Изменён")}}, failure));
     const QVariant key = adapter.keyOf(450);
     QVERIFY(adapter.submitAll(failure));
@@ -650,6 +706,36 @@ void SqlTableAdapterTest::shouldFindAnAddedRecordByItsGeneratedKey()
     QCOMPARE(stored().size(), 5);
 }
 
+void SqlTableAdapterTest::shouldNameRecordsOfATableWithoutAKeyByEveryValue()
+{
+    run({QStringLiteral("CREATE TABLE calls (who TEXT, minutes INTEGER, note TEXT)"),
+         QStringLiteral("INSERT INTO calls VALUES ('Антонов', 5, NULL), ('Антонов', 7, 'перезвонить'),"
+                        " ('Борисов', 5, NULL)")});
+    auto table = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database(connection_));
+    table->setTable(QStringLiteral("calls"));
+    table->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    table->setSort(1, Qt::AscendingOrder);
+    QVERIFY(table->select());
+    SqlTableAdapter adapter(table.get());
+    QVERIFY(!adapter.keyOf(0).isValid());
+    QCOMPARE(adapter.rowOf(QStringLiteral("Антонов")), -1);
+
+    // Each change names its record by all it held, NULLs as NULLs: only that one changes.
+    const int first = table->index(0, 0).data().toString() == QStringLiteral("Антонов") ? 0 : 1;
+    ModelFailure failure;
+    QVERIFY(adapter.updateRecord(first, {{2, QStringLiteral("занят")}}, failure));
+    QVERIFY(adapter.removeRecord(2, failure)); // Антонов, 7
+    QVERIFY(adapter.submitAll(failure));
+    QSqlQuery query(QSqlDatabase::database(reader_));
+    QVERIFY(query.exec(QStringLiteral("SELECT who, minutes, IFNULL(note, 'NULL') FROM calls ORDER BY who, minutes")));
+    QStringList calls;
+    while (query.next()) {
+        calls.append(QStringLiteral("%1|%2|%3")
+                         .arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString()));
+    }
+    QCOMPARE(calls, (QStringList{QStringLiteral("Антонов|5|занят"), QStringLiteral("Борисов|5|NULL")}));
+}
+
 void SqlTableAdapterTest::shouldGiveTheColumnsFieldTypes()
 {
     auto table = model(QSqlTableModel::OnManualSubmit);
@@ -679,6 +765,7 @@ void SqlTableAdapterTest::shouldMapRowsThroughAChainOfProxies()
     QSortFilterProxyModel sorted;
     sorted.setSourceModel(&identity);
     sorted.sort(surnameColumn, Qt::DescendingOrder); // Волков, Борисов, Антонов
+    QAbstractItemModelTester tester(&sorted, QAbstractItemModelTester::FailureReportingMode::Fatal);
     SqlTableAdapter adapter(table.get(), &sorted);
     QCOMPARE(adapter.model(), &sorted);
 
@@ -701,6 +788,24 @@ void SqlTableAdapterTest::shouldMapRowsThroughAChainOfProxies()
                                     QStringLiteral("4|Яковлев|NULL|NULL|NULL")}));
     QCOMPARE(adapter.rowOf(adapter.lastInsertedKey()), 0);
     QCOMPARE(adapter.rowOf(qlonglong(2)), 2);
+}
+
+void SqlTableAdapterTest::shouldMapColumnsOfAViewWithoutTheKey()
+{
+    QFETCH(Strategy, strategy);
+    auto table = model(strategy);
+    WithoutKeyColumn view;
+    view.setSourceModel(table.get());
+    SqlTableAdapter adapter(table.get(), &view);
+    QCOMPARE(adapter.columnType(0), QMetaType::fromType<QString>());
+    QCOMPARE(adapter.columnType(2), QMetaType::fromType<double>());
+
+    ModelFailure failure;
+    QCOMPARE(adapter.insertRecord(3, {QStringLiteral("Дьяков"), QStringLiteral("555-04"), 64.25}, failure), 3);
+    QVERIFY(adapter.updateRecord(0, {{1, QStringLiteral("555-11")}}, failure));
+    QVERIFY(adapter.submitAll(failure));
+    QCOMPARE(stored(), (QStringList{QStringLiteral("1|Антонов|555-11|80.5|1"), original[1], original[2],
+                                    QStringLiteral("4|Дьяков|555-04|64.25|NULL")}));
 }
 
 QTEST_GUILESS_MAIN(SqlTableAdapterTest)
