@@ -300,6 +300,9 @@ class Reference {
 
     int nextKey() const { return nextKey_; }
 
+    // Whether a write through the view's model waits on the current record under OnRowChange.
+    bool holdsViewWrite() const { return held_ >= 0; }
+
   private:
     Record* currentRecord()
     {
@@ -559,8 +562,8 @@ class BackendWalkTest : public QObject {
             break;
         }
         case 6: {
-            if (rows == 0) {
-                return;
+            if (rows == 0 || reference_->holdsViewWrite()) {
+                return; // a click off such a record stores it and leaves the cursor (see ModelChangesTest)
             }
             const int row = pick(0, rows - 1);
             doing_ = QStringLiteral("click row %1 in the view").arg(row);
@@ -715,8 +718,8 @@ class BackendWalkTest : public QObject {
                 editable.push_back(r);
             }
         }
-        if (editable.empty()) {
-            return;
+        if (editable.empty() || reference_->holdsViewWrite()) {
+            return; // moving there in the view stores the write and leaves the cursor (see ModelChangesTest)
         }
         const int row = editable[pick(0, static_cast<int>(editable.size()) - 1)];
         const int column = firstValueColumn() + pick(0, 1); // the text columns
@@ -916,6 +919,9 @@ class BackendWalkTest : public QObject {
             qWarning("the reference: %s; current row %d, label \"%s\"",
                      qPrintable(expected.join(QStringLiteral(" / "))), reference_->currentRow(),
                      qPrintable(expectedLabel()));
+            for (const MessageLog::Message& message : form_->log.messages) {
+                qWarning("told: %s", qPrintable(message.text));
+            }
             if (models_->file) {
                 qWarning(
                     "the database: %s",

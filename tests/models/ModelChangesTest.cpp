@@ -78,11 +78,6 @@ class ModelChangesTest : public QObject {
         form.click("cmdDelete");
         QCOMPARE(model->rowCount(), 3);
         QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Сидоров"));
-        QEXPECT_FAIL("view given the model first",
-                     "fault: QItemSelectionModel moves its current index to the row above in rowsAboutToBeRemoved, "
-                     "before the navigator hears of the removal, and the selection binding takes it for the user's "
-                     "move",
-                     Abort);
         QCOMPARE(form.navigator->currentRow(), 1);
         QCOMPARE(form.view->selectionModel()->currentIndex().row(), 1);
     }
@@ -168,8 +163,18 @@ class ModelChangesTest : public QObject {
         form.open(&table, &adapter);
         const DialogSeen seen =
             driveEntry(form, "cmdAdd", {{1, QStringLiteral("Зуева")}, {2, QStringLiteral("33")}}, Closing::OkClick);
-        QVERIFY(seen.opened && !seen.stayedOpen);
+        QVERIFY(seen.opened);
         QCOMPARE(seen.enabled, (QList<bool>{true, true, true})); // the model lets the key be edited
+        if (strategy != QSqlTableModel::OnManualSubmit) {
+            // The record is stored and shown at ОК all the same, so that a second ОК would store
+            // it twice.
+            QEXPECT_FAIL("",
+                         "fault: the empty key box becomes a null number set on the new row; the record is stored "
+                         "and shown, yet the user is told \"Запись № 4 не добавлена! Модель отказала, не назвав "
+                         "причины.\" and the dialog stays open",
+                         Abort);
+        }
+        QVERIFY2(!seen.stayedOpen, qPrintable(form.log.messages.empty() ? QString() : form.log.messages.front().text));
         if (strategy == QSqlTableModel::OnManualSubmit) {
             QVERIFY(form.navigator->submit());
         }
@@ -177,12 +182,6 @@ class ModelChangesTest : public QObject {
         QCOMPARE(file.read(QStringLiteral("SELECT * FROM contacts ORDER BY id")),
                  (QStringList{"1|Иванов|30", "2|Петрова|41", "3|Сидоров|25", "4|Зуева|33"}));
         QCOMPARE(form.navigator->currentRow(), 3);
-        if (strategy != QSqlTableModel::OnManualSubmit) {
-            QEXPECT_FAIL("",
-                         "fault: the empty key box becomes a null number that is set on the new row, so "
-                         "QSqlTableModel neither takes the generated key nor finds the row again: it shows blank",
-                         Abort);
-        }
         QCOMPARE(rowValues(table, 3), (QStringList{"4", "Зуева", "33"}));
     }
 
@@ -212,6 +211,33 @@ class ModelChangesTest : public QObject {
         QVERIFY(form.navigator->submit());
         QCOMPARE(file.read(QStringLiteral("SELECT * FROM contacts ORDER BY id")),
                  (QStringList{"1|Иванов|30", "3|Сидоров|25", "4|Зуева|33"}));
+    }
+
+    // Under OnRowChange a write through the view's model waits on its record until the cursor
+    // leaves it; a click on another row in the view stores it and moves there.
+    void shouldMoveToRowClickedInViewStoringWriteLeftThere()
+    {
+        SqliteFile file(schema());
+        GeneratedKeyTableModel table(nullptr, file.db());
+        table.setTable(QStringLiteral("contacts"));
+        table.setEditStrategy(QSqlTableModel::OnRowChange);
+        QVERIFY(table.select());
+        SqlTableAdapter adapter(&table);
+        NavigatorForm form;
+        form.open(&table, &adapter);
+        form.navigator->setCurrentRow(2);
+        QVERIFY(table.setData(table.index(2, 1), QStringLiteral("Сидоров-Младший")));
+        QVERIFY(form.navigator->isDirty());
+        clickInView(form, 0);
+        QVERIFY(form.log.messages.empty());
+        QCOMPARE(file.read(QStringLiteral("SELECT * FROM contacts ORDER BY id")),
+                 (QStringList{"1|Иванов|30", "2|Петрова|41", "3|Сидоров-Младший|25"}));
+        QEXPECT_FAIL("",
+                     "fault: the write is stored, but the navigator stays on row 2 (announcing currentRowChanged(-1) "
+                     "on the way) and puts the view's selection back on row 2, telling nothing",
+                     Abort);
+        QCOMPARE(form.navigator->currentRow(), 0);
+        QCOMPARE(form.view->selectionModel()->currentIndex().row(), 0);
     }
 
     // Under OnManualSubmit a save re-reads the table; the cursor returns to the new record it

@@ -202,6 +202,7 @@ inline bool editInView(NavigatorForm& form, int row, int column, const QString& 
     view.setFocus(Qt::OtherFocusReason);
     view.scrollTo(cell);
     view.setCurrentIndex(cell);
+    QCoreApplication::processEvents(); // the navigator follows the selection from the event loop
     // The move may have stored the record left and the model re-read its rows.
     if (view.currentIndex().row() != row) {
         return false;
@@ -227,6 +228,7 @@ inline void clickInView(NavigatorForm& form, int row)
     const QModelIndex cell = view.model()->index(row, 0);
     view.scrollTo(cell);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.visualRect(cell).center());
+    QCoreApplication::processEvents(); // the navigator follows the selection from the event loop
 }
 
 } // namespace kardovia::testing

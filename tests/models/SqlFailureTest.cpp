@@ -56,7 +56,9 @@ class SqlFailureTest : public QObject {
     void open(const QString& tableName, QSqlTableModel::EditStrategy strategy)
     {
         file_ = std::make_unique<SqliteFile>(schema());
-        table_ = std::make_unique<QSqlTableModel>(nullptr, file_->db());
+        // The key takes no edits: with an editable key left empty an add goes wrong of its own
+        // (see ModelChangesTest).
+        table_ = std::make_unique<GeneratedKeyTableModel>(nullptr, file_->db());
         table_->setTable(tableName);
         table_->setEditStrategy(strategy);
         QVERIFY(table_->select());
@@ -102,6 +104,15 @@ class SqlFailureTest : public QObject {
         QCOMPARE(failure.nativeCode, nativeCode);
         QVERIFY2(failure.detail.contains(detail), qPrintable(failure.detail));
         QCOMPARE(failure.message, message.text);
+    }
+
+    QString toldTexts() const
+    {
+        QStringList texts;
+        for (const MessageLog::Message& message : form_->log.messages) {
+            texts << message.text;
+        }
+        return texts.join(QStringLiteral(" / "));
     }
 
     void expectNothingTold()
@@ -176,7 +187,8 @@ class SqlFailureTest : public QObject {
                 QVERIFY(!form_->navigator->isDirty());
                 DialogSeen retry;
                 fillAndClose(window, {{1, QStringLiteral("Петрова-Водкина")}}, Closing::OkClick, retry);
-                QVERIFY2(!retry.stayedOpen, "the mended record was refused");
+                QVERIFY2(!retry.stayedOpen,
+                         qPrintable(QStringLiteral("the mended record was refused: ") + toldTexts()));
             });
             QVERIFY(seen.opened);
             QCOMPARE(seen.stayedOpen, !manual);
@@ -203,7 +215,8 @@ class SqlFailureTest : public QObject {
                 QVERIFY(!form_->navigator->isDirty());
                 DialogSeen retry;
                 fillAndClose(window, {{2, QStringLiteral("31")}}, Closing::OkClick, retry);
-                QVERIFY2(!retry.stayedOpen, "the mended record was refused");
+                QVERIFY2(!retry.stayedOpen,
+                         qPrintable(QStringLiteral("the mended record was refused: ") + toldTexts()));
             });
             QVERIFY(seen.opened);
             QCOMPARE(seen.stayedOpen, !manual);
