@@ -891,10 +891,9 @@ class BackendWalkTest : public QObject {
         makeModels();
         form_ = std::make_unique<NavigatorForm>();
         form_->navigator->setPageStep(kPageStep);
-        // The navigator first: with the view first, a delete moves the cursor to the record
-        // above. The card follows the selection: one on currentRowChanged goes on showing a
-        // deleted record (see ModelChangesTest for both).
-        form_->open(models_->navigated, models_->adapter.get(), NavigatorForm::Wiring::NavigatorFirst,
+        // The card follows the selection: one on currentRowChanged goes on showing a deleted
+        // record (see ModelChangesTest).
+        form_->open(models_->navigated, models_->adapter.get(), NavigatorForm::Wiring::ViewFirst,
                     NavigatorForm::CardFollows::Selection);
         walking_ = this;
         previousHandler_ = qInstallMessageHandler(reportFatal);
