@@ -281,9 +281,6 @@ class Reference {
 
     int nextKey() const { return nextKey_; }
 
-    // Whether a write through the view's model waits on the current record under OnRowChange.
-    bool holdsViewWrite() const { return held_ >= 0; }
-
   private:
     Record* currentRecord()
     {
@@ -541,8 +538,8 @@ class BackendWalkTest : public QObject {
             break;
         }
         case 6: {
-            if (rows == 0 || reference_->holdsViewWrite()) {
-                return; // a click off such a record stores it and leaves the cursor (see ModelChangesTest)
+            if (rows == 0) {
+                return;
             }
             const int row = pick(0, rows - 1);
             doing_ = QStringLiteral("click row %1 in the view").arg(row);
@@ -699,8 +696,8 @@ class BackendWalkTest : public QObject {
                 editable.push_back(r);
             }
         }
-        if (editable.empty() || reference_->holdsViewWrite()) {
-            return; // moving there in the view stores the write and leaves the cursor (see ModelChangesTest)
+        if (editable.empty()) {
+            return;
         }
         const int row = editable[pick(0, static_cast<int>(editable.size()) - 1)];
         const int column = firstValueColumn() + pick(0, 1); // the text columns
