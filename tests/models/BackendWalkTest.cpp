@@ -349,9 +349,8 @@ class BackendWalkTest : public QObject {
     unsigned seed_ = 20261225;
     int step_ = 0;
     QString doing_;
-    int names_ = 0;            // surnames made, so that each is unique
-    int ages_ = 17;            // the last age given, so that each is unique
-    bool numbersTyped_ = true; // whether the number column holds numbers only
+    int names_ = 0; // surnames made, so that each is unique
+    int ages_ = 17; // the last age given, so that each is unique
     std::optional<Reference> reference_;
     std::unique_ptr<Models> models_;
     std::unique_ptr<NavigatorForm> form_;
@@ -615,11 +614,6 @@ class BackendWalkTest : public QObject {
         const Closing closing = anyClosing();
         doing_ = QStringLiteral("add %1, closing %2").arg(values.join(u'|')).arg(int(closing));
         reference_->openAdd();
-        if (!isSql(backend_) && reference_->rowCount() == 0) {
-            // A model of items tells a column's type by the values it holds: with none, the
-            // new age is kept as typed, text, and so is every age after it.
-            numbersTyped_ = false;
-        }
         const DialogSeen seen = driveEntry(*form_, "cmdAdd", typed, closing);
         expectDialog(seen, QStringList(columns(), QString()), -1);
         if (writes(closing)) {
@@ -782,7 +776,7 @@ class BackendWalkTest : public QObject {
             QStringList cells;
             for (int c = 0; c < columns(); ++c) {
                 cells << model.index(r, c).data().toString();
-                if (numberColumn(c) && numbersTyped_) {
+                if (numberColumn(c)) {
                     const QVariant value = model.index(r, c).data(Qt::EditRole);
                     const int type = value.typeId();
                     QVERIFY2(type == QMetaType::Int || type == QMetaType::LongLong,
@@ -860,7 +854,6 @@ class BackendWalkTest : public QObject {
         random_.seed(seed_);
         names_ = 0;
         ages_ = 17;
-        numbersTyped_ = true;
         step_ = 0;
         doing_ = QStringLiteral("opening");
         sharedTable() = RecordTable{};
