@@ -124,6 +124,12 @@ void ModelAdapter::revertAll()
     model_->revert();
 }
 
+bool ModelAdapter::reconnect(ModelFailure& failure)
+{
+    failure.kind = ModelFailure::Kind::ConnectionLost;
+    return false;
+}
+
 QVariant ModelAdapter::keyOf(int /*row*/) const
 {
     return {};

@@ -249,16 +249,11 @@ bool ModelRecords::leaveCurrent(ModelFailure::Operation operation)
     if (row_ < 0) {
         return true;
     }
-    ModelFailure failure;
-    const int row = row_;
     const HeldKey held(*this);
-    if (adapter_->leaveRow(row, failure)) {
-        return true;
-    }
-    failure.operation = operation;
-    failure.row = row;
-    report(failure);
-    return false;
+    return perform(operation, [this](ModelFailure& failure, int& row) {
+        row = row_;
+        return adapter_->leaveRow(row, failure);
+    });
 }
 
 void ModelRecords::move(const Target& target)
@@ -457,14 +452,18 @@ void ModelRecords::aboutToReset()
 // reset.
 ModelRecords::HeldKey::HeldKey(ModelRecords& records) : records_(records)
 {
-    if (records.row_ >= 0 && records.adapter_->rowState(records.row_) == ModelAdapter::RowState::Inserted) {
+    // Only the outermost hold takes the key: an inner one (a reconnect within a store) keeps it.
+    owns_ = !records.held_.has_value();
+    if (owns_ && records.row_ >= 0 && records.adapter_->rowState(records.row_) == ModelAdapter::RowState::Inserted) {
         records.held_ = records.adapter_->keyOf(records.row_);
     }
 }
 
 ModelRecords::HeldKey::~HeldKey()
 {
-    records_.held_.reset();
+    if (owns_) {
+        records_.held_.reset();
+    }
 }
 
 void ModelRecords::reset()
@@ -499,16 +498,13 @@ bool ModelRecords::submitAll()
     if (model_ == nullptr || refuse(ModelFailure::Operation::Submit, -1)) {
         return false;
     }
-    ModelFailure failure;
     const HeldKey held(*this);
-    if (!adapter_->submitAll(failure)) {
-        failure.operation = ModelFailure::Operation::Submit;
-        settle();
-        report(failure);
-        return false;
-    }
+    const bool stored = perform(ModelFailure::Operation::Submit, [this](ModelFailure& failure, int& row) {
+        row = -1; // the adapter names the record that failed, if any
+        return adapter_->submitAll(failure);
+    });
     settle();
-    return true;
+    return stored;
 }
 
 void ModelRecords::revertAll()
@@ -521,6 +517,61 @@ void ModelRecords::revertAll()
 }
 
 // Telling the user
+
+bool ModelRecords::perform(ModelFailure::Operation operation, const Attempt& attempt)
+{
+    ModelFailure failure;
+    int row = -1;
+    if (attempt(failure, row)) {
+        return true;
+    }
+    failure.operation = operation;
+    if (row >= 0) {
+        failure.row = row;
+    }
+    settle();
+    if (failure.kind != ModelFailure::Kind::ConnectionLost) {
+        report(failure);
+        return false;
+    }
+    // The adapter keeps what is pending and the dialog what was typed: once the connection is
+    // back the operation is tried once more, and what fails then is told as it is.
+    const QString detail = failure.detail.isEmpty() ? QString() : QStringLiteral("\n") + failure.detail;
+    const MessageResult answer =
+        site_.showHostMessage(QCoreApplication::translate("Kardovia", "Соединение с базой данных потеряно.\n"
+                                                                      "Переподключиться?") +
+                                  detail,
+                              MessageStyle::QuestionYesNoDefaultNo, QCoreApplication::translate("Kardovia", "Ошибка!"));
+    if (answer != MessageResult::Yes || adapter_ == nullptr) {
+        report(failure); // what stays undone
+        return false;
+    }
+    ModelFailure lost;
+    const HeldKey held(*this);
+    if (!adapter_->reconnect(lost)) {
+        lost.operation = operation;
+        lost.row = failure.row;
+        if (lost.kind == ModelFailure::Kind::Rejected) { // the adapter gave no reason of its own
+            lost.kind = ModelFailure::Kind::ConnectionLost;
+        }
+        settle();
+        report(lost, QCoreApplication::translate("Kardovia", "Соединение с базой данных не восстановлено."));
+        return false;
+    }
+    settle();
+    ModelFailure again;
+    if (attempt(again, row)) {
+        settle();
+        return true;
+    }
+    again.operation = operation;
+    if (row >= 0) {
+        again.row = row;
+    }
+    settle();
+    report(again);
+    return false;
+}
 
 bool ModelRecords::refuse(ModelFailure::Operation operation, int row)
 {
@@ -740,13 +791,13 @@ bool ModelRecords::commitAdd(const std::vector<QString>& texts)
     if (!typedValues(texts, nullptr, ModelFailure::Operation::Add, row, values)) {
         return false;
     }
-    ModelFailure failure;
-    const int added = adapter_->insertRecord(row, QList<QVariant>(values.begin(), values.end()), failure);
-    if (added < 0) {
-        failure.operation = ModelFailure::Operation::Add;
-        failure.row = row;
-        settle();
-        report(failure);
+    const QList<QVariant> record(values.begin(), values.end());
+    int added = -1;
+    if (!perform(ModelFailure::Operation::Add, [this, &record, &added](ModelFailure& failure, int& at) {
+            at = rowCount();
+            added = adapter_->insertRecord(at, record, failure);
+            return added >= 0;
+        })) {
         return false;
     }
     addedRow_ = added;
@@ -775,16 +826,12 @@ bool ModelRecords::commitEdit(const QPersistentModelIndex& edited, const std::ve
     if (changes.isEmpty()) {
         return true;
     }
-    ModelFailure failure;
     const HeldKey held(*this);
-    if (!adapter_->updateRecord(row, changes, failure)) {
-        failure.operation = ModelFailure::Operation::Edit;
-        failure.row = row;
-        settle();
-        report(failure);
-        return false;
-    }
-    return true;
+    // A reconnect may read the model anew: the record is then the cursor's, found again by its key.
+    return perform(ModelFailure::Operation::Edit, [this, &edited, &changes](ModelFailure& failure, int& at) {
+        at = edited.isValid() ? edited.row() : row_;
+        return at >= 0 && adapter_->updateRecord(at, changes, failure);
+    });
 }
 
 void ModelRecords::finishAdd()
@@ -818,13 +865,10 @@ void ModelRecords::deleteCurrent()
         MessageResult::Yes) {
         return;
     }
-    const int row = row_;
-    ModelFailure failure;
-    if (!adapter_->removeRecord(row, failure)) {
-        failure.operation = ModelFailure::Operation::Delete;
-        failure.row = row;
-        settle();
-        report(failure);
+    if (!perform(ModelFailure::Operation::Delete, [this](ModelFailure& failure, int& row) {
+            row = row_;
+            return row >= 0 && adapter_->removeRecord(row, failure);
+        })) {
         return;
     }
     // The record that takes the deleted one's place stands under the same row number: what
