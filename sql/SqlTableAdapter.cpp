@@ -139,13 +139,14 @@ class SqlTableAdapterPrivate {
     }
 
     // The table's error, or the bare refusal of a model that gave none: setData on a row
-    // while another is dirty returns false with an empty lastError().
+    // while another is dirty returns false with an empty lastError(), and so does a store
+    // whose statement would not prepare on a connection that is no longer open.
     void describeTableError(ModelFailure& failure) const
     {
         const QSqlError error = table->lastError();
         if (error.type() == QSqlError::NoError && error.nativeErrorCode().isEmpty() &&
             error.text().trimmed().isEmpty()) {
-            failure.kind = Kind::Rejected;
+            failure.kind = table->database().isOpen() ? Kind::Rejected : Kind::ConnectionLost;
             failure.field.clear();
             failure.nativeCode.clear();
             failure.detail.clear();

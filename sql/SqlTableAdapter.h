@@ -121,6 +121,9 @@ class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     /// ConnectionLost) or the table cannot be selected; the changes still wait, and a later
     /// reconnect() puts them back. Returns false with kind Conflict when a changed record is no
     /// longer stored, its change dropped and every other one put back.
+    ///
+    /// Another table on the same connection, its statements as stale, is brought back by its
+    /// own adapter's reconnect(), which finds the connection answering and keeps it open.
     [[nodiscard]] virtual bool reconnect(ModelFailure& failure);
 
     /// The row (of the navigated model) of the record the last failed submitAll() stopped at,

@@ -64,6 +64,8 @@ class SqlReconnectTest : public QObject {
     void shouldStoreEveryPendingChangeOnceAfterReconnecting();
     void shouldStoreWhatAViewTypedOnceAfterReconnecting_data();
     void shouldStoreWhatAViewTypedOnceAfterReconnecting();
+    void shouldLeaveTheModelAsItWasWhenAnOperationFindsTheSessionGone_data();
+    void shouldLeaveTheModelAsItWasWhenAnOperationFindsTheSessionGone();
     void shouldKeepAChangeMadeWhileDisconnected();
     void shouldTellAConflictWhenAChangedRecordIsGoneMeanwhile();
 
@@ -329,6 +331,43 @@ void SqlReconnectTest::shouldStoreWhatAViewTypedOnceAfterReconnecting()
     QCOMPARE(adapter.lastInsertedKey().toInt(), 4);
     QCOMPARE(audited(), (QStringList{QStringLiteral("UPDATE 3"), QStringLiteral("UPDATE 2"), QStringLiteral("UPDATE 1"),
                                      QStringLiteral("DELETE 3"), QStringLiteral("INSERT 4")}));
+}
+
+void SqlReconnectTest::shouldLeaveTheModelAsItWasWhenAnOperationFindsTheSessionGone_data()
+{
+    shouldStoreWhatAViewTypedOnceAfterReconnecting_data();
+}
+
+void SqlReconnectTest::shouldLeaveTheModelAsItWasWhenAnOperationFindsTheSessionGone()
+{
+    QFETCH(Strategy, strategy);
+    auto table = model(strategy);
+    SqlTableAdapter adapter(table.get());
+    endSession();
+    // Each fails as a lost connection and leaves the model as it was, for the caller to make
+    // it again once reconnected.
+    ModelFailure failure;
+    QCOMPARE(adapter.insertRecord(3, {QVariant(), QStringLiteral("Дьяков")}, failure), -1);
+    QCOMPARE(failure.kind, Kind::ConnectionLost);
+    QVERIFY(!adapter.updateRecord(0, {{weightColumn, 90.0}}, failure));
+    QCOMPARE(failure.kind, Kind::ConnectionLost);
+    QVERIFY(!adapter.removeRecord(2, failure));
+    QCOMPARE(failure.kind, Kind::ConnectionLost);
+    QCOMPARE(table->rowCount(), 3);
+    QVERIFY(!adapter.hasPendingChanges());
+    QVERIFY(table->index(0, weightColumn).data().isNull());
+    QCOMPARE(adapter.rowState(2), RowState::Stored);
+
+    QVERIFY2(adapter.reconnect(failure), qPrintable(failure.detail));
+    const int added = adapter.insertRecord(3, {QVariant(), QStringLiteral("Дьяков")}, failure);
+    QVERIFY2(added >= 0, qPrintable(failure.detail));
+    QCOMPARE(table->index(added, surnameColumn).data().toString(), QStringLiteral("Дьяков"));
+    QVERIFY2(adapter.updateRecord(adapter.rowOf(3), {{weightColumn, 90.0}}, failure), qPrintable(failure.detail));
+    QVERIFY2(adapter.removeRecord(adapter.rowOf(1), failure), qPrintable(failure.detail));
+    QCOMPARE(audited(),
+             (QStringList{QStringLiteral("INSERT 4"), QStringLiteral("UPDATE 3"), QStringLiteral("DELETE 1")}));
+    QCOMPARE(stored(), (QStringList{original[1], QStringLiteral("3|Волков|555-03|90|NULL"),
+                                    QStringLiteral("4|Дьяков|NULL|NULL|NULL")}));
 }
 
 void SqlReconnectTest::shouldKeepAChangeMadeWhileDisconnected()
