@@ -440,6 +440,16 @@
         <translation>The connection to the database was lost.</translation>
     </message>
     <message>
+        <source>Соединение с базой данных потеряно.
+Переподключиться?</source>
+        <translation>The connection to the database was lost.
+Reconnect?</translation>
+    </message>
+    <message>
+        <source>Соединение с базой данных не восстановлено.</source>
+        <translation>The connection to the database could not be restored.</translation>
+    </message>
+    <message>
         <source>Запись изменена или заблокирована другим пользователем.</source>
         <translation>The record was changed or locked by another user.</translation>
     </message>

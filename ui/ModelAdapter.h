@@ -6,6 +6,7 @@
 
 #include <kardovia/WidgetsExport.h>
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -115,6 +116,14 @@ class KARDOVIA_WIDGETS_EXPORT ModelAdapter : public QObject {
     /// Drops every pending change. Default: the model's revert().
     virtual void revertAll();
 
+    /// Opens again the connection an operation reported lost (ModelFailure::Kind::ConnectionLost),
+    /// keeping every pending change, and makes the model usable again (a database model's
+    /// statements prepared anew, say): the navigator then tries the failed operation once more.
+    /// The model may be reset on the way; the navigator finds its record again by keyOf().
+    /// Returns false, with `failure`'s kind and detail filled in, when the connection stays lost.
+    /// Default: false, as a model without a connection has nothing to reconnect.
+    [[nodiscard]] virtual bool reconnect(ModelFailure& failure);
+
     /// A value that names the record at `row` across a reset of the model (its primary key,
     /// say), or an invalid value when the model has none. Default: none.
     [[nodiscard]] virtual QVariant keyOf(int row) const;
@@ -126,12 +135,14 @@ class KARDOVIA_WIDGETS_EXPORT ModelAdapter : public QObject {
 
     /// The type a value of `column` takes, so that the entry dialog's text becomes a number in a
     /// number column. Default: the type of the column's edit value in the first row that has
-    /// one, or an invalid type (the text is kept as text).
+    /// one; where no row has one, the type the column last showed; else an invalid type (the
+    /// text is kept as text).
     [[nodiscard]] virtual QMetaType columnType(int column) const;
 
   private:
     QAbstractItemModel* model_;
     QPersistentModelIndex root_;
+    mutable QHash<int, QMetaType> seenTypes_; // column to the type its values last had
 };
 
 } // namespace kardovia

@@ -249,15 +249,11 @@ bool ModelRecords::leaveCurrent(ModelFailure::Operation operation)
     if (row_ < 0) {
         return true;
     }
-    ModelFailure failure;
-    const int row = row_;
-    if (adapter_->leaveRow(row, failure)) {
-        return true;
-    }
-    failure.operation = operation;
-    failure.row = row;
-    report(failure);
-    return false;
+    const HeldKey held(*this);
+    return perform(operation, [this](ModelFailure& failure, int& row) {
+        row = row_;
+        return adapter_->leaveRow(row, failure);
+    });
 }
 
 void ModelRecords::move(const Target& target)
@@ -442,22 +438,48 @@ void ModelRecords::layoutChanged()
 void ModelRecords::aboutToReset()
 {
     resetRow_ = row_;
+    if (held_.has_value()) {
+        resetKey_ = *held_;
+        resetWasNew_ = true;
+        return;
+    }
     resetKey_ = row_ >= 0 ? adapter_->keyOf(row_) : QVariant();
     resetWasNew_ = row_ >= 0 && adapter_->rowState(row_) == ModelAdapter::RowState::Inserted;
+}
+
+// A new record has a key of its own only while it waits: once the store that re-reads the
+// model has begun, it is too late to ask for it. A stored record's key can be read until the
+// reset.
+ModelRecords::HeldKey::HeldKey(ModelRecords& records) : records_(records)
+{
+    // Only the outermost hold takes the key: an inner one (a reconnect within a store) keeps it.
+    owns_ = !records.held_.has_value();
+    if (owns_ && records.row_ >= 0 && records.adapter_->rowState(records.row_) == ModelAdapter::RowState::Inserted) {
+        records.held_ = records.adapter_->keyOf(records.row_);
+    }
+}
+
+ModelRecords::HeldKey::~HeldKey()
+{
+    if (owns_) {
+        records_.held_.reset();
+    }
 }
 
 void ModelRecords::reset()
 {
     ++resets_;
     fetchForOrder();
+    // The record's own key first: of several new records stored at once, the last inserted key
+    // names only the last one.
     int row = -1;
-    if (resetWasNew_) {
+    if (resetKey_.isValid()) {
+        row = adapter_->rowOf(resetKey_);
+    }
+    if (row < 0 && resetWasNew_) {
         if (const QVariant key = adapter_->lastInsertedKey(); key.isValid()) {
             row = adapter_->rowOf(key);
         }
-    }
-    if (row < 0 && resetKey_.isValid()) {
-        row = adapter_->rowOf(resetKey_);
     }
     if (row < 0) {
         fetchThrough(std::max(resetRow_, 0));
@@ -476,15 +498,13 @@ bool ModelRecords::submitAll()
     if (model_ == nullptr || refuse(ModelFailure::Operation::Submit, -1)) {
         return false;
     }
-    ModelFailure failure;
-    if (!adapter_->submitAll(failure)) {
-        failure.operation = ModelFailure::Operation::Submit;
-        settle();
-        report(failure);
-        return false;
-    }
+    const HeldKey held(*this);
+    const bool stored = perform(ModelFailure::Operation::Submit, [this](ModelFailure& failure, int& row) {
+        row = -1; // the adapter names the record that failed, if any
+        return adapter_->submitAll(failure);
+    });
     settle();
-    return true;
+    return stored;
 }
 
 void ModelRecords::revertAll()
@@ -497,6 +517,61 @@ void ModelRecords::revertAll()
 }
 
 // Telling the user
+
+bool ModelRecords::perform(ModelFailure::Operation operation, const Attempt& attempt)
+{
+    ModelFailure failure;
+    int row = -1;
+    if (attempt(failure, row)) {
+        return true;
+    }
+    failure.operation = operation;
+    if (row >= 0) {
+        failure.row = row;
+    }
+    settle();
+    if (failure.kind != ModelFailure::Kind::ConnectionLost) {
+        report(failure);
+        return false;
+    }
+    // The adapter keeps what is pending and the dialog what was typed: once the connection is
+    // back the operation is tried once more, and what fails then is told as it is.
+    const QString detail = failure.detail.isEmpty() ? QString() : QStringLiteral("\n") + failure.detail;
+    const MessageResult answer =
+        site_.showHostMessage(QCoreApplication::translate("Kardovia", "Соединение с базой данных потеряно.\n"
+                                                                      "Переподключиться?") +
+                                  detail,
+                              MessageStyle::QuestionYesNoDefaultNo, QCoreApplication::translate("Kardovia", "Ошибка!"));
+    if (answer != MessageResult::Yes || adapter_ == nullptr) {
+        report(failure); // what stays undone
+        return false;
+    }
+    ModelFailure lost;
+    const HeldKey held(*this);
+    if (!adapter_->reconnect(lost)) {
+        lost.operation = operation;
+        lost.row = failure.row;
+        if (lost.kind == ModelFailure::Kind::Rejected) { // the adapter gave no reason of its own
+            lost.kind = ModelFailure::Kind::ConnectionLost;
+        }
+        settle();
+        report(lost, QCoreApplication::translate("Kardovia", "Соединение с базой данных не восстановлено."));
+        return false;
+    }
+    settle();
+    ModelFailure again;
+    if (attempt(again, row)) {
+        settle();
+        return true;
+    }
+    again.operation = operation;
+    if (row >= 0) {
+        again.row = row;
+    }
+    settle();
+    report(again);
+    return false;
+}
 
 bool ModelRecords::refuse(ModelFailure::Operation operation, int row)
 {
@@ -595,12 +670,29 @@ bool ModelRecords::rowEditable(int row) const
     return false;
 }
 
+// A record deleted and not stored yet takes no edits: what the model lets edit is read off
+// a row that is no such record, the current one where it can.
+int ModelRecords::sampleRow() const
+{
+    const int rows = rowCount();
+    const int from = std::clamp(row_, 0, std::max(rows - 1, 0));
+    for (int distance = 0; distance < rows; ++distance) {
+        for (const int row : {from + distance, from - distance}) {
+            if (row >= 0 && row < rows && adapter_->rowState(row) != ModelAdapter::RowState::Removed) {
+                return row;
+            }
+        }
+    }
+    return -1;
+}
+
 bool ModelRecords::fieldEditable(int field) const
 {
-    if (model_ == nullptr || rowCount() == 0) {
+    const int row = model_ != nullptr ? sampleRow() : -1;
+    if (row < 0) {
         return true;
     }
-    return (model_->flags(cell(std::max(row_, 0), field - 1)) & Qt::ItemIsEditable) != 0;
+    return (model_->flags(cell(row, field - 1)) & Qt::ItemIsEditable) != 0;
 }
 
 bool ModelRecords::mayAdd() const
@@ -619,7 +711,7 @@ bool ModelRecords::checkAddTarget()
     if (refuse(ModelFailure::Operation::Add, row)) {
         return false;
     }
-    if (row > 0 && !rowEditable(std::max(row_, 0))) {
+    if (const int sample = sampleRow(); sample >= 0 && !rowEditable(sample)) {
         ModelFailure failure;
         failure.operation = ModelFailure::Operation::Add;
         failure.kind = ModelFailure::Kind::ReadOnly;
@@ -672,6 +764,9 @@ bool ModelRecords::typedValues(const std::vector<QString>& texts, const std::vec
             continue; // left as it is
         }
         const QMetaType type = adapter_->columnType(column);
+        if (shown == nullptr && texts[at].trimmed().isEmpty() && type.isValid() && type.id() != QMetaType::QString) {
+            continue; // a number, date or key left empty in a new record takes the column's default
+        }
         if (!typedValue(texts[at], type, values[at])) {
             ModelFailure failure;
             failure.operation = operation;
@@ -696,13 +791,13 @@ bool ModelRecords::commitAdd(const std::vector<QString>& texts)
     if (!typedValues(texts, nullptr, ModelFailure::Operation::Add, row, values)) {
         return false;
     }
-    ModelFailure failure;
-    const int added = adapter_->insertRecord(row, QList<QVariant>(values.begin(), values.end()), failure);
-    if (added < 0) {
-        failure.operation = ModelFailure::Operation::Add;
-        failure.row = row;
-        settle();
-        report(failure);
+    const QList<QVariant> record(values.begin(), values.end());
+    int added = -1;
+    if (!perform(ModelFailure::Operation::Add, [this, &record, &added](ModelFailure& failure, int& at) {
+            at = rowCount();
+            added = adapter_->insertRecord(at, record, failure);
+            return added >= 0;
+        })) {
         return false;
     }
     addedRow_ = added;
@@ -731,15 +826,12 @@ bool ModelRecords::commitEdit(const QPersistentModelIndex& edited, const std::ve
     if (changes.isEmpty()) {
         return true;
     }
-    ModelFailure failure;
-    if (!adapter_->updateRecord(row, changes, failure)) {
-        failure.operation = ModelFailure::Operation::Edit;
-        failure.row = row;
-        settle();
-        report(failure);
-        return false;
-    }
-    return true;
+    const HeldKey held(*this);
+    // A reconnect may read the model anew: the record is then the cursor's, found again by its key.
+    return perform(ModelFailure::Operation::Edit, [this, &edited, &changes](ModelFailure& failure, int& at) {
+        at = edited.isValid() ? edited.row() : row_;
+        return at >= 0 && adapter_->updateRecord(at, changes, failure);
+    });
 }
 
 void ModelRecords::finishAdd()
@@ -773,16 +865,15 @@ void ModelRecords::deleteCurrent()
         MessageResult::Yes) {
         return;
     }
-    const int row = row_;
-    ModelFailure failure;
-    if (!adapter_->removeRecord(row, failure)) {
-        failure.operation = ModelFailure::Operation::Delete;
-        failure.row = row;
-        settle();
-        report(failure);
+    if (!perform(ModelFailure::Operation::Delete, [this](ModelFailure& failure, int& row) {
+            row = row_;
+            return row >= 0 && adapter_->removeRecord(row, failure);
+        })) {
         return;
     }
-    settle();
+    // The record that takes the deleted one's place stands under the same row number: what
+    // shows the current record (a mapper on currentRowChanged) is told all the same.
+    settle(true);
 }
 
 } // namespace kardovia

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,11 @@ class QtSite;
 // only the rows fetched so far.
 //
 // Every failure is told to the user in an exclamation box titled "Ошибка!" and announced with
-// failed(); a cancelled fetch is announced without a box.
+// failed(); a cancelled fetch is announced without a box. A lost connection is told in a
+// question instead, "Соединение с базой данных потеряно." with the driver's detail: on Да the
+// adapter reconnects and the operation is tried once more, with nothing pending dropped and the
+// entry dialog still open; on Нет, or when reconnecting fails, the operation stays undone and
+// the failure is told as any other.
 class ModelRecords final : public QObject, public Navigator {
     Q_OBJECT
 
@@ -155,11 +160,33 @@ class ModelRecords final : public QObject, public Navigator {
     [[nodiscard]] QString composeLabel() const;
     [[nodiscard]] QModelIndex cell(int row, int column) const;
     [[nodiscard]] bool rowEditable(int row) const;
+    // A row whose flags tell what the model lets edit: the current one, or the nearest that is
+    // not deleted waiting for the save; -1 for none.
+    [[nodiscard]] int sampleRow() const;
+    // What an operation asks of the adapter: fills `failure` and returns false when it fails,
+    // and sets `row` to the record it was about (-1: the one the adapter names, if any).
+    using Attempt = std::function<bool(ModelFailure& failure, int& row)>;
+    // Runs `attempt`, telling the user of its failure. A lost connection is offered a reconnect
+    // (Да/Нет), after which `attempt` runs once more. True when it succeeded.
+    [[nodiscard]] bool perform(ModelFailure::Operation operation, const Attempt& attempt);
     // Refuses an operation the model cannot do here, telling the user; true when refused.
     [[nodiscard]] bool refuse(ModelFailure::Operation operation, int row);
     void report(ModelFailure failure, const QString& reason = {});
     [[nodiscard]] bool typedValues(const std::vector<QString>& texts, const std::vector<QString>* shown,
                                    ModelFailure::Operation operation, int row, std::vector<QVariant>& values);
+
+    // Holds the current record's key while the adapter stores, where the record is new.
+    class HeldKey {
+      public:
+        explicit HeldKey(ModelRecords& records);
+        ~HeldKey();
+        HeldKey(const HeldKey&) = delete;
+        HeldKey& operator=(const HeldKey&) = delete;
+
+      private:
+        ModelRecords& records_;
+        bool owns_ = false;
+    };
 
     void rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
     void rowsChanged(const QModelIndex& parent);
@@ -187,6 +214,7 @@ class ModelRecords final : public QObject, public Navigator {
     int resets_ = 0;
     QVariant resetKey_; // the current record's key, saved before a reset
     bool resetWasNew_ = false;
+    std::optional<QVariant> held_; // the new current record's key, taken before a store
     int resetRow_ = -1;
     bool fetching_ = false;
     int addedRow_ = -1; // the row the last ОК of an add put its record at

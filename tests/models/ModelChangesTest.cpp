@@ -92,10 +92,6 @@ class ModelChangesTest : public QObject {
         form.log.answers.push_back(MessageResult::Yes);
         form.click("cmdDelete");
         QCOMPARE(form.navigator->currentRow(), 1);
-        QEXPECT_FAIL("",
-                     "fault: the row number stays 1, so currentRowChanged is not emitted and a QDataWidgetMapper on it "
-                     "goes on showing the deleted record",
-                     Abort);
         QCOMPARE(form.cardTexts(), (QStringList{"Сидоров", "+7 903", "25"}));
     }
 
@@ -128,13 +124,6 @@ class ModelChangesTest : public QObject {
         for (int r = 0; r < model->rowCount(); ++r) {
             source << rowValues(*model, r).join(u'|');
         }
-        if (column == 0) {
-            QEXPECT_FAIL("surname descending",
-                         "fault: the default adapter writes the new row's fields by row number while the proxy "
-                         "sorts the new row elsewhere: Иванов's record takes the new values, the new row stays "
-                         "blank",
-                         Abort);
-        }
         QCOMPARE(source, (QStringList{"Иванов|+7 901|30", "Петрова|+7 902|41", "Сидоров|+7 903|25",
                                       "Кузнецова|+7 904|38", "Зуева|+7 905|33"}));
         QCOMPARE(rowValues(proxy, form.navigator->currentRow()), (QStringList{"Зуева", "+7 905", "33"}));
@@ -165,15 +154,6 @@ class ModelChangesTest : public QObject {
             driveEntry(form, "cmdAdd", {{1, QStringLiteral("Зуева")}, {2, QStringLiteral("33")}}, Closing::OkClick);
         QVERIFY(seen.opened);
         QCOMPARE(seen.enabled, (QList<bool>{true, true, true})); // the model lets the key be edited
-        if (strategy != QSqlTableModel::OnManualSubmit) {
-            // The record is stored and shown at ОК all the same, so that a second ОК would store
-            // it twice.
-            QEXPECT_FAIL("",
-                         "fault: the empty key box becomes a null number set on the new row; the record is stored "
-                         "and shown, yet the user is told \"Запись № 4 не добавлена! Модель отказала, не назвав "
-                         "причины.\" and the dialog stays open",
-                         Abort);
-        }
         QVERIFY2(!seen.stayedOpen, qPrintable(form.log.messages.empty() ? QString() : form.log.messages.front().text));
         if (strategy == QSqlTableModel::OnManualSubmit) {
             QVERIFY(form.navigator->submit());
@@ -202,10 +182,6 @@ class ModelChangesTest : public QObject {
         QCOMPARE(adapter.rowState(1), ModelAdapter::RowState::Removed);
         const DialogSeen seen =
             driveEntry(form, "cmdAdd", {{1, QStringLiteral("Зуева")}, {2, QStringLiteral("33")}}, Closing::OkClick);
-        QEXPECT_FAIL("",
-                     "fault: the add is refused as \"Модель только для чтения.\" because the deleted record the "
-                     "cursor stands on takes no edits",
-                     Abort);
         QVERIFY(seen.opened);
         QVERIFY(form.log.messages.empty());
         QVERIFY(form.navigator->submit());
@@ -232,10 +208,6 @@ class ModelChangesTest : public QObject {
         QVERIFY(form.log.messages.empty());
         QCOMPARE(file.read(QStringLiteral("SELECT * FROM contacts ORDER BY id")),
                  (QStringList{"1|Иванов|30", "2|Петрова|41", "3|Сидоров-Младший|25"}));
-        QEXPECT_FAIL("",
-                     "fault: the write is stored, but the navigator stays on row 2 (announcing currentRowChanged(-1) "
-                     "on the way) and puts the view's selection back on row 2, telling nothing",
-                     Abort);
         QCOMPARE(form.navigator->currentRow(), 0);
         QCOMPARE(form.view->selectionModel()->currentIndex().row(), 0);
     }
@@ -277,14 +249,6 @@ class ModelChangesTest : public QObject {
         QCOMPARE(rowValues(table, 4).at(1), QStringLiteral("Зуева"));
         QVERIFY(form.navigator->submit());
         QVERIFY(form.log.messages.empty());
-        QEXPECT_FAIL("on the first of two new records",
-                     "fault: after the save the navigator goes to the adapter's last inserted key, the last new "
-                     "record's, not to the key of the new record it stood on",
-                     Abort);
-        QEXPECT_FAIL("the last new record deleted before the save",
-                     "fault: the adapter's lastInsertedKey() still names the record stored by the save before, and "
-                     "the navigator goes there",
-                     Abort);
         QCOMPARE(rowValues(table, form.navigator->currentRow()).at(1), QStringLiteral("Зуева"));
     }
 };

@@ -5,8 +5,8 @@
 #include "ground/Error.h"
 #include "ui/ClickGuard_p.h"
 #include "ui/MessageBox_p.h"
-#include "ui/QtSite_p.h"
 #include "ui/ModelNavigator.h"
+#include "ui/QtSite_p.h"
 #include "ui/RecordTableModel.h"
 #include "ui/WidgetTestSupport.h"
 
@@ -339,6 +339,35 @@ class EnglishTest : public QObject {
         QStandardItemModel empty(0, 1);
         navigator.setModel(&empty);
         QCOMPARE(child<QLabel>(navigator, "lblNum").text(), QStringLiteral("No records"));
+    }
+
+    // The question a lost connection asks and what is told when reconnecting fails.
+    void shouldOfferToReconnectInEnglish()
+    {
+        class LostAdapter : public ModelAdapter {
+          public:
+            using ModelAdapter::ModelAdapter;
+            bool submitAll(ModelFailure& failure) override
+            {
+                failure.kind = ModelFailure::Kind::ConnectionLost;
+                failure.detail = QStringLiteral("server closed the connection unexpectedly");
+                return false;
+            }
+        };
+        QStandardItemModel model(1, 1);
+        LostAdapter adapter(&model);
+        ModelNavigator navigator;
+        MessageLog log;
+        log.attach(navigator);
+        navigator.setAdapter(&adapter);
+        log.answers.push_back(MessageResult::Yes);
+        QVERIFY(!navigator.submit());
+        QCOMPARE(log.messages.size(), std::size_t{2});
+        QCOMPARE(log.messages[0].text, QStringLiteral("The connection to the database was lost.\nReconnect?\n"
+                                                      "server closed the connection unexpectedly"));
+        QVERIFY(isEnglish(log.messages[0].title));
+        QCOMPARE(log.messages[1].text,
+                 QStringLiteral("The changes were not saved!\nThe connection to the database could not be restored."));
     }
 
   private:

@@ -1,6 +1,7 @@
 // The entry dialog and the record operations of the model navigator: labels, fields that take
 // no typing, the focus, typed values, add, edit and delete, what the user is told when they
-// fail with the dialog kept open, an adapter's pending changes, and the cursor across a reset.
+// fail with the dialog kept open, a lost connection and the reconnect offered, an adapter's
+// pending changes, and the cursor across a reset.
 #include "ModelTestSupport.h"
 
 #include "ui/RecordTableModel.h"
@@ -140,6 +141,69 @@ std::vector<QStringList> keyedRows(const QStringList& keys)
     }
     return rows;
 }
+
+// An adapter whose chosen operations fail with a lost connection until reconnect() brings it
+// back, counting the tries each operation gets once connected.
+class DisconnectedAdapter : public ModelAdapter {
+  public:
+    using ModelAdapter::ModelAdapter;
+
+    QString failing;            // the operation that fails: move, add, edit, delete or submit
+    bool reconnectWorks = true; // whether reconnect() brings the connection back
+    bool connected = false;
+    bool pending = true; // a change waits to be stored
+    int reconnects = 0;
+    int tries = 0; // of the failing operation, once connected
+
+    bool holdsChanges() const override { return true; }
+    bool hasPendingChanges() const override { return pending; }
+    bool reconnect(ModelFailure& failure) override
+    {
+        ++reconnects;
+        connected = reconnectWorks;
+        if (!connected) {
+            failure.kind = ModelFailure::Kind::ConnectionLost;
+            failure.detail = QStringLiteral("could not connect to server: Connection refused");
+        }
+        return connected;
+    }
+    bool leaveRow(int, ModelFailure& failure) override { return reach("move", failure); }
+    int insertRecord(int row, const QList<QVariant>& values, ModelFailure& failure) override
+    {
+        return reach("add", failure) ? ModelAdapter::insertRecord(row, values, failure) : -1;
+    }
+    bool updateRecord(int row, const QMap<int, QVariant>& changes, ModelFailure& failure) override
+    {
+        return reach("edit", failure) && ModelAdapter::updateRecord(row, changes, failure);
+    }
+    bool removeRecord(int row, ModelFailure& failure) override
+    {
+        return reach("delete", failure) && ModelAdapter::removeRecord(row, failure);
+    }
+    bool submitAll(ModelFailure& failure) override
+    {
+        if (!reach("submit", failure)) {
+            return false;
+        }
+        pending = false;
+        return true;
+    }
+
+  private:
+    bool reach(const char* operation, ModelFailure& failure)
+    {
+        if (failing != QLatin1String(operation)) {
+            return true;
+        }
+        if (!connected) {
+            failure.kind = ModelFailure::Kind::ConnectionLost;
+            failure.detail = QStringLiteral("server closed the connection unexpectedly");
+            return false;
+        }
+        ++tries;
+        return true;
+    }
+};
 
 } // namespace
 
@@ -586,6 +650,139 @@ class ModelEntryTest : public QObject {
             QCOMPARE(failure.row, operation == u"add" ? 3 : 1);
             QVERIFY(!failure.nativeCode.isEmpty());
         }
+    }
+
+    // A lost connection is offered a reconnect; on Да the operation is tried once more and
+    // done, on Нет (or when the connection stays lost) it is told undone with nothing lost: the
+    // model as it was, the change still pending, the dialog open with what was typed.
+    void shouldOfferToReconnectWhenTheConnectionIsLost_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("reconnectWorks");
+        for (const char* operation : {"move", "add", "edit", "delete", "submit"}) {
+            QTest::addRow("%s, Да", operation) << operation << true << true;
+            QTest::addRow("%s, Нет", operation) << operation << false << true;
+        }
+        QTest::addRow("add, Да, still lost") << "add" << true << false;
+        QTest::addRow("submit, Да, still lost") << "submit" << true << false;
+    }
+
+    void shouldOfferToReconnectWhenTheConnectionIsLost()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, yes);
+        QFETCH(bool, reconnectWorks);
+        const auto model = standardModel(3);
+        const auto checked = tester(*model);
+        DisconnectedAdapter adapter(model.get());
+        adapter.reconnectWorks = reconnectWorks;
+        navigator_->setAdapter(&adapter);
+        navigator_->toNext();
+        adapter.failing = operation;
+        const QStringList before = contents(*model);
+        QSignalSpy failed(navigator_, &ModelNavigator::failed);
+        if (operation == u"delete") {
+            log_.answers.push_back(MessageResult::Yes); // to "Вы хотите удалить текущую запись?"
+        }
+        log_.answers.push_back(yes ? MessageResult::Yes : MessageResult::No);
+        const bool entry = operation == u"add" || operation == u"edit";
+        const QStringList typed{"новая", "+7 900", "Тверь"};
+        QStringList left; // the dialog's texts when it stayed open
+        if (entry) {
+            QVERIFY(enter(operation == u"add" ? "cmdAdd" : "cmdEdit", typed, [&](QWidget& dialog) {
+                for (int k = 0; k < typed.size(); ++k) {
+                    left << child<QLineEdit>(dialog, "txtField_" + QByteArray::number(k)).text();
+                }
+            }));
+        } else if (operation == u"move") {
+            QTest::mouseClick(&button("cmdMove_2"), Qt::LeftButton);
+        } else if (operation == u"delete") {
+            navigator_->deleteRecord();
+        } else {
+            QCOMPARE(navigator_->submit(), yes && reconnectWorks);
+        }
+
+        const qsizetype asked = operation == u"delete" ? 1 : 0;
+        QVERIFY(log_.messages.size() > std::size_t(asked));
+        const auto& question = log_.messages[std::size_t(asked)];
+        QCOMPARE(question.text, QStringLiteral("Соединение с базой данных потеряно.\nПереподключиться?\n"
+                                               "server closed the connection unexpectedly"));
+        QCOMPARE(question.style, int(MessageStyle::QuestionYesNoDefaultNo));
+        QCOMPARE(question.title, QStringLiteral("Ошибка!"));
+        QCOMPARE(adapter.reconnects, yes ? 1 : 0);
+        if (yes && reconnectWorks) {
+            QCOMPARE(adapter.tries, 1);
+            QCOMPARE(log_.messages.size(), std::size_t(asked + 1)); // nothing else told
+            QCOMPARE(failed.size(), 0);
+            QVERIFY(left.isEmpty()); // the dialog closed
+            QStringList after = before;
+            if (operation == u"add") {
+                after << typed.join(u'|');
+            } else if (operation == u"edit") {
+                after[1] = typed.join(u'|');
+            } else if (operation == u"delete") {
+                after.removeAt(1);
+            }
+            QCOMPARE(contents(*model), after);
+            QCOMPARE(navigator_->currentRow(), operation == u"move" ? 2 : operation == u"add" ? 3 : 1);
+            QCOMPARE(adapter.pending, operation != u"submit");
+            return;
+        }
+        QCOMPARE(adapter.tries, 0);
+        QCOMPARE(log_.messages.size(), std::size_t(asked + 2));
+        const auto& told = log_.messages.back();
+        QCOMPARE(told.style, int(MessageStyle::Exclamation));
+        QVERIFY2(told.text.contains(yes ? QStringLiteral("Соединение с базой данных не восстановлено.")
+                                        : QStringLiteral("Соединение с базой данных потеряно.")),
+                 qPrintable(told.text));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed[0][0].value<ModelFailure>().kind, ModelFailure::Kind::ConnectionLost);
+        QCOMPARE(contents(*model), before);
+        QCOMPARE(navigator_->currentRow(), 1);
+        QVERIFY(adapter.pending);
+        if (entry) {
+            QCOMPARE(left, typed);
+        }
+    }
+
+    // Connected again, a retry that fails is told as it is and not offered a second reconnect.
+    void shouldTryOnlyOnceAfterReconnecting()
+    {
+        const auto model = standardModel(3);
+        // reconnect() succeeds, yet every store finds the connection gone again.
+        class Flaky : public DisconnectedAdapter {
+          public:
+            using DisconnectedAdapter::DisconnectedAdapter;
+            int submits = 0;
+            bool submitAll(ModelFailure& failure) override
+            {
+                ++submits;
+                failure.kind = ModelFailure::Kind::ConnectionLost;
+                failure.detail = QStringLiteral("server closed the connection unexpectedly");
+                return false;
+            }
+        } flaky(model.get());
+        log_.answers = {MessageResult::Yes, MessageResult::Yes};
+        navigator_->setAdapter(&flaky);
+        QVERIFY(!navigator_->submit());
+        QCOMPARE(flaky.reconnects, 1);
+        QCOMPARE(flaky.submits, 2);
+        QCOMPARE(log_.messages.size(), std::size_t{2});
+        QCOMPARE(log_.messages[1].style, int(MessageStyle::Exclamation));
+        QCOMPARE(log_.messages[1].text, QStringLiteral("Изменения не сохранены!\nСоединение с базой данных "
+                                                       "потеряно.\nserver closed the connection unexpectedly"));
+        QVERIFY(flaky.pending);
+    }
+
+    // An adapter of a model without a connection has nothing to reconnect.
+    void shouldNotReconnectByDefault()
+    {
+        const auto model = standardModel(1);
+        ModelAdapter adapter(model.get());
+        ModelFailure failure;
+        QVERIFY(!adapter.reconnect(failure));
+        QCOMPARE(failure.kind, ModelFailure::Kind::ConnectionLost);
     }
 
     void shouldAskTheAdapterToLeaveTheRecordBeforeEveryMove()
