@@ -93,9 +93,9 @@ class Reference {
             order[i] = static_cast<int>(i);
         }
         if (sorted()) {
-            // The proxy sorts on the age, ascending; the walk keeps the ages unique.
+            // The proxy sorts on the surname, descending; the walk keeps the surnames unique.
             std::sort(order.begin(), order.end(),
-                      [&](int a, int b) { return rows_[a].values[2].toInt() < rows_[b].values[2].toInt(); });
+                      [&](int a, int b) { return rows_[a].values[0].compare(rows_[b].values[0]) > 0; });
         }
         return order;
     }
@@ -189,21 +189,6 @@ class Reference {
         }
         rows_.push_back(record);
         current_ = record.serial;
-        if (storing() == Storing::OnSave) {
-            lastAdded_ = record.serial;
-        }
-    }
-
-    // Whether a save now would take the cursor off its record: it stands on a record added and
-    // not stored that is not the last one added, or the last one added was deleted (see
-    // ModelChangesTest).
-    bool saveMovesCursorAway() const
-    {
-        const Record* record = current();
-        if (record == nullptr || !isSql(backend_) || !record->stored.isEmpty()) {
-            return false;
-        }
-        return record->serial != lastAdded_;
     }
 
     // The user changed the current record's `changes` (column to text).
@@ -235,9 +220,6 @@ class Reference {
             return;
         }
         rows_.erase(std::find_if(rows_.begin(), rows_.end(), [&](const Record& r) { return r.serial == current_; }));
-        if (lastAdded_ == current_) {
-            lastAdded_ = 0; // gone: no record is the last one added
-        }
         standAt(row);
     }
 
@@ -258,7 +240,6 @@ class Reference {
         if (currentRow() < 0) {
             standAt(row);
         }
-        lastAdded_ = -1;
     }
 
     // Every pending change dropped.
@@ -300,9 +281,6 @@ class Reference {
 
     int nextKey() const { return nextKey_; }
 
-    // Whether a write through the view's model waits on the current record under OnRowChange.
-    bool holdsViewWrite() const { return held_ >= 0; }
-
   private:
     Record* currentRecord()
     {
@@ -335,8 +313,7 @@ class Reference {
     Backend backend_;
     std::vector<Record> rows_;
     int current_ = -1;
-    int held_ = -1;      // the record a write through the view left pending under OnRowChange
-    int lastAdded_ = -1; // the last record added since the last save, while it is there
+    int held_ = -1; // the record a write through the view left pending under OnRowChange
     int serials_ = 0;
     int nextKey_ = 1;
 };
@@ -454,9 +431,8 @@ class BackendWalkTest : public QObject {
                                        .arg(values[0], values[1], values[2], values[3]));
                 reference_->addStored(values);
             }
-            // The key takes no edits: a plain QSqlTableModel lets the dialog's empty key box
-            // reach the new row as a null number (see ModelChangesTest).
-            auto table = std::make_unique<GeneratedKeyTableModel>(nullptr, models_->file->db());
+            // The key takes edits, as QSqlTableModel lets it: the walk leaves its box empty.
+            auto table = std::make_unique<QSqlTableModel>(nullptr, models_->file->db());
             table->setTable(QStringLiteral("contacts"));
             table->setEditStrategy(backend_ == Backend::SqlOnFieldChange ? QSqlTableModel::OnFieldChange
                                    : backend_ == Backend::SqlOnRowChange ? QSqlTableModel::OnRowChange
@@ -476,9 +452,8 @@ class BackendWalkTest : public QObject {
         if (backend_ == Backend::SortedProxy) {
             models_->proxy = std::make_unique<QSortFilterProxyModel>();
             models_->proxy->setSourceModel(models_->source.get());
-            // On the age: a proxy sorting on a column the default adapter writes before the
-            // last puts the new record's values into another record (see ModelChangesTest).
-            models_->proxy->sort(2, Qt::AscendingOrder);
+            // On the first column, which the dialog's values are written into first.
+            models_->proxy->sort(0, Qt::DescendingOrder);
             models_->navigated = models_->proxy.get();
         }
         models_->testers.push_back(std::make_unique<QAbstractItemModelTester>(
@@ -562,8 +537,8 @@ class BackendWalkTest : public QObject {
             break;
         }
         case 6: {
-            if (rows == 0 || reference_->holdsViewWrite()) {
-                return; // a click off such a record stores it and leaves the cursor (see ModelChangesTest)
+            if (rows == 0) {
+                return;
             }
             const int row = pick(0, rows - 1);
             doing_ = QStringLiteral("click row %1 in the view").arg(row);
@@ -629,9 +604,6 @@ class BackendWalkTest : public QObject {
 
     void add()
     {
-        if (reference_->current() != nullptr && reference_->current()->removed) {
-            return; // the navigator refuses to add there (see ModelChangesTest)
-        }
         const QStringList values = newRecord();
         QMap<int, QString> typed;
         for (int c = 0; c < columns(); ++c) {
@@ -718,8 +690,8 @@ class BackendWalkTest : public QObject {
                 editable.push_back(r);
             }
         }
-        if (editable.empty() || reference_->holdsViewWrite()) {
-            return; // moving there in the view stores the write and leaves the cursor (see ModelChangesTest)
+        if (editable.empty()) {
+            return;
         }
         const int row = editable[pick(0, static_cast<int>(editable.size()) - 1)];
         const int column = firstValueColumn() + pick(0, 1); // the text columns
@@ -762,9 +734,6 @@ class BackendWalkTest : public QObject {
         } else if (what < 85) {
             editInTheView();
         } else if (what < 93) {
-            if (reference_->saveMovesCursorAway()) {
-                return;
-            }
             doing_ = QStringLiteral("submit()");
             QVERIFY2(form_->navigator->submit(), qPrintable(where()));
             reference_->submit();
@@ -891,10 +860,7 @@ class BackendWalkTest : public QObject {
         makeModels();
         form_ = std::make_unique<NavigatorForm>();
         form_->navigator->setPageStep(kPageStep);
-        // The card follows the selection: one on currentRowChanged goes on showing a deleted
-        // record (see ModelChangesTest).
-        form_->open(models_->navigated, models_->adapter.get(), NavigatorForm::Wiring::ViewFirst,
-                    NavigatorForm::CardFollows::Selection);
+        form_->open(models_->navigated, models_->adapter.get());
         walking_ = this;
         previousHandler_ = qInstallMessageHandler(reportFatal);
         auto restore = qScopeGuard([] {

@@ -56,9 +56,7 @@ class SqlFailureTest : public QObject {
     void open(const QString& tableName, QSqlTableModel::EditStrategy strategy)
     {
         file_ = std::make_unique<SqliteFile>(schema());
-        // The key takes no edits: with an editable key left empty an add goes wrong of its own
-        // (see ModelChangesTest).
-        table_ = std::make_unique<GeneratedKeyTableModel>(nullptr, file_->db());
+        table_ = std::make_unique<QSqlTableModel>(nullptr, file_->db());
         table_->setTable(tableName);
         table_->setEditStrategy(strategy);
         QVERIFY(table_->select());
@@ -317,7 +315,6 @@ class SqlFailureTest : public QObject {
         form_->log.answers.push_back(MessageResult::Yes);
         form_->click("cmdDelete");
         form_->log.messages.clear();
-        form_->navigator->toFirst(); // a deleted record refuses an add (see ModelChangesTest)
         const DialogSeen added = driveEntry(
             *form_, "cmdAdd", {{1, QStringLiteral("Смирнов")}, {2, QStringLiteral("27")}, {3, QStringLiteral("2")}},
             Closing::OkClick);
