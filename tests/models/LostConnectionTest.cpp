@@ -81,8 +81,9 @@ class LostConnectionTest : public QObject {
     std::unique_ptr<ModelAdapter> adapter_;
     std::unique_ptr<NavigatorForm> form_;
     Loss loss_ = Loss::SessionEnded;
-    int lostTold_ = 0;        // questions "Соединение с базой данных потеряно" asked
-    bool serverDown_ = false; // stopped by the test and not started again yet
+    int lostTold_ = 0;           // questions "Соединение с базой данных потеряно" asked
+    bool serverDown_ = false;    // stopped by the test and not started again yet
+    bool startWhenAsked_ = true; // the server is back by the time the user answers
 
     // The database and, for a restart, the server's control; false when the test ends here.
     bool openDatabase()
@@ -119,7 +120,7 @@ class LostConnectionTest : public QObject {
                 form_->log.messages.push_back({text, static_cast<int>(style), title});
                 if (text.startsWith(QStringLiteral("Соединение с базой данных потеряно"))) {
                     ++lostTold_;
-                    if (serverDown_) {
+                    if (serverDown_ && startWhenAsked_) {
                         QString error;
                         if (!server_->start(error)) {
                             QTest::qFail(qPrintable(error), __FILE__, __LINE__);
@@ -203,6 +204,7 @@ class LostConnectionTest : public QObject {
         server_.reset();
         database_.reset();
         lostTold_ = 0;
+        startWhenAsked_ = true;
     }
 
     void shouldStorePendingChangesOnceAfterReconnecting_data()
@@ -344,6 +346,52 @@ class LostConnectionTest : public QObject {
         QCOMPARE(audited(), sorted(audit));
         QCOMPARE(contents(*model_), stored);
         QCOMPARE(lostTold_, 1);
+    }
+
+    // Да while the server is still down: told the connection is not back, the dialog stays open
+    // with what was typed and nothing is stored; once the server is back, ОК again asks again and
+    // stores the change once.
+    void shouldKeepTheDialogWhileTheServerStaysDown()
+    {
+        loss_ = Loss::ServerRestarted;
+        if (!openDatabase()) {
+            return;
+        }
+        startWhenAsked_ = false;
+        auto keyed = std::make_unique<KeyedTableModel>(nullptr, database_->db());
+        QVERIFY(keyed->setTable(QStringLiteral("contacts")));
+        QVERIFY(keyed->select());
+        adapter_ = std::make_unique<KeyedTableAdapter>(keyed.get());
+        model_ = std::move(keyed);
+        openForm();
+        form_->navigator->setCurrentRow(3);
+        loseConnection();
+        const DialogSeen seen =
+            driveEntry(*form_, "cmdEdit", {{2, QStringLiteral("555-44")}}, Closing::OkClick, [&](QWidget& window) {
+                QCOMPARE(lostTold_, 1);
+                QCOMPARE(form_->log.messages.size(), size_t(2));
+                QCOMPARE(form_->log.messages[0].style, int(MessageStyle::QuestionYesNoDefaultNo));
+                QVERIFY2(
+                    form_->log.messages[1].text.contains(QStringLiteral("Соединение с базой данных не восстановлено.")),
+                    qPrintable(form_->log.messages[1].text));
+                QCOMPARE(form_->log.messages[1].style, int(MessageStyle::Exclamation));
+                QString error;
+                QVERIFY2(server_->start(error), qPrintable(error));
+                serverDown_ = false;
+                QCOMPARE(read(kContacts), contactsAtFirst());
+                DialogSeen again;
+                fillAndClose(window, {}, Closing::OkClick, again);
+                QVERIFY(!again.stayedOpen);
+            });
+        QVERIFY(seen.opened);
+        QCOMPARE(seen.textsAfter, (QStringList{"4", "Фамилия 4", "555-44", "24"}));
+        QCOMPARE(lostTold_, 2);
+        QStringList stored = contactsAtFirst();
+        stored[3] = QStringLiteral("4|Фамилия 4|555-44|24");
+        QCOMPARE(read(kContacts), stored);
+        QCOMPARE(audited(), QStringList{"UPDATE 4"});
+        QCOMPARE(form_->navigator->currentRow(), 3);
+        QCOMPARE(form_->cardTexts(), stored[3].split(u'|'));
     }
 };
 
