@@ -443,10 +443,6 @@ class BackendWalkTest : public QObject {
             break;
         }
         default: {
-            const auto contacts = [](const TestDatabase& database) {
-                return QStringLiteral("CREATE TABLE contacts (id %1, surname TEXT NOT NULL, phone TEXT, age INTEGER)")
-                    .arg(database.generatedKey());
-            };
             if (engine_ == Engine::SQLite) {
                 models_->file = std::make_unique<SqliteFile>(QStringList());
             } else {
@@ -454,7 +450,9 @@ class BackendWalkTest : public QObject {
                 KARDOVIA_QTEST_REQUIRE_POSTGRES(server->schema());
                 models_->file = std::move(server);
             }
-            models_->file->run(contacts(*models_->file));
+            models_->file->run(
+                QStringLiteral("CREATE TABLE contacts (id %1, surname TEXT NOT NULL, phone TEXT, age INTEGER)")
+                    .arg(models_->file->generatedKey()));
             for (int r = 1; r <= kFirstRecords; ++r) {
                 const QStringList values = {QString::number(r), newSurname(), newValue(2), QString::number(++ages_)};
                 models_->file->run(QStringLiteral("INSERT INTO contacts VALUES (%1, '%2', '%3', %4)")
