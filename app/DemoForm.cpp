@@ -1,5 +1,6 @@
 #include "app/DemoForm.h"
 
+#include "app/DatabaseTab.h"
 #include "app/SettingsPropertyBag.h"
 
 #include <kardovia/Error.h>
@@ -82,6 +83,8 @@ DemoForm::DemoForm(QSettings& settings, QWidget* parent) : QMainWindow(parent), 
     tabs_->setObjectName(QStringLiteral("tabs"));
     tabs_->addTab(view_, QCoreApplication::translate("Kardovia", "Таблица"));
     tabs_->addTab(grid_, QCoreApplication::translate("Kardovia", "Экспорт"));
+    database_ = new DatabaseTab;
+    tabs_->addTab(database_, QCoreApplication::translate("Kardovia", "База данных"));
 
     log_ = new QPlainTextEdit;
     log_->setObjectName(QStringLiteral("eventLog"));
@@ -234,10 +237,16 @@ void DemoForm::exportToGrid()
     });
 }
 
+void DemoForm::showDatabase()
+{
+    tabs_->setCurrentWidget(database_);
+}
+
 void DemoForm::setMessageBoxFunction(const KardoWidget::MessageBoxFunction& function)
 {
     first_->setMessageBoxFunction(function);
     second_->setMessageBoxFunction(function);
+    database_->setMessageBoxFunction(function);
 }
 
 QLineEdit* DemoForm::cardField(int field) const
@@ -247,7 +256,7 @@ QLineEdit* DemoForm::cardField(int field) const
 
 void DemoForm::closeEvent(QCloseEvent* event)
 {
-    if (!mayLeaveTable()) {
+    if (!mayLeaveTable() || !mayLeaveDatabase()) {
         event->ignore();
         return;
     }
@@ -372,6 +381,20 @@ bool DemoForm::mayLeaveTable()
             saveTable(path_);
         }
         return !isWindowModified();
+    default: return false;
+    }
+}
+
+bool DemoForm::mayLeaveDatabase()
+{
+    if (!database_->isDirty()) {
+        return true;
+    }
+    switch (first_->messageBox(QCoreApplication::translate("Kardovia", "Сохранить изменения в базе данных?"),
+                               MessageStyle::QuestionYesNoCancel,
+                               QCoreApplication::translate("Kardovia", "Несохранённые изменения"))) {
+    case MessageResult::No: return true;
+    case MessageResult::Yes: return database_->submit();
     default: return false;
     }
 }

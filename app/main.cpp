@@ -1,4 +1,7 @@
-// kardovia-demo [Qt options] [--lang en] [--screenshot FILE [--open-dialog]] [TABLE-FILE]: the demo host form.
+// kardovia-demo [Qt options] [--lang en] [--db FILE [--db-table TABLE]] [--screenshot FILE [--open-dialog]]
+// [TABLE-FILE]: the demo host form.
+#include "app/ContactsDatabase.h"
+#include "app/DatabaseTab.h"
 #include "app/DemoForm.h"
 #include "app/QtTranslations.h"
 
@@ -12,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
 
@@ -35,6 +39,18 @@ QString exampleTable()
         return QDir::cleanPath(installed);
     }
     return QStringLiteral(KARDOVIA_EXAMPLES_DIR "/contacts.txt");
+}
+
+// The demo's own database, made from the example table on the first run: beside the program
+// in the build it was made in, in the user's data folder once installed.
+QString ownDatabase()
+{
+    const QString installed =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kardovia/examples/contacts.txt");
+    const QString folder = QFileInfo::exists(installed)
+                               ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                               : QCoreApplication::applicationDirPath();
+    return folder + QStringLiteral("/contacts.sqlite");
 }
 
 // The form with the window in front of it, as a person sees them; without a window manager
@@ -114,7 +130,17 @@ int main(int argc, char** argv)
     const QCommandLineOption langOption(QStringLiteral("lang"),
                                         QStringLiteral("The form's language: ru, its own (the default), or en."),
                                         QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
-    parser.addOptions({screenshotOption, openDialogOption, langOption});
+    const QCommandLineOption dbOption(
+        QStringLiteral("db"),
+        QStringLiteral("Opens the SQLite database FILE in the form's database tab, which comes to the front; "
+                       "without it the tab shows the demo's own database, made from the example contact list "
+                       "on the first run."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption dbTableOption(
+        QStringLiteral("db-table"),
+        QStringLiteral("With --db: the table of FILE to show; the file's first table when none is given."),
+        QStringLiteral("TABLE"));
+    parser.addOptions({screenshotOption, openDialogOption, langOption, dbOption, dbTableOption});
     parser.addPositionalArgument(QStringLiteral("TABLE-FILE"),
                                  QStringLiteral("The table file to open; the example contact list when none is given."),
                                  QStringLiteral("[TABLE-FILE]"));
@@ -136,6 +162,14 @@ int main(int argc, char** argv)
     const bool openDialog = parser.isSet(openDialogOption);
     if (openDialog && screenshot.isEmpty()) {
         return usageError(QStringLiteral("--open-dialog goes with --screenshot FILE"));
+    }
+    const QString database = parser.value(dbOption);
+    const QString databaseTable = parser.value(dbTableOption);
+    if (parser.isSet(dbTableOption) && database.isEmpty()) {
+        return usageError(QStringLiteral("--db-table goes with --db FILE"));
+    }
+    if (!database.isEmpty() && !QFileInfo(database).isFile()) {
+        return usageError(QStringLiteral("no database file '%1'").arg(database));
     }
     if (!display && screenshot.isEmpty()) {
         std::fprintf(stderr, "kardovia-demo: no display to show the form on; "
@@ -173,6 +207,22 @@ int main(int argc, char** argv)
             });
     }
     form.openTable(table.isEmpty() ? exampleTable() : table);
+    if (!database.isEmpty()) {
+        if (const QString why = form.databaseTab().open(database, databaseTable); !why.isEmpty()) {
+            std::fprintf(stderr, "kardovia-demo: %s\n", qPrintable(why));
+            return 2;
+        }
+        form.showDatabase();
+    } else {
+        const QString own = ownDatabase();
+        QString why = QFileInfo::exists(own) ? QString() : kardovia::createContactsDatabase(exampleTable(), own);
+        if (why.isEmpty()) {
+            why = form.databaseTab().open(own, QLatin1String(kardovia::kContactsTable));
+        }
+        if (!why.isEmpty()) {
+            form.databaseTab().showUnavailable(why);
+        }
+    }
     form.show();
 
     // Both live until the event loop ends, for the timers that take the picture.

@@ -375,5 +375,65 @@
         <source>Несохранённые изменения</source>
         <translation>Unsaved changes</translation>
     </message>
+    <message>
+        <source>Таблица %1: полей %2, а нужно 3.</source>
+        <translation>Table %1 has %2 fields instead of 3.</translation>
+    </message>
+    <message>
+        <source>Ошибка базы данных: %1</source>
+        <translation>Database error: %1</translation>
+    </message>
+    <message>
+        <source>Нельзя создать папку %1.</source>
+        <translation>Cannot create the folder %1.</translation>
+    </message>
+    <message>
+        <source>Нельзя записать %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>Карточка записи</source>
+        <translation>Record card</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Revert</translation>
+    </message>
+    <message>
+        <source>Файл %1 не найден.</source>
+        <translation>File %1 not found.</translation>
+    </message>
+    <message>
+        <source>Базу данных %1 нельзя открыть: %2</source>
+        <translation>Cannot open the database %1: %2</translation>
+    </message>
+    <message>
+        <source>В файле %1 нет таблиц.</source>
+        <translation>The file %1 holds no tables.</translation>
+    </message>
+    <message>
+        <source>В файле %1 нет таблицы «%2».</source>
+        <translation>The file %1 has no table “%2”.</translation>
+    </message>
+    <message>
+        <source>Таблицу «%1» нельзя прочитать: %2</source>
+        <translation>Cannot read the table “%1”: %2</translation>
+    </message>
+    <message>
+        <source>№</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>База данных</source>
+        <translation>Database</translation>
+    </message>
+    <message>
+        <source>Сохранить изменения в базе данных?</source>
+        <translation>Save the changes to the database?</translation>
+    </message>
 </context>
 </TS>
