@@ -1,7 +1,8 @@
 #pragma once
 
 /// \file
-/// kardovia::SqlTableAdapter, the rules of a QSqlTableModel under a ModelNavigator.
+/// kardovia::SqlTableAdapter, the rules of a QSqlTableModel under a ModelNavigator, and
+/// kardovia::describeSqlError(), the kind of a database error by its native code.
 
 #include <kardovia/ModelAdapter.h>
 #include <kardovia/SqlExport.h>
@@ -10,6 +11,7 @@
 
 #include <memory>
 
+class QSqlDatabase;
 class QSqlTableModel;
 
 namespace kardovia {
@@ -28,35 +30,85 @@ class SqlTableAdapterPrivate;
 /// (SQLite's extended result code, PostgreSQL's SQLSTATE), never by QSqlError::type().
 ///
 /// The navigated model is `table` itself, or `view`, a chain of QAbstractProxyModel over it.
+///
+/// In the strategies that store at once, a change the adapter makes is stored as one
+/// statement: several fields of one record are written together or not at all, and pending
+/// changes of another record (made in a view) are stored first, as a move off that record
+/// would store them. A record deleted there leaves no blank row behind: the model is
+/// selected again, as far as it had fetched.
+///
+/// Under OnManualSubmit the pending changes are read from the model when they are stored and
+/// written with the statements QSqlTableModel itself makes (its beforeInsert, beforeUpdate and
+/// beforeDelete signals are emitted as it emits them); the model hears of them only once the
+/// transaction is committed, when it is selected again. Until then it keeps every change
+/// pending as it was, so a failed store loses nothing and marks nothing stored that is not.
 class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     Q_OBJECT
 
   public:
-    explicit SqlTableAdapter(QSqlTableModel* table, QAbstractItemModel* view = nullptr);
+    /// An adapter of `table`, navigated as `view` (a chain of QAbstractProxyModel over
+    /// `table`), or as `table` itself when `view` is nullptr; a child of `parent`. Neither
+    /// model is owned.
+    explicit SqlTableAdapter(QSqlTableModel* table, QAbstractItemModel* view = nullptr, QObject* parent = nullptr);
     ~SqlTableAdapter() override;
 
+    /// The table model under the navigated one.
     [[nodiscard]] QSqlTableModel* table() const noexcept;
 
+    /// Inserted, Removed or Changed for a row with pending changes of that kind; Stored
+    /// otherwise.
     [[nodiscard]] RowState rowState(int row) const override;
+    /// Whether the table's edit strategy is OnManualSubmit.
     [[nodiscard]] bool holdsChanges() const override;
+    /// Whether the table has any change it has not stored.
     [[nodiscard]] bool hasPendingChanges() const override;
+    /// Inserts a row and sets the valid values; in the strategies that store at once, stores
+    /// it too, and when the database refuses, takes the row out again.
     [[nodiscard]] int insertRecord(int row, const QList<QVariant>& values, ModelFailure& failure) override;
+    /// Sets the changed fields; in the strategies that store at once, stores them in one
+    /// statement, and when the database refuses, puts the record back as it was.
     [[nodiscard]] bool updateRecord(int row, const QMap<int, QVariant>& changes, ModelFailure& failure) override;
+    /// Marks the record deleted; in the strategies that store at once, deletes it from the
+    /// table, and when the database refuses, keeps it as it was.
     [[nodiscard]] bool removeRecord(int row, ModelFailure& failure) override;
+    /// In the strategies that store at once, stores whatever the table has pending; the
+    /// values stay as typed when the database refuses.
     [[nodiscard]] bool leaveRow(int row, ModelFailure& failure) override;
+    /// Stores every pending change in one transaction, all or nothing, and selects the table
+    /// again once it is committed.
     [[nodiscard]] bool submitAll(ModelFailure& failure) override;
+    /// Drops every pending change.
     void revertAll() override;
+    /// The record's primary key: its value, or a QVariantList of the values of a key of
+    /// several fields. A record added and not stored yet has a key of its own that rowOf()
+    /// resolves to the key the database gives it once it is stored. Invalid for a table
+    /// without a primary key.
     [[nodiscard]] QVariant keyOf(int row) const override;
+    /// The row of the record whose key is `key`, fetching as far as needed; -1 when there is
+    /// none, or when the navigated model does not show it.
     [[nodiscard]] int rowOf(const QVariant& key) override;
+    /// The primary key of the record the last insertRecord() added, once it is stored: the
+    /// driver's last insert id for a key the database generates.
     [[nodiscard]] QVariant lastInsertedKey() const override;
+    /// The type of the column's field in the table's record (Int, Double, QString, ...).
     [[nodiscard]] QMetaType columnType(int column) const override;
+
+    /// The row (of the navigated model) of the record the last failed submitAll() stopped at,
+    /// or -1 when it stopped at none (the commit itself failed, say).
+    [[nodiscard]] int failedRow() const;
 
   private:
     std::unique_ptr<SqlTableAdapterPrivate> d;
 };
 
 /// The kind of `error` by the driver's native code, with the field or constraint it names and
-/// its native code and text filled into `failure`.
+/// its native code and text filled into `failure`. A code of five characters is read as
+/// PostgreSQL's SQLSTATE, a number of fewer digits as SQLite's extended result code.
 KARDOVIA_SQL_EXPORT void describeSqlError(const QSqlError& error, ModelFailure& failure);
+
+/// As describeSqlError(const QSqlError&, ModelFailure&), the codes read as those of
+/// `database`'s driver; an error without a code on a connection that is no longer open is
+/// ModelFailure::Kind::ConnectionLost.
+KARDOVIA_SQL_EXPORT void describeSqlError(const QSqlError& error, const QSqlDatabase& database, ModelFailure& failure);
 
 } // namespace kardovia

@@ -1,0 +1,220 @@
+#include "sql/PendingChanges_p.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+
+namespace kardovia {
+
+namespace {
+
+// QSqlTableModel's own answers that it keeps to itself and its subclasses: reached through
+// member pointers named in a subclass, which is what the language allows a subclass.
+struct TableModelAccess : QSqlTableModel {
+    // The record's key as the model read it from the database (every stored value where the
+    // table has no key): what its own update and delete name in their WHERE.
+    static QSqlRecord storedKey(const QSqlTableModel& table, int row)
+    {
+        return (table.*(&TableModelAccess::primaryValues))(row);
+    }
+};
+
+// The model's own vertical header marks a pending insert "*" and a pending delete "!", whatever
+// a subclass shows there.
+QString pendingMark(const QSqlTableModel& table, int row)
+{
+    const QVariant mark = table.QSqlTableModel::headerData(row, Qt::Vertical, Qt::DisplayRole);
+    return mark.typeId() == QMetaType::QString ? mark.toString() : QString();
+}
+
+bool anyFieldDirty(const QSqlTableModel& table, int row)
+{
+    const int columns = table.columnCount();
+    for (int column = 0; column < columns; ++column) {
+        if (table.isDirty(table.index(row, column))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool exec(QSqlQuery& query, const QString& statement, bool prepared, const QSqlRecord& values, const QSqlRecord& where)
+{
+    if (!prepared) {
+        return query.exec(statement);
+    }
+    if (!query.prepare(statement)) {
+        return false;
+    }
+    for (int field = 0; field < values.count(); ++field) {
+        if (values.isGenerated(field)) {
+            query.addBindValue(values.value(field));
+        }
+    }
+    // A null in the WHERE is written IS NULL, with no placeholder.
+    for (int field = 0; field < where.count(); ++field) {
+        if (where.isGenerated(field) && !where.isNull(field)) {
+            query.addBindValue(where.value(field));
+        }
+    }
+    return query.exec();
+}
+
+// The key of the record an insert stored: the values given for the key's fields, or the
+// driver's last insert id for the one field the database generates (which the key's fields
+// tell: the model's record, read from its query, does not).
+QVariant insertedKey(const QSqlTableModel& table, const QSqlRecord& values, const QSqlQuery& query)
+{
+    const QSqlIndex key = table.primaryKey();
+    if (key.isEmpty()) {
+        return {};
+    }
+    QVariantList parts;
+    for (int part = 0; part < key.count(); ++part) {
+        const int field = values.indexOf(key.fieldName(part));
+        if (field < 0) {
+            return {};
+        }
+        if (values.isGenerated(field) && !values.isNull(field)) {
+            parts.append(values.value(field));
+        } else if (key.count() == 1 && key.field(part).isAutoValue()) {
+            // Asked only of a generated key: QPSQL asks the server for lastval(), which fails
+            // the whole transaction in a session that used no sequence.
+            parts.append(query.lastInsertId());
+        } else {
+            return {};
+        }
+    }
+    return parts.size() == 1 ? parts.front() : QVariant(parts);
+}
+
+} // namespace
+
+ModelAdapter::RowState pendingStateOf(const QSqlTableModel& table, int row)
+{
+    if (row < 0 || row >= table.rowCount()) {
+        return ModelAdapter::RowState::Stored;
+    }
+    const QString mark = pendingMark(table, row);
+    if (mark == QLatin1String("*")) {
+        return ModelAdapter::RowState::Inserted;
+    }
+    if (mark == QLatin1String("!")) {
+        return ModelAdapter::RowState::Removed;
+    }
+    return anyFieldDirty(table, row) ? ModelAdapter::RowState::Changed : ModelAdapter::RowState::Stored;
+}
+
+QList<PendingChange> readPendingChanges(const QSqlTableModel& table)
+{
+    QList<PendingChange> changes;
+    if (!table.isDirty()) {
+        return changes;
+    }
+    const int rows = table.rowCount();
+    for (int row = 0; row < rows; ++row) {
+        PendingChange change;
+        change.row = row;
+        switch (pendingStateOf(table, row)) {
+        case ModelAdapter::RowState::Stored: continue;
+        case ModelAdapter::RowState::Inserted:
+            change.kind = PendingChange::Kind::Insert;
+            change.values = table.record(row);
+            break;
+        case ModelAdapter::RowState::Changed:
+            change.kind = PendingChange::Kind::Update;
+            change.values = table.record(row);
+            change.where = TableModelAccess::storedKey(table, row);
+            break;
+        case ModelAdapter::RowState::Removed:
+            // A delete the model has already stored (the strategies that store at once leave
+            // a blank row) has no key left to name.
+            change.kind = PendingChange::Kind::Delete;
+            change.where = TableModelAccess::storedKey(table, row);
+            if (change.where.isEmpty()) {
+                continue;
+            }
+            break;
+        }
+        changes.append(change);
+    }
+    return changes;
+}
+
+bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& changes, StoreOutcome& outcome)
+{
+    outcome = StoreOutcome{};
+    outcome.insertedKeys.resize(changes.size());
+    QSqlDatabase database = table.database();
+    QSqlDriver* driver = database.driver();
+    const bool transactions = driver->hasFeature(QSqlDriver::Transactions);
+    if (transactions && !database.transaction()) {
+        outcome.error = database.lastError();
+        return false;
+    }
+    const bool prepared = driver->hasFeature(QSqlDriver::PreparedQueries);
+    const QString name = table.tableName();
+    auto fail = [&](int change, const QSqlError& error) {
+        outcome.failedChange = change;
+        outcome.error = error;
+        if (transactions) {
+            database.rollback();
+        }
+        return false;
+    };
+
+    for (int at = 0; at < changes.size(); ++at) {
+        const PendingChange& change = changes[at];
+        QSqlRecord values = change.values;
+        QString statement;
+        switch (change.kind) {
+        case PendingChange::Kind::Insert:
+            emit table.beforeInsert(values);
+            statement = driver->sqlStatement(QSqlDriver::InsertStatement, name, values, prepared);
+            break;
+        case PendingChange::Kind::Update:
+            emit table.beforeUpdate(change.row, values);
+            statement = driver->sqlStatement(QSqlDriver::UpdateStatement, name, values, prepared);
+            break;
+        case PendingChange::Kind::Delete:
+            emit table.beforeDelete(change.row);
+            statement = driver->sqlStatement(QSqlDriver::DeleteStatement, name, QSqlRecord(), prepared);
+            break;
+        }
+        if (change.kind != PendingChange::Kind::Insert) {
+            const QString where = driver->sqlStatement(QSqlDriver::WhereStatement, name, change.where, prepared);
+            // Never an update or a delete of the whole table for want of a key.
+            if (where.isEmpty()) {
+                statement.clear();
+            } else {
+                statement += QLatin1Char(' ') + where;
+            }
+        }
+        if (statement.isEmpty()) {
+            return fail(at, QSqlError(QStringLiteral("No fields to store"), QString(), QSqlError::StatementError));
+        }
+        QSqlQuery query(database);
+        if (!exec(query, statement, prepared, values, change.where)) {
+            return fail(at, query.lastError());
+        }
+        if (change.kind == PendingChange::Kind::Insert) {
+            outcome.insertedKeys[at] = insertedKey(table, values, query);
+        } else if (query.numRowsAffected() == 0) {
+            outcome.recordVanished = true;
+            return fail(at, QSqlError());
+        }
+    }
+
+    if (transactions && !database.commit()) {
+        const QSqlError error = database.lastError();
+        database.rollback();
+        outcome.error = error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace kardovia

@@ -1,0 +1,59 @@
+#pragma once
+
+// Internal, not part of the public API: the changes a QSqlTableModel holds, read from it, and
+// written to its database in one transaction without the model's own submit.
+
+#include <kardovia/ModelAdapter.h>
+
+#include <QList>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QVariant>
+
+class QSqlTableModel;
+
+namespace kardovia {
+
+/// One change a table model holds and has not stored.
+struct PendingChange {
+    /// What the change does to the database table.
+    enum class Kind { Insert, Update, Delete };
+
+    Kind kind = Kind::Update;
+    /// The model's row.
+    int row = -1;
+    /// Insert: the fields set, the others left to their defaults; update: the fields
+    /// changed. A field takes part where it is generated.
+    QSqlRecord values;
+    /// Update and delete: the record's key as it was read, or each of its stored values
+    /// where the table has no key.
+    QSqlRecord where;
+};
+
+/// Where the model's `row` stands: its pending change, or Stored.
+[[nodiscard]] ModelAdapter::RowState pendingStateOf(const QSqlTableModel& table, int row);
+
+/// Every change `table` holds, in the order of its rows.
+[[nodiscard]] QList<PendingChange> readPendingChanges(const QSqlTableModel& table);
+
+/// How storing the changes went.
+struct StoreOutcome {
+    /// The change the store stopped at, or -1 when it stopped at none.
+    int failedChange = -1;
+    /// The database's error, when it gave one.
+    QSqlError error;
+    /// The change it stopped at found no record to update or delete: another writer changed
+    /// or deleted it since it was read.
+    bool recordVanished = false;
+    /// For each change, the key of the record an insert stored (the driver's last insert id
+    /// for a key the database generates); invalid for the others.
+    QList<QVariant> insertedKeys;
+};
+
+/// Writes `changes` to `table`'s database in one transaction with the statements `table`
+/// makes itself, all or nothing, emitting its beforeInsert, beforeUpdate and beforeDelete
+/// for each. The model is left as it is; the caller selects it again after a success.
+[[nodiscard]] bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& changes,
+                                         StoreOutcome& outcome);
+
+} // namespace kardovia

@@ -1,0 +1,445 @@
+#include "sql/SqlTableAdapter.h"
+
+#include "sql/PendingChanges_p.h"
+#include "sql/ProxyChain_p.h"
+
+#include <QSqlDatabase>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+
+namespace kardovia {
+
+namespace {
+
+using Kind = ModelFailure::Kind;
+
+// The key keyOf() gives a record added and not stored yet, which has no key of its own: once
+// it is stored, rowOf() finds it by the key the database gave it.
+struct UnstoredRecord {
+    quint64 id = 0;
+
+    friend bool operator==(UnstoredRecord left, UnstoredRecord right) { return left.id == right.id; }
+};
+
+// A record added and not stored, and the key it was stored under once it is.
+struct UnstoredKey {
+    quint64 id = 0;
+    QPersistentModelIndex row; // of the table, while the record waits
+    QVariant storedKey;
+};
+
+} // namespace
+
+class SqlTableAdapterPrivate {
+  public:
+    SqlTableAdapterPrivate(SqlTableAdapter& adapter, QSqlTableModel* model) : q(adapter), table(model) {}
+
+    [[nodiscard]] ProxyChain chain() const { return ProxyChain(q.model(), table); }
+    [[nodiscard]] int toTable(int row) const { return chain().toBase(row, q.rootIndex()); }
+    [[nodiscard]] bool manual() const { return table->editStrategy() == QSqlTableModel::OnManualSubmit; }
+
+    [[nodiscard]] QList<int> keyColumns() const
+    {
+        QList<int> columns;
+        const QSqlIndex key = table->primaryKey();
+        for (int part = 0; part < key.count(); ++part) {
+            const int column = table->fieldIndex(key.fieldName(part));
+            if (column < 0) {
+                return {};
+            }
+            columns.append(column);
+        }
+        return columns;
+    }
+
+    // The key of the table's row as it shows now.
+    [[nodiscard]] QVariant keyOfTableRow(int row) const
+    {
+        const QList<int> columns = keyColumns();
+        if (columns.isEmpty() || row < 0 || row >= table->rowCount()) {
+            return {};
+        }
+        QVariantList parts;
+        for (int column : columns) {
+            const QVariant value = table->data(table->index(row, column), Qt::EditRole);
+            if (!value.isValid()) {
+                return {};
+            }
+            parts.append(value);
+        }
+        return parts.size() == 1 ? parts.front() : QVariant(parts);
+    }
+
+    [[nodiscard]] bool keyMatches(int row, const QList<int>& columns, const QVariantList& parts) const
+    {
+        for (qsizetype part = 0; part < parts.size(); ++part) {
+            const QVariant value = table->data(table->index(row, columns[part]), Qt::EditRole);
+            if (value.isNull() || !(value == parts[part])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The table's row of the stored record `key` names, fetching as far as needed.
+    [[nodiscard]] int tableRowOf(const QVariant& key) const
+    {
+        const QList<int> columns = keyColumns();
+        if (columns.isEmpty() || !key.isValid()) {
+            return -1;
+        }
+        const QVariantList parts = columns.size() == 1 ? QVariantList{key} : key.toList();
+        if (parts.size() != columns.size()) {
+            return -1;
+        }
+        for (int row = 0;; ++row) {
+            while (row >= table->rowCount() && table->canFetchMore()) {
+                table->fetchMore();
+            }
+            if (row >= table->rowCount()) {
+                return -1;
+            }
+            if (keyMatches(row, columns, parts)) {
+                return row;
+            }
+        }
+    }
+
+    [[nodiscard]] QString headerOf(int tableColumn) const
+    {
+        return table->headerData(tableColumn, Qt::Horizontal).toString();
+    }
+
+    // The table's error, or the bare refusal of a model that gave none: setData on a row
+    // while another is dirty returns false with an empty lastError().
+    void describeTableError(ModelFailure& failure) const
+    {
+        const QSqlError error = table->lastError();
+        if (error.type() == QSqlError::NoError && error.nativeErrorCode().isEmpty() &&
+            error.text().trimmed().isEmpty()) {
+            failure.kind = Kind::Rejected;
+            failure.field.clear();
+            failure.nativeCode.clear();
+            failure.detail.clear();
+            return;
+        }
+        describeSqlError(error, table->database(), failure);
+    }
+
+    // In the strategies that store at once: stores what a view left pending, as a move off
+    // its record would, so that the adapter's own change is the only one in the model.
+    [[nodiscard]] bool storePending(ModelFailure& failure)
+    {
+        if (manual() || !table->isDirty()) {
+            return true;
+        }
+        if (table->submit()) {
+            return true;
+        }
+        describeTableError(failure);
+        return false;
+    }
+
+    // Puts a row the adapter changed back: a stored record as stored, an added one (which
+    // revertRow() would take out) with its earlier values.
+    void putBack(int row, const QMap<int, QVariant>& earlier, bool wasPending)
+    {
+        if (!wasPending && pendingStateOf(*table, row) != ModelAdapter::RowState::Inserted) {
+            table->revertRow(row);
+            return;
+        }
+        for (auto value = earlier.begin(); value != earlier.end(); ++value) {
+            table->setData(table->index(row, value.key()), value.value());
+        }
+    }
+
+    void noteStoredInserts(const QList<PendingChange>& changes, const StoreOutcome& outcome)
+    {
+        for (qsizetype at = 0; at < changes.size(); ++at) {
+            if (changes[at].kind != PendingChange::Kind::Insert) {
+                continue;
+            }
+            const int row = changes[at].row;
+            for (UnstoredKey& unstored : unstoredKeys) {
+                if (unstored.row.isValid() && unstored.row.row() == row) {
+                    unstored.storedKey = outcome.insertedKeys[at];
+                    unstored.row = QPersistentModelIndex();
+                }
+            }
+            if (lastInserted.isValid() && lastInserted.row() == row) {
+                lastInsertedKey = outcome.insertedKeys[at];
+                lastInserted = QPersistentModelIndex();
+            }
+        }
+    }
+
+    SqlTableAdapter& q;
+    QSqlTableModel* table;
+    QPersistentModelIndex lastInserted; // the last insertRecord()'s row while it waits
+    QVariant lastInsertedKey;
+    mutable QList<UnstoredKey> unstoredKeys;
+    mutable quint64 nextUnstoredId = 1;
+    int failedRow = -1;
+};
+
+SqlTableAdapter::SqlTableAdapter(QSqlTableModel* table, QAbstractItemModel* view, QObject* parent)
+    : ModelAdapter(view != nullptr ? view : table, parent), d(std::make_unique<SqlTableAdapterPrivate>(*this, table))
+{
+}
+
+SqlTableAdapter::~SqlTableAdapter() = default;
+
+QSqlTableModel* SqlTableAdapter::table() const noexcept
+{
+    return d->table;
+}
+
+ModelAdapter::RowState SqlTableAdapter::rowState(int row) const
+{
+    return pendingStateOf(*d->table, d->toTable(row));
+}
+
+bool SqlTableAdapter::holdsChanges() const
+{
+    return d->manual();
+}
+
+bool SqlTableAdapter::hasPendingChanges() const
+{
+    return d->table->isDirty();
+}
+
+int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelFailure& failure)
+{
+    QSqlTableModel& table = *d->table;
+    if (!d->storePending(failure)) {
+        return -1;
+    }
+    int tableRow = table.rowCount();
+    if (row >= 0 && row < model()->rowCount(rootIndex())) {
+        if (const int mapped = d->toTable(row); mapped >= 0) {
+            tableRow = mapped;
+        }
+    }
+    if (!table.insertRows(tableRow, 1)) {
+        d->describeTableError(failure);
+        if (failure.kind == Kind::Rejected) {
+            failure.kind = Kind::ReadOnly;
+        }
+        return -1;
+    }
+    const QPersistentModelIndex added(table.index(tableRow, 0));
+    for (int column = 0; column < values.size() && column < table.columnCount(); ++column) {
+        if (values[column].isValid() && !table.setData(table.index(added.row(), column), values[column])) {
+            d->describeTableError(failure);
+            failure.field = d->headerOf(column);
+            table.revertRow(added.row());
+            return -1;
+        }
+    }
+    if (d->manual()) {
+        d->lastInserted = added;
+    } else {
+        if (!table.submit()) {
+            d->describeTableError(failure);
+            table.revertRow(added.row());
+            return -1;
+        }
+        d->lastInsertedKey = d->keyOfTableRow(added.row());
+    }
+    return d->chain().fromBase(added.row());
+}
+
+bool SqlTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, ModelFailure& failure)
+{
+    QSqlTableModel& table = *d->table;
+    if (!d->storePending(failure)) {
+        return false;
+    }
+    const int tableRow = d->toTable(row);
+    if (tableRow < 0) {
+        failure.kind = Kind::Rejected;
+        return false;
+    }
+    const ProxyChain chain = d->chain();
+    const bool wasPending = pendingStateOf(table, tableRow) != RowState::Stored;
+
+    // One submit writes every changed field of the row in one statement: OnFieldChange would
+    // store each field alone, so the change is made under OnRowChange. The model is clean
+    // here, and setEditStrategy() reverts nothing else.
+    const QSqlTableModel::EditStrategy strategy = table.editStrategy();
+    if (strategy == QSqlTableModel::OnFieldChange) {
+        table.setEditStrategy(QSqlTableModel::OnRowChange);
+    }
+    auto done = [&](bool stored) {
+        if (strategy == QSqlTableModel::OnFieldChange) {
+            table.setEditStrategy(strategy);
+        }
+        return stored;
+    };
+
+    QMap<int, QVariant> earlier; // table column to the value it had
+    for (auto change = changes.begin(); change != changes.end(); ++change) {
+        const int column = chain.columnToBase(change.key(), rootIndex());
+        const QModelIndex cell = table.index(tableRow, column);
+        const QVariant before = cell.data(Qt::EditRole);
+        if (!cell.isValid() || !table.setData(cell, change.value())) {
+            d->describeTableError(failure);
+            if (failure.kind == Kind::Rejected && !(table.flags(cell) & Qt::ItemIsEditable)) {
+                failure.kind = Kind::ReadOnly;
+            }
+            failure.field = d->headerOf(column);
+            d->putBack(tableRow, earlier, wasPending);
+            return done(false);
+        }
+        earlier.insert(column, before);
+    }
+    if (!d->manual() && !table.submit()) {
+        d->describeTableError(failure);
+        d->putBack(tableRow, earlier, wasPending);
+        return done(false);
+    }
+    return done(true);
+}
+
+bool SqlTableAdapter::removeRecord(int row, ModelFailure& failure)
+{
+    QSqlTableModel& table = *d->table;
+    if (!d->storePending(failure)) {
+        return false;
+    }
+    const int tableRow = d->toTable(row);
+    if (tableRow < 0) {
+        failure.kind = Kind::Rejected;
+        return false;
+    }
+    const int fetched = table.rowCount();
+    const bool stored = pendingStateOf(table, tableRow) == RowState::Stored;
+    if (!table.removeRows(tableRow, 1)) {
+        d->describeTableError(failure);
+        if (failure.kind == Kind::Rejected) {
+            failure.kind = Kind::ReadOnly;
+        }
+        // The delete the model could not store stays marked until it is reverted.
+        if (pendingStateOf(table, tableRow) == RowState::Removed) {
+            table.revertRow(tableRow);
+        }
+        return false;
+    }
+    if (!d->manual() && stored) {
+        // The model keeps a deleted row as a blank one until it is selected again; the rows
+        // it had fetched are fetched again, so the cursor's neighbours are there.
+        table.select();
+        while (table.rowCount() < fetched - 1 && table.canFetchMore()) {
+            table.fetchMore();
+        }
+    }
+    return true;
+}
+
+bool SqlTableAdapter::leaveRow(int /*row*/, ModelFailure& failure)
+{
+    return d->storePending(failure);
+}
+
+bool SqlTableAdapter::submitAll(ModelFailure& failure)
+{
+    QSqlTableModel& table = *d->table;
+    d->failedRow = -1;
+    if (!d->manual()) {
+        return d->storePending(failure);
+    }
+    const QList<PendingChange> changes = readPendingChanges(table);
+    if (changes.isEmpty()) {
+        return true;
+    }
+    StoreOutcome outcome;
+    if (!storeInOneTransaction(table, changes, outcome)) {
+        if (outcome.recordVanished) {
+            failure.kind = Kind::Conflict;
+            failure.field.clear();
+            failure.nativeCode.clear();
+            failure.detail = QStringLiteral("Запись изменена или удалена после того, как была прочитана");
+        } else {
+            describeSqlError(outcome.error, table.database(), failure);
+        }
+        if (outcome.failedChange >= 0) {
+            d->failedRow = d->chain().fromBase(changes[outcome.failedChange].row);
+            failure.row = d->failedRow;
+        }
+        return false;
+    }
+    d->noteStoredInserts(changes, outcome);
+    table.select();
+    return true;
+}
+
+void SqlTableAdapter::revertAll()
+{
+    d->table->revertAll();
+}
+
+QVariant SqlTableAdapter::keyOf(int row) const
+{
+    const int tableRow = d->toTable(row);
+    if (tableRow < 0) {
+        return {};
+    }
+    if (pendingStateOf(*d->table, tableRow) != RowState::Inserted) {
+        return d->keyOfTableRow(tableRow);
+    }
+    for (const UnstoredKey& unstored : d->unstoredKeys) {
+        if (unstored.row.isValid() && unstored.row.row() == tableRow) {
+            return QVariant::fromValue(UnstoredRecord{unstored.id});
+        }
+    }
+    // Keys of records that are neither waiting nor found again are of no more use.
+    d->unstoredKeys.removeIf(
+        [](const UnstoredKey& unstored) { return !unstored.row.isValid() && !unstored.storedKey.isValid(); });
+    const quint64 id = d->nextUnstoredId++;
+    d->unstoredKeys.append(UnstoredKey{id, QPersistentModelIndex(d->table->index(tableRow, 0)), {}});
+    return QVariant::fromValue(UnstoredRecord{id});
+}
+
+int SqlTableAdapter::rowOf(const QVariant& key)
+{
+    if (key.metaType() == QMetaType::fromType<UnstoredRecord>()) {
+        const quint64 id = key.value<UnstoredRecord>().id;
+        for (const UnstoredKey& unstored : d->unstoredKeys) {
+            if (unstored.id != id) {
+                continue;
+            }
+            if (unstored.row.isValid()) {
+                return d->chain().fromBase(unstored.row.row());
+            }
+            return unstored.storedKey.isValid() ? d->chain().fromBase(d->tableRowOf(unstored.storedKey)) : -1;
+        }
+        return -1;
+    }
+    const int tableRow = d->tableRowOf(key);
+    return tableRow < 0 ? -1 : d->chain().fromBase(tableRow);
+}
+
+QVariant SqlTableAdapter::lastInsertedKey() const
+{
+    return d->lastInsertedKey;
+}
+
+QMetaType SqlTableAdapter::columnType(int column) const
+{
+    const int tableColumn = d->chain().columnToBase(column, rootIndex());
+    const QSqlRecord record = d->table->record();
+    if (tableColumn < 0 || tableColumn >= record.count()) {
+        return {};
+    }
+    return record.field(tableColumn).metaType();
+}
+
+int SqlTableAdapter::failedRow() const
+{
+    return d->failedRow;
+}
+
+} // namespace kardovia
