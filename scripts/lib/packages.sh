@@ -7,6 +7,7 @@ KARDOVIA_PACKAGES=(
     qt6-tools-dev          # Qt Designer's files: the Designer plugin and its tests
     qt6-l10n-tools         # lupdate and lrelease: the English translation and its check
     qt6-translations-l10n  # Qt's own Russian texts for the demo's file dialogs and buttons
+    libqt6sql6-sqlite      # Qt Sql's SQLite driver: the demo's database tab, the SQL adapter's tests
     doxygen                # the API reference (the docs target), which the tests build
     fonts-dejavu-core
     acl                    # setfacl: the tests give files access lists of named users and groups
