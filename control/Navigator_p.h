@@ -69,9 +69,25 @@ class Navigator {
     // Whether the add or the edit button may open the dialog at all (a refusal is silent).
     [[nodiscard]] virtual bool mayAdd() const = 0;
     [[nodiscard]] virtual bool mayEdit() const = 0;
+    // Whether a record may be added now, once mayAdd() let the button through; when not, the
+    // user is told and it returns false. A table's control always may.
+    [[nodiscard]] virtual bool checkAddTarget() { return true; }
     // Whether the current position names a record to edit; when not, the user is told and it
     // returns false.
     [[nodiscard]] virtual bool checkEditTarget() = 0;
+
+    // Whether the entry dialog lets field `field` (1 the first) be typed into: a field that
+    // may not is shown disabled, with the value it has. Every field of a table may.
+    [[nodiscard]] virtual bool fieldEditable(int /*field*/) const { return true; }
+    // Whether the entry dialog opens with the focus in its first field that may be typed into;
+    // a table's control opens it with the focus on ОК.
+    [[nodiscard]] virtual bool focusesFirstField() const { return false; }
+    // Whether the entry dialog stays open, with everything typed in it, when ОК could not store
+    // the record; a table's control closes it.
+    [[nodiscard]] virtual bool keepsEntryOnRefusal() const { return false; }
+    // Whether Enter in the jump box jumps, as the jump button does; for a table's control the
+    // box refuses Enter as it refuses every character that is not a digit.
+    [[nodiscard]] virtual bool jumpsOnEnter() const { return false; }
     // An entry for the dialog whose variables `mode` and `record` are: read when ОК is
     // clicked, and while the mode is an edit, `record` is kept on the record it names as
     // records before it come and go. Both must outlive the entry.

@@ -20,6 +20,14 @@ class TableCells {
     [[nodiscard]] virtual std::u16string_view cell(int field, int record) const = 0;
     // Writes a cell, announced as that cell's change; fails as RecordTable::write() does.
     virtual void writeCell(int field, int record, std::u16string_view text) = 0;
+    // Adds `count` empty records after the last, each announced as an insertion: false, with
+    // nothing added, when the table has no fields or would pass 32767 records. A want of memory
+    // part way (the error 7 of appendRecord()) leaves the records added before it.
+    [[nodiscard]] virtual bool appendEmptyRecords(int count) = 0;
+    // Removes the `count` records from `first` on, each announced as a removal: false, with
+    // nothing removed, when they are not all records the table counts, or are all of them (a
+    // table keeps at least one record once it has had one).
+    [[nodiscard]] virtual bool removeRecords(int first, int count) = 0;
     virtual void addObserver(TableObserver& observer) = 0;
     virtual void removeObserver(TableObserver& observer) = 0;
 };

@@ -435,5 +435,145 @@
         <source>Сохранить изменения в базе данных?</source>
         <translation>Save the changes to the database?</translation>
     </message>
+    <message>
+        <source>Запись № %1 не сохранена, переход не выполнен!</source>
+        <translation>Record No. %1 was not saved; the move was not made!</translation>
+    </message>
+    <message>
+        <source>Запись № %1 не добавлена!</source>
+        <translation>Record No. %1 was not added!</translation>
+    </message>
+    <message>
+        <source>Запись № %1 не изменена!</source>
+        <translation>Record No. %1 was not changed!</translation>
+    </message>
+    <message>
+        <source>Запись № %1 не удалена!</source>
+        <translation>Record No. %1 was not deleted!</translation>
+    </message>
+    <message>
+        <source>Изменения не сохранены: ошибка в записи № %1!</source>
+        <translation>The changes were not saved: record No. %1 failed!</translation>
+    </message>
+    <message>
+        <source>Изменения не сохранены!</source>
+        <translation>The changes were not saved!</translation>
+    </message>
+    <message>
+        <source>Изменения не отменены!</source>
+        <translation>The changes were not dropped!</translation>
+    </message>
+    <message>
+        <source>Чтение записей прервано.</source>
+        <translation>Reading the records was cancelled.</translation>
+    </message>
+    <message>
+        <source>Записи не прочитаны!</source>
+        <translation>The records were not read!</translation>
+    </message>
+    <message>
+        <source>Модель не приняла значение поля «%1».</source>
+        <translation>The model did not accept the value of field “%1”.</translation>
+    </message>
+    <message>
+        <source>Модель отказала, не назвав причины.</source>
+        <translation>The model refused without giving a reason.</translation>
+    </message>
+    <message>
+        <source>Поле «%1» только для чтения.</source>
+        <translation>Field “%1” is read-only.</translation>
+    </message>
+    <message>
+        <source>Модель только для чтения.</source>
+        <translation>The model is read-only.</translation>
+    </message>
+    <message>
+        <source>Нарушено ограничение: %1.</source>
+        <translation>A constraint is violated: %1.</translation>
+    </message>
+    <message>
+        <source>Нарушено ограничение данных.</source>
+        <translation>A rule of the data is violated.</translation>
+    </message>
+    <message>
+        <source>Соединение с базой данных потеряно.</source>
+        <translation>The connection to the database was lost.</translation>
+    </message>
+    <message>
+        <source>Запись изменена или заблокирована другим пользователем.</source>
+        <translation>The record was changed or locked by another user.</translation>
+    </message>
+    <message>
+        <source>Ошибка в поле «%1».</source>
+        <translation>Error in field “%1”.</translation>
+    </message>
+    <message>
+        <source>Нет записей</source>
+        <translation>No records</translation>
+    </message>
+    <message>
+        <source>Запись № %1 из %2+</source>
+        <translation>Record No. %1 of %2+</translation>
+    </message>
+    <message>
+        <source>Запись № %1 из %2</source>
+        <translation>Record No. %1 of %2</translation>
+    </message>
+    <message>
+        <source>%1 (удалена)</source>
+        <translation>%1 (deleted)</translation>
+    </message>
+    <message>
+        <source>%1 *</source>
+        <translation>%1 *</translation>
+    </message>
+    <message>
+        <source>Чтение записей</source>
+        <translation>Reading records</translation>
+    </message>
+    <message>
+        <source>Прочитано записей: %1</source>
+        <translation>Records read: %1</translation>
+    </message>
+    <message>
+        <source>Модель QSqlTableModel правится только через адаптер компонента Sql, kardovia::SqlTableAdapter.</source>
+        <translation>A QSqlTableModel is edited only through the Sql component&apos;s adapter, kardovia::SqlTableAdapter.</translation>
+    </message>
+    <message>
+        <source>В поле «%1» нужно %2, а набрано «%3».</source>
+        <translation>Field “%1” takes %2, and “%3” was typed.</translation>
+    </message>
+    <message>
+        <source>Только цифры; переход к записи — клавишей Enter или кнопкой «К записи № ...» слева</source>
+        <translation>Digits only; Enter or the “To record No. ...” button on the left moves to the record</translation>
+    </message>
+    <message>
+        <source>целое число</source>
+        <translation>a whole number</translation>
+    </message>
+    <message>
+        <source>число</source>
+        <translation>a number</translation>
+    </message>
+    <message>
+        <source>1 или 0, да или нет</source>
+        <translation>1 or 0, true or false</translation>
+    </message>
+    <message>
+        <source>дата в виде ГГГГ-ММ-ДД</source>
+        <translation>a date as YYYY-MM-DD</translation>
+    </message>
+    <message>
+        <source>время в виде ЧЧ:ММ:СС</source>
+        <translation>a time as HH:MM:SS</translation>
+    </message>
+    <message>
+        <source>дата и время в виде ГГГГ-ММ-ДДTЧЧ:ММ:СС</source>
+        <translation>a date and time as YYYY-MM-DDTHH:MM:SS</translation>
+    </message>
+    <message>
+        <source>значение типа %1</source>
+        <translation>a value of type %1</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #include "ui/Accessibility_p.h"
 
 #include "ui/KardoWidget.h"
+#include "ui/ModelNavigator.h"
 #include "ui/RecordLabel_p.h"
 
 #include <QAccessibleWidget>
@@ -40,6 +41,25 @@ class ControlAccessible : public QAccessibleWidget {
     }
 };
 
+// A model navigator is named by its label's text, as a control by its caption.
+class ModelNavigatorAccessible : public QAccessibleWidget {
+  public:
+    explicit ModelNavigatorAccessible(QWidget* navigator) : QAccessibleWidget(navigator, QAccessible::ToolBar) {}
+
+    [[nodiscard]] QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            const auto* label = widget()->findChild<const QLabel*>(QStringLiteral("lblNum"));
+            return label != nullptr ? label->text() : QString();
+        }
+        if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+            return QCoreApplication::translate(
+                "Kardovia", "Навигатор по записям таблицы: переход, добавление, правка и удаление записей");
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
 QAccessibleInterface* accessibleInterface(const QString& className, QObject* object)
 {
     if (object == nullptr || !object->isWidgetType()) {
@@ -51,6 +71,9 @@ QAccessibleInterface* accessibleInterface(const QString& className, QObject* obj
     }
     if (className == QLatin1String(KardoWidget::staticMetaObject.className())) {
         return new ControlAccessible(widget);
+    }
+    if (className == QLatin1String(ModelNavigator::staticMetaObject.className())) {
+        return new ModelNavigatorAccessible(widget);
     }
     return nullptr;
 }

@@ -90,7 +90,7 @@ void buildFieldRows(EntryDialogWindow& window, const Navigator& navigator, bool 
 
 void openForAdd(Navigator& navigator)
 {
-    if (!navigator.mayAdd() || refuseWhileOpen(navigator)) {
+    if (!navigator.mayAdd() || refuseWhileOpen(navigator) || !navigator.checkAddTarget()) {
         return;
     }
     EntryDialog& dialog = entryDialog();

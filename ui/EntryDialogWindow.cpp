@@ -81,6 +81,7 @@ EntryDialogWindow::EntryDialogWindow(EntryDialog& dialog, Navigator& navigator)
     box->setMaxLength(std::numeric_limits<int>::max()); // a cell may be longer than a line edit's default
     box->setGeometry(twipsRect(1020, 60, 3255, 315));
     label->setBuddy(box); // a screen reader names the box by its label: "Поле 1"
+    box->setEnabled(navigator_.fieldEditable(1));
     textBoxes_.push_back(box);
 
     setTabOrder(ok_, cancel);
@@ -164,6 +165,7 @@ void EntryDialogWindow::makeRowsThrough(int k)
         if (static_cast<std::size_t>(next) < texts_.size()) {
             box->setText(texts_[static_cast<std::size_t>(next)]);
         }
+        box->setEnabled(navigator_.fieldEditable(next + 1));
         box->setVisible(true);
     }
 }
@@ -181,8 +183,11 @@ void EntryDialogWindow::makeRowsInView()
 bool EntryDialogWindow::focusNextPrevChild(bool next)
 {
     QWidget* focused = focusWidget();
-    if (next && focused != nullptr && focused == textBoxes_.back()) {
-        makeRowsThrough(madeRowCount());
+    if (next && focused != nullptr && isLastTypableRow(focused)) {
+        // The rows after it that take no typing are passed over, up to the next one that does.
+        do {
+            makeRowsThrough(madeRowCount());
+        } while (madeRowCount() < rowCount_ && !textBoxes_.back()->isEnabled());
     } else if (!next && focused == ok_) {
         makeRowsThrough(rowCount_ - 1);
     }
@@ -202,10 +207,25 @@ bool EntryDialogWindow::focusNextPrevChild(bool next)
     return true;
 }
 
+bool EntryDialogWindow::isLastTypableRow(const QWidget* focused) const
+{
+    const auto at = std::find(textBoxes_.begin(), textBoxes_.end(), focused);
+    return at != textBoxes_.end() &&
+           std::none_of(at + 1, textBoxes_.end(), [](const QLineEdit* box) { return box->isEnabled(); });
+}
+
 void EntryDialogWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     fitToFrame();
+    if (navigator_.focusesFirstField()) {
+        for (int k = 0; k < rowCount_; ++k) {
+            if (navigator_.fieldEditable(k + 1)) {
+                textBox(k)->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
     ok_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -245,6 +265,9 @@ void EntryDialogWindow::buttonClicked(int index)
     }
     bool committed = false;
     runClick(navigator_.site(), [&] { committed = commitTexts(); });
+    if (!committed && navigator_.keepsEntryOnRefusal()) {
+        return; // what was typed stays, for the user to mend or cancel
+    }
     done(committed ? QDialog::Accepted : Refused);
 }
 

@@ -28,6 +28,10 @@ class PendingEntry;
 // rows are then made in field order as far as they are needed (scrolled into view, tabbed
 // into, or asked for by number), and a row not yet made stores the text it would have shown.
 //
+// A navigator over a model may keep fields from typing (shown disabled, with their values), put
+// the focus in the first field that takes typing, and keep the window open when ОК could not
+// store the record; a table's control does none of these.
+//
 // Other controls may change the table while the window is open. The entry follows an edit's
 // record as records before it come and go, and ОК refuses once the record is gone or the table
 // was replaced; an add refuses once the table has another number of fields than it has rows.
@@ -75,6 +79,8 @@ class EntryDialogWindow : public QDialog {
     QLineEdit* addTextBox();
     // Makes the rows up to and including row k.
     void makeRowsThrough(int k);
+    // Whether `focused` is a field's box with no box made after it that takes typing.
+    [[nodiscard]] bool isLastTypableRow(const QWidget* focused) const;
     // Makes the rows that the view shows, and those of one more view below it.
     void makeRowsInView();
     // The one click handler of the cmdOKCancel array: 0 ОК, 1 Отмена.

@@ -38,6 +38,12 @@ bool JumpBox::passes(QChar typed) noexcept
 
 void JumpBox::keyPressEvent(QKeyEvent* event)
 {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enterJumps_ && enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept(); // the jump is the box's answer; no default button hears it
+        Q_EMIT enterPressed();
+        return;
+    }
     if (typesCharacter(*event) && rejectTyped(event->text())) {
         event->accept(); // Enter included: it stops here and reaches no default button
         return;

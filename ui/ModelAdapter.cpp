@@ -38,35 +38,45 @@ bool ModelAdapter::hasPendingChanges() const
     return false;
 }
 
+// A proxy that sorts moves the row as its cells are written: the cells are found through an
+// index that follows the record.
 int ModelAdapter::insertRecord(int row, const QList<QVariant>& values, ModelFailure& failure)
 {
     if (!model_->insertRows(row, 1, root_)) {
         failure.kind = ModelFailure::Kind::ReadOnly;
         return -1;
     }
+    const QPersistentModelIndex added = model_->index(row, 0, root_);
     for (int column = 0; column < values.size(); ++column) {
-        if (values[column].isValid() && !model_->setData(model_->index(row, column, root_), values[column])) {
+        const QModelIndex cell = added.isValid() ? added.sibling(added.row(), column) : QModelIndex();
+        if (values[column].isValid() && !model_->setData(cell, values[column])) {
             failure.kind = ModelFailure::Kind::Rejected;
             failure.field = model_->headerData(column, Qt::Horizontal).toString();
-            model_->removeRows(row, 1, root_);
+            if (added.isValid()) {
+                model_->removeRows(added.row(), 1, root_);
+            }
             return -1;
         }
     }
-    return row;
+    // A filter may leave the new record out: it was added all the same, after the last row.
+    return added.isValid() ? added.row() : model_->rowCount(root_) - 1;
 }
 
 bool ModelAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, ModelFailure& failure)
 {
+    const QPersistentModelIndex record = model_->index(row, 0, root_);
     QMap<int, QVariant> written; // column to the value it had, to put back
     for (auto change = changes.begin(); change != changes.end(); ++change) {
-        const QModelIndex cell = model_->index(row, change.key(), root_);
+        const QModelIndex cell = record.isValid() ? record.sibling(record.row(), change.key()) : QModelIndex();
         const QVariant before = cell.data(Qt::EditRole);
         if (!model_->setData(cell, change.value())) {
             failure.kind = (model_->flags(cell) & Qt::ItemIsEditable) ? ModelFailure::Kind::Rejected
                                                                       : ModelFailure::Kind::ReadOnly;
             failure.field = model_->headerData(change.key(), Qt::Horizontal).toString();
             for (auto undo = written.begin(); undo != written.end(); ++undo) {
-                model_->setData(model_->index(row, undo.key(), root_), undo.value());
+                if (record.isValid()) {
+                    model_->setData(record.sibling(record.row(), undo.key()), undo.value());
+                }
             }
             return false;
         }

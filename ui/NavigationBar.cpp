@@ -99,8 +99,14 @@ NavigationBar::NavigationBar(Navigator& navigator, QWidget* parent)
     jumpBox_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     jumpBox_->setText(QStringLiteral("1"));
     jumpBox_->setAccessibleName(QCoreApplication::translate("Kardovia", "Номер записи для перехода"));
-    jumpBox_->setAccessibleDescription(QCoreApplication::translate(
-        "Kardovia", "Только цифры; переход к записи — кнопкой «К записи № ...» слева, Enter не переходит"));
+    if (navigator_.jumpsOnEnter()) {
+        jumpBox_->setEnterJumps(true);
+        jumpBox_->setAccessibleDescription(QCoreApplication::translate(
+            "Kardovia", "Только цифры; переход к записи — клавишей Enter или кнопкой «К записи № ...» слева"));
+    } else {
+        jumpBox_->setAccessibleDescription(QCoreApplication::translate(
+            "Kardovia", "Только цифры; переход к записи — кнопкой «К записи № ...» слева, Enter не переходит"));
+    }
 
     QPushButton* add = makeButton(kRecordButtons[0], this);
     QPushButton* edit = makeButton(kRecordButtons[1], this);
@@ -130,6 +136,7 @@ NavigationBar::NavigationBar(Navigator& navigator, QWidget* parent)
     connect(jumpBox_, &QLineEdit::textEdited, this,
             [this](const QString& text) { navigator_.setJumpText(toU16(text)); });
     connect(jumpBox_, &JumpBox::characterRejected, this, [this] { navigator_.site().beep(); });
+    connect(jumpBox_, &JumpBox::enterPressed, this, [this] { moveClicked(4); });
 
     resize(kDesignedSize);
 }

@@ -126,4 +126,28 @@ bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, 
     return true;
 }
 
+bool RecordTableModel::insertRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row != d->table.recordCount()) {
+        return false;
+    }
+    try {
+        return d->table.appendEmptyRecords(count);
+    } catch (...) {
+        return false; // without memory for the records the table stays as it was
+    }
+}
+
+bool RecordTableModel::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid()) {
+        return false;
+    }
+    try {
+        return d->table.removeRecords(row + 1, count);
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace kardovia

@@ -25,7 +25,9 @@ class RecordTableModelPrivate;
 /// A TableChange becomes the model's signals: TableChange::Kind::RecordsInserted rowsInserted,
 /// TableChange::Kind::RecordsRemoved rowsRemoved, TableChange::Kind::CellsChanged dataChanged
 /// and TableChange::Kind::Reset modelReset. The model lives on the thread whose table it
-/// shows, the thread that made it.
+/// shows, the thread that made it. Records are added at the end and removed with
+/// insertRows() and removeRows(), within the table's limits, so that a ModelNavigator over
+/// the model adds and deletes records as a control does.
 class KARDOVIA_WIDGETS_EXPORT RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -53,6 +55,16 @@ class KARDOVIA_WIDGETS_EXPORT RecordTableModel : public QAbstractTableModel {
     /// observer of the thread hears and this model passes on as dataChanged; it raises no
     /// ChangePosition and leaves every control's cursor where it was.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    /// Adds `count` empty records after the last, as many TableChange::Kind::RecordsInserted as
+    /// records, which this model passes on as rowsInserted. A table grows only at its end, so
+    /// `row` must be rowCount(); false, with nothing added, for any other row, a valid parent,
+    /// a table without fields, or more than 32767 records.
+    bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    /// Removes the `count` records from row `row` on, each announced as a
+    /// TableChange::Kind::RecordsRemoved and passed on as rowsRemoved; false, with nothing
+    /// removed, for rows outside the table, a valid parent, or every record of the table (a
+    /// table keeps at least one record once it has had one).
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
   private:
     friend class RecordTableModelPrivate;

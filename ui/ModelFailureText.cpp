@@ -1,0 +1,74 @@
+#include "ui/ModelFailureText_p.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace kardovia {
+
+namespace {
+
+QString headline(const ModelFailure& failure)
+{
+    const QString record = QString::number(failure.row + 1);
+    using Operation = ModelFailure::Operation;
+    switch (failure.operation) {
+    case Operation::Move:
+        return QCoreApplication::translate("Kardovia", "Запись № %1 не сохранена, переход не выполнен!").arg(record);
+    case Operation::Add: return QCoreApplication::translate("Kardovia", "Запись № %1 не добавлена!").arg(record);
+    case Operation::Edit: return QCoreApplication::translate("Kardovia", "Запись № %1 не изменена!").arg(record);
+    case Operation::Delete: return QCoreApplication::translate("Kardovia", "Запись № %1 не удалена!").arg(record);
+    case Operation::Submit:
+        return failure.row >= 0
+                   ? QCoreApplication::translate("Kardovia", "Изменения не сохранены: ошибка в записи № %1!")
+                         .arg(record)
+                   : QCoreApplication::translate("Kardovia", "Изменения не сохранены!");
+    case Operation::Revert: return QCoreApplication::translate("Kardovia", "Изменения не отменены!");
+    case Operation::Fetch:
+        return failure.kind == ModelFailure::Kind::Cancelled
+                   ? QCoreApplication::translate("Kardovia", "Чтение записей прервано.")
+                   : QCoreApplication::translate("Kardovia", "Записи не прочитаны!");
+    }
+    return {};
+}
+
+QString reasonOf(const ModelFailure& failure)
+{
+    const bool named = !failure.field.isEmpty();
+    using Kind = ModelFailure::Kind;
+    switch (failure.kind) {
+    case Kind::Rejected:
+        return named
+                   ? QCoreApplication::translate("Kardovia", "Модель не приняла значение поля «%1».").arg(failure.field)
+                   : QCoreApplication::translate("Kardovia", "Модель отказала, не назвав причины.");
+    case Kind::ReadOnly:
+        return named ? QCoreApplication::translate("Kardovia", "Поле «%1» только для чтения.").arg(failure.field)
+                     : QCoreApplication::translate("Kardovia", "Модель только для чтения.");
+    case Kind::Constraint:
+        return named ? QCoreApplication::translate("Kardovia", "Нарушено ограничение: %1.").arg(failure.field)
+                     : QCoreApplication::translate("Kardovia", "Нарушено ограничение данных.");
+    case Kind::ConnectionLost: return QCoreApplication::translate("Kardovia", "Соединение с базой данных потеряно.");
+    case Kind::Conflict:
+        return QCoreApplication::translate("Kardovia", "Запись изменена или заблокирована другим пользователем.");
+    case Kind::Cancelled: return {};
+    case Kind::Other:
+        return named ? QCoreApplication::translate("Kardovia", "Ошибка в поле «%1».").arg(failure.field) : QString();
+    }
+    return {};
+}
+
+} // namespace
+
+QString failureMessage(const ModelFailure& failure, const QString& reason)
+{
+    QStringList lines{headline(failure)};
+    const QString why = reason.isEmpty() ? reasonOf(failure) : reason;
+    if (!why.isEmpty()) {
+        lines << why;
+    }
+    if (!failure.detail.isEmpty()) {
+        lines << failure.detail;
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace kardovia

@@ -1,0 +1,770 @@
+#include "ui/ModelRecords_p.h"
+
+#include "control/JumpNumber_p.h"
+#include "ground/Ports.h"
+#include "ui/ModelFailureText_p.h"
+#include "ui/ProxyChain_p.h"
+#include "ui/QtSite_p.h"
+#include "ui/QtText_p.h"
+#include "ui/TypedValue_p.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+namespace kardovia {
+
+namespace {
+
+// An entry of the dialog over a model. An edit follows its record through `edited_`, the
+// record's first cell, which stays on it while rows come and go and is invalid once it is gone.
+class ModelEntry final : public PendingEntry {
+  public:
+    ModelEntry(ModelRecords& records, const Integer& mode, QPersistentModelIndex edited, std::vector<QString> shown)
+        : records_(records), mode_(mode), edited_(std::move(edited)), shown_(std::move(shown))
+    {
+    }
+
+    bool commit(std::span<const std::u16string> texts) override
+    {
+        std::vector<QString> typed;
+        typed.reserve(texts.size());
+        for (const std::u16string& text : texts) {
+            typed.push_back(toQString(text));
+        }
+        if (mode_ == kAdd) {
+            return records_.commitAdd(typed);
+        }
+        if (mode_ == kEdit) {
+            return records_.commitEdit(edited_, shown_, typed);
+        }
+        return true;
+    }
+
+  private:
+    ModelRecords& records_;
+    const Integer& mode_;
+    QPersistentModelIndex edited_;
+    std::vector<QString> shown_;
+};
+
+} // namespace
+
+ModelRecords::ModelRecords(QtSite& site, QWidget* owner) : site_(site), owner_(owner)
+{
+    label_ = composeLabel();
+}
+
+ModelRecords::~ModelRecords()
+{
+    disconnectModel();
+}
+
+void ModelRecords::setAdapter(ModelAdapter* adapter)
+{
+    disconnectModel();
+    adapter_ = adapter;
+    model_ = adapter != nullptr ? adapter->model() : nullptr;
+    root_ = QPersistentModelIndex();
+    if (adapter_ != nullptr) {
+        adapter_->setRootIndex(root_);
+    }
+    connectModel();
+    fetchForOrder();
+    fetchThrough(0);
+    standOn(clamped(0));
+    settle(true);
+    Q_EMIT modelChanged();
+}
+
+void ModelRecords::setRootIndex(const QModelIndex& root)
+{
+    root_ = root;
+    if (adapter_ != nullptr) {
+        adapter_->setRootIndex(root);
+    }
+    fetchForOrder();
+    fetchThrough(0);
+    standOn(clamped(0));
+    settle(true);
+}
+
+void ModelRecords::connectModel()
+{
+    if (model_ == nullptr) {
+        return;
+    }
+    QAbstractItemModel* model = model_;
+    const auto begin = [this] { ++changing_; };
+    const auto end = [this] { changing_ = std::max(changing_ - 1, 0); };
+    connections_ = {
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, begin),
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this, end](const QModelIndex& parent) {
+                    end();
+                    rowsChanged(parent);
+                }),
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this, begin](const QModelIndex& parent, int first, int last) {
+                    begin();
+                    rowsAboutToBeRemoved(parent, first, last);
+                }),
+        connect(model, &QAbstractItemModel::rowsRemoved, this,
+                [this, end](const QModelIndex& parent) {
+                    end();
+                    rowsChanged(parent);
+                }),
+        connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, begin),
+        connect(model, &QAbstractItemModel::rowsMoved, this,
+                [this, end] {
+                    end();
+                    layoutChanged();
+                }),
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, begin),
+        connect(model, &QAbstractItemModel::layoutChanged, this,
+                [this, end] {
+                    end();
+                    layoutChanged();
+                }),
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                [this, begin] {
+                    begin();
+                    aboutToReset();
+                }),
+        connect(model, &QAbstractItemModel::modelReset, this,
+                [this, end] {
+                    end();
+                    reset();
+                }),
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { settle(); }),
+        connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { settle(); }),
+        connect(model, &QObject::destroyed, this, [this] { setAdapter(nullptr); }),
+    };
+}
+
+void ModelRecords::disconnectModel()
+{
+    for (const QMetaObject::Connection& connection : connections_) {
+        disconnect(connection);
+    }
+    connections_.clear();
+    changing_ = 0;
+}
+
+int ModelRecords::rowCount() const
+{
+    return model_ != nullptr ? model_->rowCount(root_) : 0;
+}
+
+bool ModelRecords::isDirty() const
+{
+    return adapter_ != nullptr && adapter_->hasPendingChanges();
+}
+
+bool ModelRecords::needsSqlAdapter() const
+{
+    return adapter_ != nullptr && adapter_->metaObject() == &ModelAdapter::staticMetaObject && overSqlTable(model_);
+}
+
+QModelIndex ModelRecords::cell(int row, int column) const
+{
+    return model_ != nullptr ? model_->index(row, column, root_) : QModelIndex();
+}
+
+int ModelRecords::clamped(int row) const
+{
+    const int rows = rowCount();
+    return rows == 0 ? -1 : std::clamp(row, 0, rows - 1);
+}
+
+void ModelRecords::standOn(int row)
+{
+    row_ = row;
+    tracked_ = row >= 0 ? QPersistentModelIndex(cell(row, 0)) : QPersistentModelIndex();
+}
+
+void ModelRecords::settle(bool always)
+{
+    if (row_ != announcedRow_ || always) {
+        announcedRow_ = row_;
+        Q_EMIT currentRowChanged(row_);
+    }
+    const QString label = composeLabel();
+    if (label != label_) {
+        label_ = label;
+        if (view_ != nullptr) {
+            view_->labelTextChanged(toU16(label_));
+        }
+    }
+    const bool dirty = isDirty();
+    if (dirty != announcedDirty_) {
+        announcedDirty_ = dirty;
+        Q_EMIT dirtyChanged(dirty);
+    }
+    Q_EMIT cursorSettled();
+}
+
+QString ModelRecords::composeLabel() const
+{
+    if (row_ < 0) {
+        return QCoreApplication::translate("Kardovia", "Нет записей");
+    }
+    const QString number = QString::number(row_ + 1);
+    const QString count = QString::number(rowCount());
+    QString label = model_->canFetchMore(root_)
+                        ? QCoreApplication::translate("Kardovia", "Запись № %1 из %2+").arg(number, count)
+                        : QCoreApplication::translate("Kardovia", "Запись № %1 из %2").arg(number, count);
+    if (adapter_->rowState(row_) == ModelAdapter::RowState::Removed) {
+        label = QCoreApplication::translate("Kardovia", "%1 (удалена)").arg(label);
+    }
+    if (adapter_->holdsChanges() && adapter_->hasPendingChanges()) {
+        label = QCoreApplication::translate("Kardovia", "%1 *").arg(label);
+    }
+    return label;
+}
+
+// Moves
+
+bool ModelRecords::leaveCurrent(ModelFailure::Operation operation)
+{
+    if (row_ < 0) {
+        return true;
+    }
+    ModelFailure failure;
+    const int row = row_;
+    if (adapter_->leaveRow(row, failure)) {
+        return true;
+    }
+    failure.operation = operation;
+    failure.row = row;
+    report(failure);
+    return false;
+}
+
+void ModelRecords::move(const Target& target)
+{
+    if (model_ == nullptr || fetching_) {
+        return;
+    }
+    int to = target();
+    if (to == kCancelled) {
+        return;
+    }
+    if (to < 0 || to == row_) {
+        settle();
+        return;
+    }
+    const int resets = resets_;
+    if (!leaveCurrent(ModelFailure::Operation::Move)) {
+        settle();
+        return;
+    }
+    if (resets_ != resets) { // storing the record re-read the model
+        to = target();
+        if (to == kCancelled) {
+            return;
+        }
+    }
+    if (to >= 0) {
+        standOn(to);
+    }
+    settle();
+}
+
+void ModelRecords::moveToRow(int row)
+{
+    move([this, row] {
+        const int wanted = std::max(row, 0);
+        if (!fetchThrough(wanted)) {
+            return kCancelled;
+        }
+        return clamped(wanted);
+    });
+}
+
+void ModelRecords::moveBy(int rows)
+{
+    const long long wanted = static_cast<long long>(std::max(row_, 0)) + rows;
+    moveToRow(static_cast<int>(std::clamp<long long>(wanted, 0, INT_MAX)));
+}
+
+void ModelRecords::moveToEnd()
+{
+    move([this] {
+        if (!fetchThrough(INT_MAX)) {
+            return kCancelled;
+        }
+        return clamped(INT_MAX);
+    });
+}
+
+void ModelRecords::moveFirst()
+{
+    move([this] { return clamped(0); });
+}
+
+void ModelRecords::movePrevious()
+{
+    move([this] { return clamped(row_ - 1); });
+}
+
+void ModelRecords::moveNext()
+{
+    moveToRow(row_ + 1);
+}
+
+void ModelRecords::moveLast()
+{
+    moveToEnd();
+}
+
+void ModelRecords::jump()
+{
+    const long long number = std::clamp<long long>(jumpValue(jumpText_), 1, INT_MAX);
+    moveToRow(static_cast<int>(number - 1));
+    if (row_ >= 0) {
+        setJumpText(toU16(QString::number(row_ + 1)));
+    }
+}
+
+bool ModelRecords::fetchThrough(int row)
+{
+    if (model_ == nullptr || fetching_) {
+        return true;
+    }
+    fetching_ = true;
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProgressDialog> progress;
+    bool cancelled = false;
+    // A model that keeps saying it can fetch more while it adds nothing is left to the user's
+    // Esc: a filter over a large source may add no row for many fetches in turn.
+    while (rowCount() <= row && model_->canFetchMore(root_)) {
+        model_->fetchMore(root_);
+        if (progress == nullptr && clock.elapsed() >= kProgressDelay) {
+            progress = std::make_unique<QProgressDialog>(owner_ != nullptr ? owner_->window() : nullptr);
+            progress->setObjectName(QStringLiteral("fetchProgress"));
+            progress->setWindowTitle(QCoreApplication::translate("Kardovia", "Чтение записей"));
+            progress->setCancelButtonText(QCoreApplication::translate("Kardovia", "Отмена"));
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->setRange(0, 0);
+            progress->setMinimumDuration(0);
+            progress->setAutoClose(false);
+            progress->setAutoReset(false);
+            progress->show();
+        }
+        if (progress != nullptr) {
+            progress->setLabelText(QCoreApplication::translate("Kardovia", "Прочитано записей: %1").arg(rowCount()));
+            QCoreApplication::processEvents();
+            if (progress->wasCanceled() || !progress->isVisible()) { // Esc, Отмена or the window closed
+                cancelled = true;
+                break;
+            }
+        }
+    }
+    fetching_ = false;
+    if (cancelled) {
+        ModelFailure failure;
+        failure.operation = ModelFailure::Operation::Fetch;
+        failure.kind = ModelFailure::Kind::Cancelled;
+        failure.row = row_;
+        failure.message = failureMessage(failure);
+        settle();
+        Q_EMIT failed(failure); // the user stopped it: nothing to tell them
+    }
+    return !cancelled;
+}
+
+void ModelRecords::fetchForOrder()
+{
+    if (model_ != nullptr && reordersSourceRows(model_)) {
+        fetchThrough(INT_MAX);
+    }
+}
+
+// Following the model
+
+void ModelRecords::rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
+{
+    if (parent == root_ && row_ >= first && row_ <= last) {
+        removalFallback_ = first;
+    }
+}
+
+void ModelRecords::rowsChanged(const QModelIndex& parent)
+{
+    if (parent != root_) {
+        return;
+    }
+    if (tracked_.isValid()) {
+        row_ = tracked_.row();
+    } else {
+        // The record went, or there was none: the one that took its place, or the first there is.
+        standOn(clamped(removalFallback_ >= 0 ? removalFallback_ : std::max(row_, 0)));
+    }
+    removalFallback_ = -1;
+    settle();
+}
+
+void ModelRecords::layoutChanged()
+{
+    if (tracked_.isValid()) {
+        row_ = tracked_.row();
+    } else {
+        standOn(clamped(row_));
+    }
+    settle();
+}
+
+void ModelRecords::aboutToReset()
+{
+    resetRow_ = row_;
+    resetKey_ = row_ >= 0 ? adapter_->keyOf(row_) : QVariant();
+    resetWasNew_ = row_ >= 0 && adapter_->rowState(row_) == ModelAdapter::RowState::Inserted;
+}
+
+void ModelRecords::reset()
+{
+    ++resets_;
+    fetchForOrder();
+    int row = -1;
+    if (resetWasNew_) {
+        if (const QVariant key = adapter_->lastInsertedKey(); key.isValid()) {
+            row = adapter_->rowOf(key);
+        }
+    }
+    if (row < 0 && resetKey_.isValid()) {
+        row = adapter_->rowOf(resetKey_);
+    }
+    if (row < 0) {
+        fetchThrough(std::max(resetRow_, 0));
+        row = clamped(std::max(resetRow_, 0));
+    }
+    standOn(clamped(row));
+    resetKey_ = QVariant();
+    resetWasNew_ = false;
+    settle(true); // a mapper forgets its row on a reset: it is told again
+}
+
+// Storing
+
+bool ModelRecords::submitAll()
+{
+    if (model_ == nullptr || refuse(ModelFailure::Operation::Submit, -1)) {
+        return false;
+    }
+    ModelFailure failure;
+    if (!adapter_->submitAll(failure)) {
+        failure.operation = ModelFailure::Operation::Submit;
+        settle();
+        report(failure);
+        return false;
+    }
+    settle();
+    return true;
+}
+
+void ModelRecords::revertAll()
+{
+    if (adapter_ == nullptr) {
+        return;
+    }
+    adapter_->revertAll();
+    settle();
+}
+
+// Telling the user
+
+bool ModelRecords::refuse(ModelFailure::Operation operation, int row)
+{
+    if (!needsSqlAdapter()) {
+        return false;
+    }
+    ModelFailure failure;
+    failure.operation = operation;
+    failure.kind = ModelFailure::Kind::Rejected;
+    failure.row = row;
+    report(failure, QCoreApplication::translate("Kardovia", "Модель QSqlTableModel правится только через адаптер "
+                                                            "компонента Sql, kardovia::SqlTableAdapter."));
+    return true;
+}
+
+void ModelRecords::report(ModelFailure failure, const QString& reason)
+{
+    failure.message = failureMessage(failure, reason);
+    (void)site_.showHostMessage(failure.message, MessageStyle::Exclamation,
+                                QCoreApplication::translate("Kardovia", "Ошибка!"));
+    Q_EMIT failed(failure);
+}
+
+// The bar's and the dialog's view of the records
+
+Site& ModelRecords::site() const noexcept
+{
+    return site_;
+}
+
+void ModelRecords::setViewObserver(ViewObserver* observer) noexcept
+{
+    view_ = observer;
+}
+
+std::u16string ModelRecords::labelText() const
+{
+    return toU16(label_);
+}
+
+std::u16string ModelRecords::jumpText() const
+{
+    return jumpText_;
+}
+
+void ModelRecords::setJumpText(std::u16string text)
+{
+    if (text == jumpText_) {
+        return;
+    }
+    jumpText_ = std::move(text);
+    if (view_ != nullptr) {
+        view_->jumpTextChanged(jumpText_);
+    }
+}
+
+int ModelRecords::position() const
+{
+    return row_ + 1;
+}
+
+int ModelRecords::recordCount() const
+{
+    return rowCount();
+}
+
+int ModelRecords::fieldCount() const
+{
+    return model_ != nullptr ? model_->columnCount(root_) : 0;
+}
+
+std::u16string ModelRecords::cellText(int field, int record) const
+{
+    const QModelIndex at = cell(record - 1, field - 1);
+    QVariant value = at.data(Qt::EditRole);
+    if (!value.isValid()) {
+        value = at.data(Qt::DisplayRole);
+    }
+    return toU16(value.toString());
+}
+
+std::u16string ModelRecords::fieldLabel(int field) const
+{
+    return model_ != nullptr ? toU16(model_->headerData(field - 1, Qt::Horizontal, Qt::DisplayRole).toString())
+                             : std::u16string();
+}
+
+bool ModelRecords::rowEditable(int row) const
+{
+    const int columns = fieldCount();
+    for (int column = 0; column < columns; ++column) {
+        if (model_->flags(cell(row, column)) & Qt::ItemIsEditable) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ModelRecords::fieldEditable(int field) const
+{
+    if (model_ == nullptr || rowCount() == 0) {
+        return true;
+    }
+    return (model_->flags(cell(std::max(row_, 0), field - 1)) & Qt::ItemIsEditable) != 0;
+}
+
+bool ModelRecords::mayAdd() const
+{
+    return model_ != nullptr && !fetching_;
+}
+
+bool ModelRecords::mayEdit() const
+{
+    return model_ != nullptr && !fetching_ && row_ >= 0;
+}
+
+bool ModelRecords::checkAddTarget()
+{
+    const int row = rowCount();
+    if (refuse(ModelFailure::Operation::Add, row)) {
+        return false;
+    }
+    if (row > 0 && !rowEditable(std::max(row_, 0))) {
+        ModelFailure failure;
+        failure.operation = ModelFailure::Operation::Add;
+        failure.kind = ModelFailure::Kind::ReadOnly;
+        failure.row = row;
+        report(failure);
+        return false;
+    }
+    return leaveCurrent(ModelFailure::Operation::Add);
+}
+
+bool ModelRecords::checkEditTarget()
+{
+    if (refuse(ModelFailure::Operation::Edit, row_)) {
+        return false;
+    }
+    if (!rowEditable(row_)) {
+        ModelFailure failure;
+        failure.operation = ModelFailure::Operation::Edit;
+        failure.kind = ModelFailure::Kind::ReadOnly;
+        failure.row = row_;
+        report(failure);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<PendingEntry> ModelRecords::openEntry(const Integer& mode, Integer& /*record*/)
+{
+    // The mode is set once the window is made: the entry is ready for either.
+    std::vector<QString> shown;
+    QPersistentModelIndex edited;
+    if (row_ >= 0) {
+        edited = cell(row_, 0);
+        for (int field = 1; field <= fieldCount(); ++field) {
+            shown.push_back(toQString(cellText(field, row_ + 1)));
+        }
+    }
+    addedRow_ = -1;
+    return std::make_unique<ModelEntry>(*this, mode, std::move(edited), std::move(shown));
+}
+
+bool ModelRecords::typedValues(const std::vector<QString>& texts, const std::vector<QString>* shown,
+                               ModelFailure::Operation operation, int row, std::vector<QVariant>& values)
+{
+    const int columns = fieldCount();
+    values.assign(static_cast<std::size_t>(columns), QVariant());
+    for (int column = 0; column < columns && static_cast<std::size_t>(column) < texts.size(); ++column) {
+        const auto at = static_cast<std::size_t>(column);
+        if (!fieldEditable(column + 1) || (shown != nullptr && at < shown->size() && texts[at] == (*shown)[at])) {
+            continue; // left as it is
+        }
+        const QMetaType type = adapter_->columnType(column);
+        if (!typedValue(texts[at], type, values[at])) {
+            ModelFailure failure;
+            failure.operation = operation;
+            failure.kind = ModelFailure::Kind::Rejected;
+            failure.row = row;
+            failure.field = toQString(fieldLabel(column + 1));
+            report(failure, QCoreApplication::translate("Kardovia", "В поле «%1» нужно %2, а набрано «%3».")
+                                .arg(failure.field, expectedValue(type), texts[at]));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ModelRecords::commitAdd(const std::vector<QString>& texts)
+{
+    if (model_ == nullptr) {
+        return false;
+    }
+    const int row = rowCount();
+    std::vector<QVariant> values;
+    if (!typedValues(texts, nullptr, ModelFailure::Operation::Add, row, values)) {
+        return false;
+    }
+    ModelFailure failure;
+    const int added = adapter_->insertRecord(row, QList<QVariant>(values.begin(), values.end()), failure);
+    if (added < 0) {
+        failure.operation = ModelFailure::Operation::Add;
+        failure.row = row;
+        settle();
+        report(failure);
+        return false;
+    }
+    addedRow_ = added;
+    return true;
+}
+
+bool ModelRecords::commitEdit(const QPersistentModelIndex& edited, const std::vector<QString>& shown,
+                              const std::vector<QString>& texts)
+{
+    if (model_ == nullptr || !edited.isValid()) {
+        (void)site_.messageBox(u"Редактируемая запись удалена!\r\nЗапись не редактирована!", MessageStyle::Exclamation,
+                               kErrorTitle);
+        return false;
+    }
+    const int row = edited.row();
+    std::vector<QVariant> values;
+    if (!typedValues(texts, &shown, ModelFailure::Operation::Edit, row, values)) {
+        return false;
+    }
+    QMap<int, QVariant> changes;
+    for (std::size_t column = 0; column < values.size(); ++column) {
+        if (values[column].isValid()) {
+            changes.insert(static_cast<int>(column), values[column]);
+        }
+    }
+    if (changes.isEmpty()) {
+        return true;
+    }
+    ModelFailure failure;
+    if (!adapter_->updateRecord(row, changes, failure)) {
+        failure.operation = ModelFailure::Operation::Edit;
+        failure.row = row;
+        settle();
+        report(failure);
+        return false;
+    }
+    return true;
+}
+
+void ModelRecords::finishAdd()
+{
+    if (addedRow_ >= 0) {
+        standOn(clamped(addedRow_));
+        addedRow_ = -1;
+    }
+    settle();
+}
+
+void ModelRecords::finishEdit()
+{
+    settle();
+}
+
+void ModelRecords::deleteCurrent()
+{
+    if (model_ == nullptr || fetching_ || row_ < 0 || refuse(ModelFailure::Operation::Delete, row_)) {
+        return;
+    }
+    if (!rowEditable(row_)) {
+        ModelFailure failure;
+        failure.operation = ModelFailure::Operation::Delete;
+        failure.kind = ModelFailure::Kind::ReadOnly;
+        failure.row = row_;
+        report(failure);
+        return;
+    }
+    if (site_.messageBox(u"Вы хотите удалить текущую запись?", MessageStyle::QuestionYesNoDefaultNo, u"Удаление") !=
+        MessageResult::Yes) {
+        return;
+    }
+    const int row = row_;
+    ModelFailure failure;
+    if (!adapter_->removeRecord(row, failure)) {
+        failure.operation = ModelFailure::Operation::Delete;
+        failure.row = row;
+        settle();
+        report(failure);
+        return;
+    }
+    settle();
+}
+
+} // namespace kardovia
