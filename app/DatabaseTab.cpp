@@ -134,6 +134,8 @@ DatabaseTab::DatabaseTab(QWidget* parent) : QWidget(parent)
 DatabaseTab::~DatabaseTab()
 {
     close();
+    // The navigator, a child, goes after this tab's own members, and still announces its row.
+    disconnect(navigator_, nullptr, this, nullptr);
 }
 
 QString DatabaseTab::open(const QString& path, const QString& table)
