@@ -1,5 +1,5 @@
 # Installs the libraries, the programs, the CMake package that consumers find with
-# find_package(Kardovia 1.1 COMPONENTS Core Widgets) and a pkg-config file per library. The
+# find_package(Kardovia 1.1 COMPONENTS Core Widgets Sql) and a pkg-config file per library. The
 # public headers install themselves (kardovia_public_headers).
 include(CMakePackageConfigHelpers)
 
@@ -12,7 +12,7 @@ file(RELATIVE_PATH KARDOVIA_PC_PREFIX /prefix/${KARDOVIA_PKGCONFIG_DIR} /prefix)
 function(kardovia_install_component target component)
   string(TOLOWER ${component} lower)
   # Install components, one for each Debian package: the library itself is the component's
-  # own (core, widgets); what building against it takes is development.
+  # own (core, widgets, sql); what building against it takes is development.
   install(TARGETS ${target} EXPORT Kardovia${component}Targets
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${lower} NAMELINK_COMPONENT development
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
@@ -27,6 +27,9 @@ endfunction()
 kardovia_install_component(kardovia_core Core)
 if(TARGET kardovia_widgets)
   kardovia_install_component(kardovia_widgets Widgets)
+endif()
+if(TARGET kardovia_sql_library)
+  kardovia_install_component(kardovia_sql_library Sql)
 endif()
 
 file(RELATIVE_PATH KARDOVIA_BIN_TO_LIB /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})

@@ -2,6 +2,7 @@
 # with the prefix /usr (scripts/debian-packages does that and checks them):
 #   libkardovia-core1        core        libkardovia_core.so.1
 #   libkardovia-widgets1     widgets     libkardovia_widgets.so.1, the English translation
+#   libkardovia-sql1         sql         libkardovia_sql.so.1
 #   libkardovia-dev          development headers, the CMake package, pkg-config files, examples
 #   kardovia-designer-plugin designer    the Designer plugin, in Qt's own plugin folder
 #   kardovia-tools           tools       kardovia-script, kardovia-demo and its example table
@@ -17,6 +18,7 @@ set(KARDOVIA_DEBIAN_VERSION ${PROJECT_VERSION}-${KARDOVIA_DEBIAN_RELEASE})
 
 set(kardovia_package_core libkardovia-core${PROJECT_VERSION_MAJOR})
 set(kardovia_package_widgets libkardovia-widgets${PROJECT_VERSION_MAJOR})
+set(kardovia_package_sql libkardovia-sql${PROJECT_VERSION_MAJOR})
 set(kardovia_package_development libkardovia-dev)
 set(kardovia_package_designer kardovia-designer-plugin)
 set(kardovia_package_tools kardovia-tools)
@@ -24,6 +26,9 @@ set(kardovia_package_tools kardovia-tools)
 set(kardovia_components core)
 if(TARGET kardovia_widgets)
   list(APPEND kardovia_components widgets)
+endif()
+if(TARGET kardovia_sql_library)
+  list(APPEND kardovia_components sql)
 endif()
 list(APPEND kardovia_components development)
 if(TARGET kardovia_designer)
@@ -60,7 +65,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps finds the libraries of this build that another of its packages will hold.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS)
-foreach(library kardovia_core kardovia_widgets)
+foreach(library kardovia_core kardovia_widgets kardovia_sql_library)
   if(TARGET ${library})
     get_target_property(built_in ${library} BINARY_DIR)
     list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${built_in})
@@ -94,6 +99,7 @@ endfunction()
 file(WRITE ${PROJECT_BINARY_DIR}/debian/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_CORE_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/triggers)
 set(CPACK_DEBIAN_WIDGETS_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/triggers)
+set(CPACK_DEBIAN_SQL_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/triggers)
 
 set(exact "(= ${KARDOVIA_DEBIAN_VERSION})")
 set(CPACK_DEBIAN_CORE_PACKAGE_NAME ${kardovia_package_core})
@@ -105,6 +111,11 @@ set(CPACK_DEBIAN_WIDGETS_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_WIDGETS_PACKAGE_DEPENDS "${kardovia_package_core} ${exact}")
 kardovia_debian_description(WIDGETS "record navigator for desktop forms - Qt 6 widgets library"
   "Kardovia is a record-navigator control for C++ desktop forms. This package holds its Qt 6 Widgets face, KardoWidget with its navigation bar and record entry dialog, the table as a Qt item model, and the English translation of its texts.")
+set(CPACK_DEBIAN_SQL_PACKAGE_NAME ${kardovia_package_sql})
+set(CPACK_DEBIAN_SQL_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_SQL_PACKAGE_DEPENDS "${kardovia_package_widgets} ${exact}")
+kardovia_debian_description(SQL "record navigator for desktop forms - Qt 6 SQL library"
+  "Kardovia is a record-navigator control for C++ desktop forms. This package holds the rules its navigator follows over a Qt SQL table model: changes stored in each edit strategy, every pending change stored in one transaction or kept whole, records found again by their keys, and database errors told by their native codes.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${kardovia_package_development})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
@@ -112,9 +123,12 @@ set(development_depends "${kardovia_package_core} ${exact}")
 if(TARGET kardovia_widgets)
   string(APPEND development_depends ", ${kardovia_package_widgets} ${exact}, qt6-base-dev")
 endif()
+if(TARGET kardovia_sql_library)
+  string(APPEND development_depends ", ${kardovia_package_sql} ${exact}")
+endif()
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${development_depends}")
 kardovia_debian_description(DEVELOPMENT "record navigator for desktop forms - development files"
-  "Kardovia is a record-navigator control for C++ desktop forms. This package holds the headers, the CMake package (find_package(Kardovia COMPONENTS Core Widgets)), the pkg-config files and example programs that build against them.")
+  "Kardovia is a record-navigator control for C++ desktop forms. This package holds the headers, the CMake package (find_package(Kardovia COMPONENTS Core Widgets Sql)), the pkg-config files and example programs that build against them.")
 set(CPACK_DEBIAN_DESIGNER_PACKAGE_NAME ${kardovia_package_designer})
 set(CPACK_DEBIAN_DESIGNER_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_DESIGNER_PACKAGE_DEPENDS "${kardovia_package_widgets} ${exact}")

@@ -63,10 +63,19 @@ bool exec(QSqlQuery& query, const QString& statement, bool prepared, const QSqlR
     return query.exec();
 }
 
+// Whether the database gives the field its value: SQLite's INTEGER PRIMARY KEY, which QSQLITE
+// calls an auto value, or PostgreSQL's serial and identity columns, whose default is a
+// sequence's next value.
+bool generatedByDatabase(const QSqlField& field)
+{
+    return field.isAutoValue() || field.defaultValue().toString().startsWith(QLatin1String("nextval("));
+}
+
 // The key of the record an insert stored: the values given for the key's fields, or the
-// driver's last insert id for the one field the database generates (which the key's fields
-// tell: the model's record, read from its query, does not).
-QVariant insertedKey(const QSqlTableModel& table, const QSqlRecord& values, const QSqlQuery& query)
+// driver's last insert id for the one field the database generates. `fields` is the table's
+// record as the driver describes it: the model's own, read from its query, says neither.
+QVariant insertedKey(const QSqlTableModel& table, const QSqlRecord& fields, const QSqlRecord& values,
+                     const QSqlQuery& query)
 {
     const QSqlIndex key = table.primaryKey();
     if (key.isEmpty()) {
@@ -80,7 +89,7 @@ QVariant insertedKey(const QSqlTableModel& table, const QSqlRecord& values, cons
         }
         if (values.isGenerated(field) && !values.isNull(field)) {
             parts.append(values.value(field));
-        } else if (key.count() == 1 && key.field(part).isAutoValue()) {
+        } else if (key.count() == 1 && generatedByDatabase(fields.field(key.fieldName(part)))) {
             // Asked only of a generated key: QPSQL asks the server for lastval(), which fails
             // the whole transaction in a session that used no sequence.
             parts.append(query.lastInsertId());
@@ -157,6 +166,7 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
     }
     const bool prepared = driver->hasFeature(QSqlDriver::PreparedQueries);
     const QString name = table.tableName();
+    const QSqlRecord fields = database.record(name);
     auto fail = [&](int change, const QSqlError& error) {
         outcome.failedChange = change;
         outcome.error = error;
@@ -201,7 +211,7 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
             return fail(at, query.lastError());
         }
         if (change.kind == PendingChange::Kind::Insert) {
-            outcome.insertedKeys[at] = insertedKey(table, values, query);
+            outcome.insertedKeys[at] = insertedKey(table, fields, values, query);
         } else if (query.numRowsAffected() == 0) {
             outcome.recordVanished = true;
             return fail(at, QSqlError());

@@ -3,11 +3,11 @@ KARDOVIA_PACKAGES=(
     cmake ninja-build g++ clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-declarative-dev libgl-dev pkg-config
+    libqt6sql6-sqlite      # Qt Sql's SQLite driver: the Sql component's tests and the demo's database (qt6-base-dev brings Qt Sql's headers)
     qt6-declarative-private-dev  # the script host on the engine's private API, which the tests build too
     qt6-tools-dev          # Qt Designer's files: the Designer plugin and its tests
     qt6-l10n-tools         # lupdate and lrelease: the English translation and its check
     qt6-translations-l10n  # Qt's own Russian texts for the demo's file dialogs and buttons
-    libqt6sql6-sqlite      # Qt Sql's SQLite driver: the demo's database tab, the SQL adapter's tests
     doxygen                # the API reference (the docs target), which the tests build
     fonts-dejavu-core
     acl                    # setfacl: the tests give files access lists of named users and groups

@@ -1,15 +1,15 @@
 # Installs BUILD_DIR into WORK_DIR/prefix and, against that install only:
 # - builds and runs the CMake consumers: the core alone, also on CMake's default language
 #   level; the widgets, shown offscreen; a shared library of a host's own that holds the
-#   control; two plugins loaded into one program;
+#   control; two plugins loaded into one program; the SQL rules over an SQLite database;
 # - builds and runs the core's consumer with Kardovia a subproject of its build
 #   (add_subdirectory of the source folder), no install involved;
 # - installs the Designer plugin into Qt's plugin folder under the prefix, finding the
 #   libraries from there, and builds a form with the control that uic compiles and that loads
 #   through the plugin on QT_PLUGIN_PATH;
 # - builds and runs the examples as installed beside the documentation, checking what they print;
-# - builds and runs the consumer of the core again, found through pkg-config, with the flags
-#   pkg-config gives and no others;
+# - builds and runs the consumers of the core and of the SQL rules again, found through
+#   pkg-config, with the flags pkg-config gives and no others;
 # - requires a version of another major number and an unknown component to be refused;
 # - checks that the shared libraries export the public classes and none of the internals.
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -53,6 +53,10 @@ if(WITH_WIDGETS)
   if(SHARED) # static libraries give each plugin a table of its own
     cmake_consumer(two-libraries "^one table, one dialog, Count 3, record 2 Борис\n$")
   endif()
+endif()
+set(sql_said "^stored 2 records, last key 2, a duplicate refused on phone \\(2067\\)\n$")
+if(WITH_SQL)
+  cmake_consumer(sql-consumer "${sql_said}")
 endif()
 
 if(WITH_DESIGNER)
@@ -157,11 +161,19 @@ expect_output(pkgconfig-consumer "${core_said}")
 if(WITH_WIDGETS)
   run(pkg-config --exists --print-errors kardovia-widgets)
 endif()
+if(WITH_SQL)
+  # Qt's headers want position-independent code, which pkg-config does not say.
+  run(pkg-config --cflags --libs kardovia-sql)
+  separate_arguments(flags UNIX_COMMAND "${last_output}")
+  run(${CXX} -fPIC ${SOURCE_DIR}/sql-consumer/main.cpp ${flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/pkgconfig-sql-consumer)
+  run(${WORK_DIR}/pkgconfig-sql-consumer)
+  expect_output(pkgconfig-sql-consumer "${sql_said}")
+endif()
 
 # What find_package must refuse, and the reason it must give.
 set(refusals
   "2.0|version: ${version_pattern}"
-  "1.1 COMPONENTS Core Gadgets|no component \"Gadgets\". its components are Core and Widgets") # . for the ;
+  "1.1 COMPONENTS Core Gadgets|no component \"Gadgets\". its components are Core, Widgets and Sql") # . for the ;
 foreach(refusal IN LISTS refusals)
   string(REPLACE "|" ";" pieces "${refusal}")
   list(GET pieces 0 request)
@@ -188,9 +200,16 @@ if(SHARED)
   set(widgets_hidden "EntryDialogWindow" "NavigationBar" "JumpBox" "runClick" "QtSite"
                      "KardoWidgetPrivate" "showMessageBox" "designedTextFont" "buildFieldRows" "RecordLabel"
                      "installAccessibleInterfaces" "fittedFont")
+  set(sql_public "kardovia::SqlTableAdapter::submitAll\\(" "kardovia::describeSqlError\\("
+                 "kardovia::SqlTableAdapter::staticMetaObject")
+  set(sql_hidden "SqlTableAdapterPrivate" "kardovia::ProxyChain" "kardovia::PendingChange" "readPendingChanges"
+                 "storeInOneTransaction" "pendingStateOf" "TableModelAccess" "UnstoredRecord")
   set(components core)
   if(WITH_WIDGETS)
     list(APPEND components widgets)
+  endif()
+  if(WITH_SQL)
+    list(APPEND components sql)
   endif()
   foreach(component IN LISTS components)
     run(nm -D --defined-only -C ${libdir}/libkardovia_${component}.so)

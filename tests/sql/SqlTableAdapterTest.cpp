@@ -3,6 +3,7 @@
 // found again after the model is selected anew.
 #include <kardovia/SqlTableAdapter.h>
 
+#include <QAbstractItemModelTester>
 #include <QIdentityProxyModel>
 #include <QSortFilterProxyModel>
 #include <QSqlDatabase>
@@ -91,8 +92,10 @@ class SqlTableAdapterTest : public QObject {
 
   private:
     void strategies();
-    // A model of `table` under `strategy`, selected, sorted by its key.
-    std::unique_ptr<QSqlTableModel> model(Strategy strategy, const QString& table = QStringLiteral("contacts"));
+    // A model of `table` under `strategy`, selected, sorted by its key, and checked by a model
+    // tester (which fetches every row) unless `fetchedAsSelected`.
+    std::unique_ptr<QSqlTableModel> model(Strategy strategy, const QString& table = QStringLiteral("contacts"),
+                                          bool fetchedAsSelected = false);
     // Runs statements on the reading connection, each one required to succeed.
     void run(const QStringList& statements);
     // The table as stored, read through a connection other than the model's, in key order:
@@ -147,7 +150,8 @@ void SqlTableAdapterTest::cleanup()
     folder_.reset();
 }
 
-std::unique_ptr<QSqlTableModel> SqlTableAdapterTest::model(Strategy strategy, const QString& table)
+std::unique_ptr<QSqlTableModel> SqlTableAdapterTest::model(Strategy strategy, const QString& table,
+                                                           bool fetchedAsSelected)
 {
     auto model = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database(connection_));
     model->setTable(table);
@@ -155,6 +159,10 @@ std::unique_ptr<QSqlTableModel> SqlTableAdapterTest::model(Strategy strategy, co
     model->setSort(idColumn, Qt::AscendingOrder);
     if (!model->select()) {
         qWarning() << "select failed:" << model->lastError().text();
+    }
+    // Whatever the adapter does to the model, the model keeps to Qt's rules for its signals.
+    if (!fetchedAsSelected) {
+        new QAbstractItemModelTester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal, model.get());
     }
     return model;
 }
@@ -601,17 +609,28 @@ void SqlTableAdapterTest::shouldFindRecordsAgainBeyondTheFirstFetch()
     }
     statements.append(QStringLiteral("COMMIT"));
     run(statements);
-    auto table = model(QSqlTableModel::OnManualSubmit);
+    auto table = model(QSqlTableModel::OnManualSubmit, QStringLiteral("contacts"), true);
     SqlTableAdapter adapter(table.get());
     QVERIFY(table->canFetchMore()); // only the first rows are fetched
 
     QCOMPARE(adapter.rowOf(qlonglong(500)), 499);
-    const int fetched = table->rowCount();
     QCOMPARE(adapter.keyOf(499).toLongLong(), 500);
     QCOMPARE(adapter.keyOf(0).toLongLong(), 1);
+    QVERIFY(table->canFetchMore());
+
+    // A store rolled back under the model's unfinished read leaves the read going on.
+    ModelFailure failure;
+    QVERIFY(adapter.updateRecord(10, {{phoneColumn, QStringLiteral("555-01")}}, failure));
+    QVERIFY(!adapter.submitAll(failure));
+    QCOMPARE(adapter.rowOf(qlonglong(600)), 599);
+    QCOMPARE(table->index(599, surnameColumn).data().toString(), QStringLiteral("Фамилия 600"));
+    QCOMPARE(table->rowCount(), 600);
+    adapter.revertAll();
+    table->select();
+    QCOMPARE(adapter.rowOf(qlonglong(500)), 499);
+    const int fetched = table->rowCount();
 
     // A change far down is stored; the model, selected again, fetches from the start anew.
-    ModelFailure failure;
     QVERIFY(adapter.updateRecord(450, {{surnameColumn, QStringLiteral("Изменён")}}, failure));
     const QVariant key = adapter.keyOf(450);
     QVERIFY(adapter.submitAll(failure));
@@ -679,6 +698,7 @@ void SqlTableAdapterTest::shouldMapRowsThroughAChainOfProxies()
     QSortFilterProxyModel sorted;
     sorted.setSourceModel(&identity);
     sorted.sort(surnameColumn, Qt::DescendingOrder); // Волков, Борисов, Антонов
+    QAbstractItemModelTester tester(&sorted, QAbstractItemModelTester::FailureReportingMode::Fatal);
     SqlTableAdapter adapter(table.get(), &sorted);
     QCOMPARE(adapter.model(), &sorted);
 
