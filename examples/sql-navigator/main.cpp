@@ -93,6 +93,7 @@ int main(int argc, char** argv)
     if (!navigator->submit()) {
         return 1;
     }
+    report("submitted"); // the model read its rows again; the bar stays on the same record
     navigator->toLast();
     report("submitted, navigator moved last");
 
