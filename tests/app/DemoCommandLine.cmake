@@ -2,7 +2,8 @@
 # what it says: Qt's own options reach Qt, --help and --version answer and end, and a command
 # line the demo cannot run is refused with the reason; the demo's own database is made on the
 # first run and --db opens another. TABLE is the example table, WORK_DIR a scratch folder,
-# VERSION the project's version, OWN_DATABASE where the demo keeps its own database.
+# VERSION the project's version, OWN_DATABASE where the demo keeps its own database,
+# DATABASE_SHOT where the picture of the database tab goes, for a person to look at.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(shot ${WORK_DIR}/shot.png)
@@ -85,9 +86,9 @@ if(NOT EXISTS ${OWN_DATABASE})
 endif()
 set(other ${WORK_DIR}/other.sqlite)
 file(COPY_FILE ${OWN_DATABASE} ${other})
-file(REMOVE ${shot})
-expect(other-database 0 "^$" "${quiet}" ARGS --db ${other} --db-table contacts --screenshot ${shot} ${TABLE})
-if(NOT EXISTS ${shot})
+file(REMOVE ${DATABASE_SHOT})
+expect(other-database 0 "^$" "${quiet}" ARGS --db ${other} --db-table contacts --screenshot ${DATABASE_SHOT} ${TABLE})
+if(NOT EXISTS ${DATABASE_SHOT})
   message(FATAL_ERROR "kardovia-demo --db wrote no picture")
 endif()
 expect(db-table-alone 2 "^$" "^kardovia-demo: --db-table goes with --db FILE\n" ARGS --db-table contacts)
