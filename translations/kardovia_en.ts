@@ -575,5 +575,17 @@
         <source>значение типа %1</source>
         <translation>a value of type %1</translation>
     </message>
+    <message>
+        <source>№ %1 из %2+</source>
+        <translation>No. %1 of %2+</translation>
+    </message>
+    <message>
+        <source>№ %1 из %2</source>
+        <translation>No. %1 of %2</translation>
+    </message>
+    <message>
+        <source>%1 (удал.)</source>
+        <translation>%1 (del.)</translation>
+    </message>
 </context>
 </TS>

@@ -88,7 +88,8 @@ bool ModelAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, Mod
 bool ModelAdapter::removeRecord(int row, ModelFailure& failure)
 {
     if (!model_->removeRows(row, 1, root_)) {
-        failure.kind = ModelFailure::Kind::ReadOnly;
+        // Refused, not necessarily read-only: a model may keep rows of its own rules.
+        failure.kind = ModelFailure::Kind::Rejected;
         return false;
     }
     return true;

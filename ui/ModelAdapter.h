@@ -103,7 +103,8 @@ class KARDOVIA_WIDGETS_EXPORT ModelAdapter : public QObject {
     /// Writes `changes` (column to value) into `row`: all or none. Default: setData() on each,
     /// the values written before a failing one put back.
     [[nodiscard]] virtual bool updateRecord(int row, const QMap<int, QVariant>& changes, ModelFailure& failure);
-    /// Deletes the record at `row`. Default: removeRows().
+    /// Deletes the record at `row`. Default: removeRows(), a refusal reported as
+    /// ModelFailure::Kind::Rejected.
     [[nodiscard]] virtual bool removeRecord(int row, ModelFailure& failure);
 
     /// Stores what is pending on `row` before the cursor leaves it. Default: true, as nothing

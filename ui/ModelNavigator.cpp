@@ -43,6 +43,7 @@ class ModelNavigatorPrivate : private ViewObserver {
         : q(widget), site(&widget), records(site, &widget), bar(makeBar(records, &widget))
     {
         records.setViewObserver(this);
+        bar->showLabelShortForms(records.labelForms().mid(1));
         QObject::connect(&records, &ModelRecords::currentRowChanged, &q, &ModelNavigator::currentRowChanged);
         QObject::connect(&records, &ModelRecords::dirtyChanged, &q, &ModelNavigator::dirtyChanged);
         QObject::connect(&records, &ModelRecords::failed, &q, &ModelNavigator::failed);
@@ -98,6 +99,7 @@ class ModelNavigatorPrivate : private ViewObserver {
     void labelTextChanged(const std::u16string& text) override
     {
         bar->showLabelText(toQString(text));
+        bar->showLabelShortForms(records.labelForms().mid(1));
         if (q.accessibleName().isEmpty()) { // the label names the widget
             QAccessibleEvent renamed(&q, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&renamed);

@@ -89,10 +89,12 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     /// Keeps the navigator and every view of `selection` on one current record, both ways,
     /// through any chain of proxy models between the selection's model and the navigator's.
     /// Not owned; nullptr unties it. A selection whose model shares no source model with the
-    /// navigator's is refused with a warning through qWarning(). A row the user makes current
-    /// moves the navigator as setCurrentRow() does, and when that move is refused the selection
-    /// goes back to the navigator's record; rows that move because a model changed are not the
-    /// user's. The tie is made again over each new model.
+    /// navigator's is refused with a warning through qWarning(). A row the user (or the host)
+    /// makes current moves the navigator as setCurrentRow() does once control returns to the
+    /// event loop, and when that move is refused the selection goes back to the navigator's
+    /// record. Rows that move because a model changed are not the user's: a selection model
+    /// moves its current row while rows are removed before anyone else hears of the removal,
+    /// which is why the navigator waits. The tie is made again over each new model.
     void setSelectionModel(QItemSelectionModel* selection);
     /// The selection model tied to the cursor; null for none.
     [[nodiscard]] QItemSelectionModel* selectionModel() const;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <typeinfo>
 
 namespace kardovia {
 
@@ -168,7 +169,8 @@ bool ModelRecords::isDirty() const
 
 bool ModelRecords::needsSqlAdapter() const
 {
-    return adapter_ != nullptr && adapter_->metaObject() == &ModelAdapter::staticMetaObject && overSqlTable(model_);
+    // The default adapter itself, not one derived from it that knows the table's rules.
+    return adapter_ != nullptr && typeid(*adapter_) == typeid(ModelAdapter) && overSqlTable(model_);
 }
 
 QModelIndex ModelRecords::cell(int row, int column) const
@@ -211,21 +213,35 @@ void ModelRecords::settle(bool always)
 
 QString ModelRecords::composeLabel() const
 {
+    return labelForms().front();
+}
+
+QStringList ModelRecords::labelForms() const
+{
     if (row_ < 0) {
-        return QCoreApplication::translate("Kardovia", "Нет записей");
+        return {QCoreApplication::translate("Kardovia", "Нет записей")};
     }
     const QString number = QString::number(row_ + 1);
     const QString count = QString::number(rowCount());
-    QString label = model_->canFetchMore(root_)
-                        ? QCoreApplication::translate("Kardovia", "Запись № %1 из %2+").arg(number, count)
-                        : QCoreApplication::translate("Kardovia", "Запись № %1 из %2").arg(number, count);
+    const bool more = model_->canFetchMore(root_);
+    QStringList forms{
+        more ? QCoreApplication::translate("Kardovia", "Запись № %1 из %2+").arg(number, count)
+             : QCoreApplication::translate("Kardovia", "Запись № %1 из %2").arg(number, count),
+        more ? QCoreApplication::translate("Kardovia", "№ %1 из %2+").arg(number, count)
+             : QCoreApplication::translate("Kardovia", "№ %1 из %2").arg(number, count),
+        more ? QStringLiteral("%1/%2+").arg(number, count) : QStringLiteral("%1/%2").arg(number, count),
+    };
     if (adapter_->rowState(row_) == ModelAdapter::RowState::Removed) {
-        label = QCoreApplication::translate("Kardovia", "%1 (удалена)").arg(label);
+        forms[0] = QCoreApplication::translate("Kardovia", "%1 (удалена)").arg(forms[0]);
+        forms[1] = QCoreApplication::translate("Kardovia", "%1 (удал.)").arg(forms[1]);
+        forms[2] = QCoreApplication::translate("Kardovia", "%1 (удал.)").arg(forms[2]);
     }
     if (adapter_->holdsChanges() && adapter_->hasPendingChanges()) {
-        label = QCoreApplication::translate("Kardovia", "%1 *").arg(label);
+        for (QString& form : forms) {
+            form = QCoreApplication::translate("Kardovia", "%1 *").arg(form);
+        }
     }
-    return label;
+    return forms;
 }
 
 // Moves

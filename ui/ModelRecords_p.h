@@ -8,6 +8,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -62,6 +63,9 @@ class ModelRecords final : public QObject, public Navigator {
     [[nodiscard]] QModelIndex rootIndex() const { return root_; }
 
     [[nodiscard]] int currentRow() const noexcept { return row_; }
+    // The label's text, "Запись № n из N" with its marks, then shorter forms of it for a label
+    // too narrow to show it: "№ n из N", "n/N".
+    [[nodiscard]] QStringList labelForms() const;
     [[nodiscard]] int rowCount() const;
     [[nodiscard]] bool isDirty() const;
     // Whether the model is a QSqlTableModel (or a chain of proxies over one) under the default

@@ -91,11 +91,27 @@ void ModelSelectionBinding::follow()
     moving_ = false;
 }
 
-void ModelSelectionBinding::currentRowChanged(const QModelIndex& current)
+// The selection model moves its current row itself while rows are removed, from its handler of
+// the removal, which runs before anything connected later hears of the removal: a move made at
+// once could not tell that from the user's. So the navigator follows the selection once control
+// is back in the event loop, by then the selection's current row is the user's or, after a
+// change of a model, the navigator's own record again.
+void ModelSelectionBinding::currentRowChanged()
 {
-    if (moving_ || changing_ > 0 || records_.announcingChange() || !current.isValid()) {
+    if (moving_ || pending_) {
         return;
     }
+    pending_ = true;
+    QMetaObject::invokeMethod(this, &ModelSelectionBinding::takeSelection, Qt::QueuedConnection);
+}
+
+void ModelSelectionBinding::takeSelection()
+{
+    pending_ = false;
+    if (selection_ == nullptr || records_.model() == nullptr || changing_ > 0 || records_.announcingChange()) {
+        return;
+    }
+    const QModelIndex current = selection_->currentIndex();
     const QModelIndex mine = mapUpTo(mapDownTo(current, common_), records_.model());
     if (!mine.isValid() || mine.parent() != records_.rootIndex() || mine.row() == records_.currentRow()) {
         return;

@@ -18,9 +18,10 @@ class ModelRecords;
 // whose models are proxies over one source (or the same model): a row stands for the record its
 // index maps to in the nearest model both chains share. Once the cursor settles the selection's
 // current row is the cursor's record (none when a proxy leaves it out); when the user makes
-// another row current the navigator moves there, and the selection goes back to the cursor's
-// record when that move is refused. What the selection model does while a model in either chain
-// is changing is the change's doing, not the user's, and moves nothing.
+// another row current the navigator moves there once control is back in the event loop, and the
+// selection goes back to the cursor's record when that move is refused. What the selection model
+// does while a model in either chain is changing is the change's doing, not the user's, and
+// moves nothing.
 class ModelSelectionBinding : public QObject {
   public:
     // The tie, or null, with a warning, when the selection's model and the navigator's share no
@@ -36,13 +37,16 @@ class ModelSelectionBinding : public QObject {
 
   private:
     void watch(const QAbstractItemModel* model);
-    void currentRowChanged(const QModelIndex& current);
+    void currentRowChanged();
+    // Moves the navigator to the record of the selection's current row, if that is another.
+    void takeSelection();
 
     ModelRecords& records_;
     QPointer<QItemSelectionModel> selection_;
     const QAbstractItemModel* common_;
     int changing_ = 0; // changes of the models under way
     bool moving_ = false;
+    bool pending_ = false; // a current row of the selection waits to be taken
 };
 
 } // namespace kardovia

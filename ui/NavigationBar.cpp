@@ -148,6 +148,11 @@ void NavigationBar::showLabelText(const QString& text)
     label_->showText(translatedControlText(toU16(text)));
 }
 
+void NavigationBar::showLabelShortForms(const QStringList& forms)
+{
+    label_->setShortForms(forms);
+}
+
 void NavigationBar::showJumpText(const QString& text)
 {
     // The box already shows what the user typed; writing it again would move the cursor.

@@ -28,6 +28,8 @@ class NavigationBar : public QWidget {
     NavigationBar(Navigator& navigator, QWidget* parent);
 
     void showLabelText(const QString& text);
+    // Shorter texts the label draws where its text does not fit (see RecordLabel).
+    void showLabelShortForms(const QStringList& forms);
     void showJumpText(const QString& text);
 
     // The height of cmdMove_0, which the control's height follows.

@@ -15,6 +15,25 @@ class RecordLabel : public QLabel {
 
     // Shows text and tells assistive tools that the value changed.
     void showText(const QString& text);
+
+    // Shorter texts to draw, in order, where the text does not fit inside the border (a model
+    // navigator's "№ 5 из 25" for "Запись № 5 из 25"); the text itself stays the label's text,
+    // what a screen reader hears, and, while a shorter one is drawn, its tooltip. None unless set.
+    void setShortForms(QStringList forms);
+    // What is drawn: the text where it fits, otherwise the first short form that fits, or the
+    // shortest.
+    [[nodiscard]] QString shownText() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    [[nodiscard]] bool fits(const QString& text) const;
+    void updateToolTip();
+
+    QStringList shortForms_;
 };
 
 } // namespace kardovia

@@ -15,12 +15,17 @@ namespace {
 // Reads a number first as the user's locale writes it ("3,5" in Russian), then with a full stop.
 template <class T, class Read> std::optional<T> number(const QString& text, Read read)
 {
+    // Without group separators: "4,25" is no 425 where the comma groups thousands.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
-    const T value = read(QLocale(), text, &ok);
+    const T value = read(locale, text, &ok);
     if (ok) {
         return value;
     }
-    const T plain = read(QLocale::c(), text, &ok);
+    QLocale plainLocale = QLocale::c();
+    plainLocale.setNumberOptions(plainLocale.numberOptions() | QLocale::RejectGroupSeparator);
+    const T plain = read(plainLocale, text, &ok);
     return ok ? std::optional<T>(plain) : std::nullopt;
 }
 

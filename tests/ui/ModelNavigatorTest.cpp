@@ -1,7 +1,10 @@
 // The model navigator's bar, moves, label and fetching: the same bar as a control's, over any model.
 #include "ModelTestSupport.h"
 
+#include "ui/RecordLabel_p.h"
+
 #include <QAccessible>
+#include <QDir>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -89,7 +92,9 @@ class ModelNavigatorTest : public QObject {
         QCOMPARE(mine.geometry(), its.geometry());
         QCOMPARE(mine.mapTo(navigator_, QPoint()), its.mapTo(&control, QPoint()));
         QCOMPARE(mine.font(), its.font());
-        QCOMPARE(mine.toolTip(), its.toolTip());
+        if (name != u"lblNum") { // the label's tooltip is the text it had no room for
+            QCOMPARE(mine.toolTip(), its.toolTip());
+        }
         QCOMPARE(mine.accessibleName(), its.accessibleName());
         QCOMPARE(mine.focusPolicy(), its.focusPolicy());
         if (auto* pushButton = qobject_cast<QPushButton*>(&mine)) {
@@ -124,6 +129,59 @@ class ModelNavigatorTest : public QObject {
         navigator_->setModel(nullptr);
         QVERIFY(!button("cmdMove_0").isEnabled());
         QCOMPARE(navigator_->currentRow(), -1);
+    }
+
+    // The label is the control's, as narrow: where the whole text has no room it draws a shorter
+    // form of it, the whole text its tooltip and what a screen reader hears.
+    void shouldDrawAShorterFormWhereTheLabelHasNoRoom_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("forms");
+        QTest::newRow("small") << 5 << 2 << "Запись № 3 из 5" << QStringList{"Запись № 3 из 5", "№ 3 из 5", "3/5"};
+        QTest::newRow("large") << 120000 << 99998 << "Запись № 99999 из 120000"
+                               << QStringList{"Запись № 99999 из 120000", "№ 99999 из 120000", "99999/120000"};
+    }
+
+    void shouldDrawAShorterFormWhereTheLabelHasNoRoom()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        QFETCH(QStringList, forms);
+        QStandardItemModel model(rows, 1);
+        navigator_->setModel(&model);
+        navigator_->setCurrentRow(row);
+        auto& label = child<RecordLabel>(*navigator_, "lblNum");
+        QCOMPARE(label.text(), text);
+        const QString shown = label.shownText();
+        QVERIFY(forms.contains(shown));
+        const QFontMetrics metrics(label.font());
+        // The first form that fits is drawn; the shortest where none does.
+        for (const QString& form : forms) {
+            if (form == shown) {
+                break;
+            }
+            QVERIFY2(metrics.horizontalAdvance(form) > label.contentsRect().width() - metrics.horizontalAdvance(u'x'),
+                     qPrintable(form));
+        }
+        QCOMPARE(label.toolTip(), shown == text ? QString() : text);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&label);
+        QCOMPARE(accessible->text(QAccessible::Value), text);
+        const QImage image = navigator_->grab().toImage();
+        QVERIFY(!image.isNull());
+        QDir().mkpath(QStringLiteral(KARDOVIA_SCREENSHOT_DIR));
+        image.save(QStringLiteral(KARDOVIA_SCREENSHOT_DIR "/model-navigator-%1.png").arg(QTest::currentDataTag()));
+    }
+
+    void shouldKeepAControlsLabelAsItIs()
+    {
+        KardoWidget control(form_.get());
+        control.setCaptionText(QStringLiteral("Запись № 12345 из очень длинной подписи"));
+        auto& label = child<RecordLabel>(control, "lblNum");
+        QCOMPARE(label.shownText(), label.text());
+        QCOMPARE(label.toolTip(), QString());
     }
 
     void shouldNameItselfByItsLabelForScreenReaders()

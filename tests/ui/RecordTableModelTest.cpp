@@ -321,6 +321,79 @@ class RecordTableModelTest : public QObject {
         QCOMPARE(tableContents(), (QStringList{"1.1|2.1", "1.2|2.2"}));
     }
 
+    // The model adds records at the table's end and removes them, within the table's rules: a
+    // refused call changes nothing and says nothing.
+    void shouldAddAndRemoveRecordsWithinTheTablesRules_data()
+    {
+        QTest::addColumn<int>("records");  // -1: no table at all
+        QTest::addColumn<QString>("call"); // "insert ROW COUNT" or "remove ROW COUNT"
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("said");
+        const QStringList two{"1.1|2.1", "1.2|2.2"};
+        const QStringList three{"1.1|2.1", "1.2|2.2", "1.3|2.3"};
+        QTest::newRow("insert at the end")
+            << 2 << "insert 2 1" << true << QStringList{"1.1|2.1", "1.2|2.2", "|"} << QStringList{"inserted 2..2"};
+        QTest::newRow("insert two at the end")
+            << 2 << "insert 2 2" << true << QStringList{"1.1|2.1", "1.2|2.2", "|", "|"}
+            << QStringList{"inserted 2..2", "inserted 3..3"};
+        QTest::newRow("insert into a new table")
+            << 0 << "insert 0 1" << true << QStringList{"|"} << QStringList{"inserted 0..0"};
+        QTest::newRow("insert in the middle") << 2 << "insert 1 1" << false << two << QStringList{};
+        QTest::newRow("insert before the first") << 2 << "insert -1 1" << false << two << QStringList{};
+        QTest::newRow("insert past the end") << 2 << "insert 3 1" << false << two << QStringList{};
+        QTest::newRow("insert none") << 2 << "insert 2 0" << false << two << QStringList{};
+        QTest::newRow("insert without a table") << -1 << "insert 0 1" << false << QStringList{} << QStringList{};
+        QTest::newRow("remove the first")
+            << 3 << "remove 0 1" << true << QStringList{"1.2|2.2", "1.3|2.3"} << QStringList{"removed 0..0"};
+        QTest::newRow("remove the last two")
+            << 3 << "remove 1 2" << true << QStringList{"1.1|2.1"} << QStringList{"removed 2..2", "removed 1..1"};
+        QTest::newRow("remove every record") << 2 << "remove 0 2" << false << two << QStringList{};
+        QTest::newRow("remove past the end") << 3 << "remove 2 2" << false << three << QStringList{};
+        QTest::newRow("remove before the first") << 3 << "remove -1 1" << false << three << QStringList{};
+        QTest::newRow("remove none") << 3 << "remove 0 0" << false << three << QStringList{};
+    }
+
+    void shouldAddAndRemoveRecordsWithinTheTablesRules()
+    {
+        QFETCH(int, records);
+        QFETCH(QString, call);
+        QFETCH(bool, done);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, said);
+        if (records >= 0) {
+            openTable(*kardo_, 2, records);
+        }
+        RecordTableModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        ChangeLog log(model);
+        const QStringList parts = call.split(u' ');
+        const int row = parts[1].toInt();
+        const int count = parts[2].toInt();
+        const bool result = parts[0] == u"insert" ? model.insertRows(row, count) : model.removeRows(row, count);
+        QCOMPARE(result, done);
+        QCOMPARE(tableContents(), after);
+        QCOMPARE(contents(model), after);
+        QCOMPARE(log.said, said);
+        QVERIFY(!model.insertRows(0, 1, model.index(0, 0))); // a table has no children
+        QVERIFY(!model.removeRows(0, 1, model.index(0, 0)));
+    }
+
+    void shouldAddNoRecordPast32767()
+    {
+        sharedTable().makeNew(1);
+        const std::vector<std::u16string> empty(1);
+        for (int r = 0; r < kIntegerMax - 1; ++r) {
+            sharedTable().appendRecord(empty);
+        }
+        RecordTableModel model;
+        QVERIFY(!model.insertRows(model.rowCount(), 2));
+        QVERIFY(model.insertRows(model.rowCount(), 1));
+        QCOMPARE(model.rowCount(), 32767);
+        QVERIFY(!model.insertRows(model.rowCount(), 1));
+        QCOMPARE(sharedTable().records(), 32767);
+    }
+
     void shouldFollowEveryModelOnTheThread()
     {
         RecordTableModel first;
