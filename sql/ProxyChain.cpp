@@ -49,11 +49,18 @@ int ProxyChain::fromBase(int row) const
     if (!reaches_ || row < 0 || row >= base_->rowCount()) {
         return -1;
     }
-    QModelIndex index = base_->index(row, 0);
-    for (auto proxy = proxies_.crbegin(); proxy != proxies_.crend() && index.isValid(); ++proxy) {
-        index = (*proxy)->mapFromSource(index);
+    // Through the first column the view shows: a view may hide some, the key's say.
+    const int columns = base_->columnCount();
+    for (int column = 0; column < columns; ++column) {
+        QModelIndex index = base_->index(row, column);
+        for (auto proxy = proxies_.crbegin(); proxy != proxies_.crend() && index.isValid(); ++proxy) {
+            index = (*proxy)->mapFromSource(index);
+        }
+        if (index.isValid()) {
+            return index.row();
+        }
     }
-    return index.isValid() ? index.row() : -1;
+    return -1;
 }
 
 } // namespace kardovia

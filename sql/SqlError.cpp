@@ -56,7 +56,7 @@ QString sqliteField(const QString& text)
     if (!match.hasMatch()) {
         return {};
     }
-    const QString what = match.captured(2).trimmed();
+    QString what = match.captured(2).trimmed();
     if (match.captured(1) == QLatin1String("CHECK")) {
         return what;
     }

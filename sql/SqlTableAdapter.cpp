@@ -36,7 +36,7 @@ class SqlTableAdapterPrivate {
   public:
     SqlTableAdapterPrivate(SqlTableAdapter& adapter, QSqlTableModel* model) : q(adapter), table(model) {}
 
-    [[nodiscard]] ProxyChain chain() const { return ProxyChain(q.model(), table); }
+    [[nodiscard]] ProxyChain chain() const { return {q.model(), table}; }
     [[nodiscard]] int toTable(int row) const { return chain().toBase(row, q.rootIndex()); }
     [[nodiscard]] bool manual() const { return table->editStrategy() == QSqlTableModel::OnManualSubmit; }
 
@@ -231,10 +231,15 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
         return -1;
     }
     const QPersistentModelIndex added(table.index(tableRow, 0));
-    for (int column = 0; column < values.size() && column < table.columnCount(); ++column) {
-        if (values[column].isValid() && !table.setData(table.index(added.row(), column), values[column])) {
+    const ProxyChain chain = d->chain();
+    for (int column = 0; column < values.size(); ++column) {
+        if (!values[column].isValid()) {
+            continue;
+        }
+        const int tableColumn = chain.columnToBase(column, rootIndex());
+        if (!table.setData(table.index(added.row(), tableColumn), values[column])) {
             d->describeTableError(failure);
-            failure.field = d->headerOf(column);
+            failure.field = d->headerOf(tableColumn);
             table.revertRow(added.row());
             return -1;
         }

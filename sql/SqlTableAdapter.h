@@ -31,6 +31,14 @@ class SqlTableAdapterPrivate;
 ///
 /// The navigated model is `table` itself, or `view`, a chain of QAbstractProxyModel over it.
 ///
+/// \code
+/// auto* table = new QSqlTableModel(form, QSqlDatabase::database());
+/// table->setTable(QStringLiteral("contacts"));
+/// table->setEditStrategy(QSqlTableModel::OnManualSubmit);
+/// table->select();
+/// navigator->setAdapter(new kardovia::SqlTableAdapter(table, nullptr, form));
+/// \endcode
+///
 /// In the strategies that store at once, a change the adapter makes is stored as one
 /// statement: several fields of one record are written together or not at all, and pending
 /// changes of another record (made in a view) are stored first, as a move off that record

@@ -42,6 +42,12 @@ const char* const schema[] = {
     " (1, 'Антонов', '555-01', 80.5, 1), (2, 'Борисов', '555-02', 72, 1), (3, 'Волков', '555-03', NULL, NULL)",
 };
 
+// A view of the table without its key column, as forms often show it.
+class WithoutKeyColumn : public QSortFilterProxyModel {
+  protected:
+    bool filterAcceptsColumn(int column, const QModelIndex& /*parent*/) const override { return column != idColumn; }
+};
+
 QString strategyName(Strategy strategy)
 {
     switch (strategy) {
@@ -65,6 +71,8 @@ class SqlTableAdapterTest : public QObject {
     void shouldAddARecord();
     void shouldEditSeveralFieldsAsOne_data() { strategies(); }
     void shouldEditSeveralFieldsAsOne();
+    void shouldStoreNoFieldWhenALaterOneIsRefused_data() { strategies(); }
+    void shouldStoreNoFieldWhenALaterOneIsRefused();
     void shouldDeleteARecord_data() { strategies(); }
     void shouldDeleteARecord();
     void shouldRevertEveryPendingChange();
@@ -87,8 +95,11 @@ class SqlTableAdapterTest : public QObject {
 
     void shouldFindRecordsAgainBeyondTheFirstFetch();
     void shouldFindAnAddedRecordByItsGeneratedKey();
+    void shouldNameRecordsOfATableWithoutAKeyByEveryValue();
     void shouldGiveTheColumnsFieldTypes();
     void shouldMapRowsThroughAChainOfProxies();
+    void shouldMapColumnsOfAViewWithoutTheKey_data() { strategies(); }
+    void shouldMapColumnsOfAViewWithoutTheKey();
 
   private:
     void strategies();
@@ -261,6 +272,29 @@ void SqlTableAdapterTest::shouldEditSeveralFieldsAsOne()
     QCOMPARE(table->editStrategy(), strategy);
 }
 
+void SqlTableAdapterTest::shouldStoreNoFieldWhenALaterOneIsRefused()
+{
+    QFETCH(Strategy, strategy);
+    auto table = model(strategy);
+    SqlTableAdapter adapter(table.get());
+    const bool manual = strategy == QSqlTableModel::OnManualSubmit;
+    // The surname comes first and is valid; the phone after it is taken.
+    const QMap<int, QVariant> changes = {{surnameColumn, QStringLiteral("Борисова")},
+                                         {phoneColumn, QStringLiteral("555-01")}};
+    ModelFailure failure;
+    QCOMPARE(adapter.updateRecord(1, changes, failure), manual);
+    if (manual) {
+        QVERIFY(!adapter.submitAll(failure));
+    }
+    QCOMPARE(failure.kind, Kind::Constraint);
+    QCOMPARE(failure.field, QStringLiteral("phone"));
+    QCOMPARE(stored(), original);
+    if (!manual) {
+        QCOMPARE(table->index(1, surnameColumn).data().toString(), QStringLiteral("Борисов"));
+        QVERIFY(!adapter.hasPendingChanges());
+    }
+}
+
 void SqlTableAdapterTest::shouldDeleteARecord()
 {
     QFETCH(Strategy, strategy);
@@ -352,7 +386,10 @@ void SqlTableAdapterTest::shouldKeepTypedValuesWhenLeavingFails()
     QVERIFY(adapter.hasPendingChanges());
     QCOMPARE(stored(), original);
 
-    // Fixed, it is stored on the next try.
+    // Reverted, the model shows what is stored; typed again and fixed, it is stored.
+    adapter.revertAll();
+    QCOMPARE(table->index(2, phoneColumn).data().toString(), QStringLiteral("555-03"));
+    QVERIFY(!adapter.hasPendingChanges());
     table->setData(table->index(2, phoneColumn), QStringLiteral("555-33"));
     QVERIFY(adapter.leaveRow(2, failure));
     QCOMPARE(stored().at(2), QStringLiteral("3|Волков|555-33|NULL|NULL"));
@@ -669,6 +706,36 @@ void SqlTableAdapterTest::shouldFindAnAddedRecordByItsGeneratedKey()
     QCOMPARE(stored().size(), 5);
 }
 
+void SqlTableAdapterTest::shouldNameRecordsOfATableWithoutAKeyByEveryValue()
+{
+    run({QStringLiteral("CREATE TABLE calls (who TEXT, minutes INTEGER, note TEXT)"),
+         QStringLiteral("INSERT INTO calls VALUES ('Антонов', 5, NULL), ('Антонов', 7, 'перезвонить'),"
+                        " ('Борисов', 5, NULL)")});
+    auto table = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database(connection_));
+    table->setTable(QStringLiteral("calls"));
+    table->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    table->setSort(1, Qt::AscendingOrder);
+    QVERIFY(table->select());
+    SqlTableAdapter adapter(table.get());
+    QVERIFY(!adapter.keyOf(0).isValid());
+    QCOMPARE(adapter.rowOf(QStringLiteral("Антонов")), -1);
+
+    // Each change names its record by all it held, NULLs as NULLs: only that one changes.
+    const int first = table->index(0, 0).data().toString() == QStringLiteral("Антонов") ? 0 : 1;
+    ModelFailure failure;
+    QVERIFY(adapter.updateRecord(first, {{2, QStringLiteral("занят")}}, failure));
+    QVERIFY(adapter.removeRecord(2, failure)); // Антонов, 7
+    QVERIFY(adapter.submitAll(failure));
+    QSqlQuery query(QSqlDatabase::database(reader_));
+    QVERIFY(query.exec(QStringLiteral("SELECT who, minutes, IFNULL(note, 'NULL') FROM calls ORDER BY who, minutes")));
+    QStringList calls;
+    while (query.next()) {
+        calls.append(QStringLiteral("%1|%2|%3")
+                         .arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString()));
+    }
+    QCOMPARE(calls, (QStringList{QStringLiteral("Антонов|5|занят"), QStringLiteral("Борисов|5|NULL")}));
+}
+
 void SqlTableAdapterTest::shouldGiveTheColumnsFieldTypes()
 {
     auto table = model(QSqlTableModel::OnManualSubmit);
@@ -721,6 +788,24 @@ void SqlTableAdapterTest::shouldMapRowsThroughAChainOfProxies()
                                     QStringLiteral("4|Яковлев|NULL|NULL|NULL")}));
     QCOMPARE(adapter.rowOf(adapter.lastInsertedKey()), 0);
     QCOMPARE(adapter.rowOf(qlonglong(2)), 2);
+}
+
+void SqlTableAdapterTest::shouldMapColumnsOfAViewWithoutTheKey()
+{
+    QFETCH(Strategy, strategy);
+    auto table = model(strategy);
+    WithoutKeyColumn view;
+    view.setSourceModel(table.get());
+    SqlTableAdapter adapter(table.get(), &view);
+    QCOMPARE(adapter.columnType(0), QMetaType::fromType<QString>());
+    QCOMPARE(adapter.columnType(2), QMetaType::fromType<double>());
+
+    ModelFailure failure;
+    QCOMPARE(adapter.insertRecord(3, {QStringLiteral("Дьяков"), QStringLiteral("555-04"), 64.25}, failure), 3);
+    QVERIFY(adapter.updateRecord(0, {{1, QStringLiteral("555-11")}}, failure));
+    QVERIFY(adapter.submitAll(failure));
+    QCOMPARE(stored(), (QStringList{QStringLiteral("1|Антонов|555-11|80.5|1"), original[1], original[2],
+                                    QStringLiteral("4|Дьяков|555-04|64.25|NULL")}));
 }
 
 QTEST_GUILESS_MAIN(SqlTableAdapterTest)
