@@ -198,6 +198,7 @@ class DatabaseTabTest : public QObject {
         QCOMPARE(tab.cardField(1)->text(), QStringLiteral("Сидоров Пётр"));
 
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.model()->index(4, 1)).center());
+        QTRY_COMPARE(navigator.currentRow(), 4); // the navigator takes the view's row from the event loop
         expectRecord(4);
         QCOMPARE(tab.cardField(1)->text(), QStringLiteral("Смирнов Алексей Викторович"));
 
