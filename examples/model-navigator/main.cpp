@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     navigator->toLast();
     report("navigator moved last");
     grid->setCurrentIndex(cities.index(1, 0)); // as a click on the second row does
+    QCoreApplication::processEvents();         // the navigator takes the grid's row from the event loop
     report("grid row 1 chosen");
     cities.appendRow({new QStandardItem(QStringLiteral("Самара")), new QStandardItem(QStringLiteral("1136"))});
     navigator->toNext();

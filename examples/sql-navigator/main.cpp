@@ -89,6 +89,7 @@ int main(int argc, char** argv)
     report("reverted");
     table->setData(table->index(2, 2), 191);
     grid->setCurrentIndex(table->index(1, 0)); // as a click on the second row does
+    QCoreApplication::processEvents();         // the navigator takes the grid's row from the event loop
     report("edited again, grid row 1 chosen");
     if (!navigator->submit()) {
         return 1;
