@@ -30,12 +30,16 @@ bool hasDisplay()
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// Where the example table lies once the program is installed.
+QString installedExampleTable()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kardovia/examples/contacts.txt");
+}
+
 // The example table: installed beside the program, or in the source tree it was built from.
 QString exampleTable()
 {
-    const QString installed =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kardovia/examples/contacts.txt");
-    if (QFileInfo::exists(installed)) {
+    if (const QString installed = installedExampleTable(); QFileInfo::exists(installed)) {
         return QDir::cleanPath(installed);
     }
     return QStringLiteral(KARDOVIA_EXAMPLES_DIR "/contacts.txt");
@@ -45,9 +49,7 @@ QString exampleTable()
 // in the build it was made in, in the user's data folder once installed.
 QString ownDatabase()
 {
-    const QString installed =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kardovia/examples/contacts.txt");
-    const QString folder = QFileInfo::exists(installed)
+    const QString folder = QFileInfo::exists(installedExampleTable())
                                ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                                : QCoreApplication::applicationDirPath();
     return folder + QStringLiteral("/contacts.sqlite");
