@@ -116,8 +116,11 @@ ModelNavigator::ModelNavigator(QWidget* parent) : QWidget(parent), d(std::make_u
 
 ModelNavigator::~ModelNavigator()
 {
-    // The records let go of the model before the adapter they use goes with the widget's children.
+    // The records let go of the model before the adapter they use goes with the widget's children,
+    // telling no one: the widget is going.
     d->binding.reset();
+    QObject::disconnect(&d->records, nullptr, this, nullptr);
+    d->records.setViewObserver(nullptr);
     d->records.setAdapter(nullptr);
 }
 

@@ -75,7 +75,8 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     /// Navigates `model` with the default adapter, standing on its first row. The model is not
     /// owned.
     void setModel(QAbstractItemModel* model);
-    /// Navigates the adapter's model with `adapter`'s rules. Neither is owned.
+    /// Navigates the adapter's model with `adapter`'s rules, under the adapter's root index,
+    /// standing on its first row. Neither is owned.
     void setAdapter(ModelAdapter* adapter);
     /// The model navigated; null for none.
     [[nodiscard]] QAbstractItemModel* model() const;

@@ -71,10 +71,8 @@ void ModelRecords::setAdapter(ModelAdapter* adapter)
     disconnectModel();
     adapter_ = adapter;
     model_ = adapter != nullptr ? adapter->model() : nullptr;
-    root_ = QPersistentModelIndex();
-    if (adapter_ != nullptr) {
-        adapter_->setRootIndex(root_);
-    }
+    // An adapter the host set up under a root of its own brings the root with it.
+    root_ = adapter != nullptr ? QPersistentModelIndex(adapter->rootIndex()) : QPersistentModelIndex();
     connectModel();
     fetchForOrder();
     fetchThrough(0);
@@ -357,6 +355,7 @@ bool ModelRecords::fetchThrough(int row)
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<QProgressDialog> progress;
+    qint64 shown = -1; // when the window was last brought up to date
     bool cancelled = false;
     // A model that keeps saying it can fetch more while it adds nothing is left to the user's
     // Esc: a filter over a large source may add no row for many fetches in turn.
@@ -374,7 +373,10 @@ bool ModelRecords::fetchThrough(int row)
             progress->setAutoReset(false);
             progress->show();
         }
-        if (progress != nullptr) {
+        // The window is brought up to date and hears Esc a few dozen times a second, not at
+        // every fetch: painting it is what a fetch would otherwise spend its time on.
+        if (progress != nullptr && (clock.elapsed() - shown >= kProgressStep || shown < 0)) {
+            shown = clock.elapsed();
             progress->setLabelText(QCoreApplication::translate("Kardovia", "Прочитано записей: %1").arg(rowCount()));
             QCoreApplication::processEvents();
             if (progress->wasCanceled() || !progress->isVisible()) { // Esc, Отмена or the window closed

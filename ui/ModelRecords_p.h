@@ -46,6 +46,8 @@ class ModelRecords final : public QObject, public Navigator {
   public:
     // Moves this long or longer show their progress (milliseconds).
     static constexpr int kProgressDelay = 300;
+    // How often a progress window shown is brought up to date (milliseconds).
+    static constexpr int kProgressStep = 40;
 
     // site: where messages and beeps go; owner: the widget whose window the progress window
     // belongs to.

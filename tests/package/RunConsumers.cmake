@@ -217,10 +217,12 @@ if(SHARED)
   set(core_hidden "RecordTable::squeeze" "loadCells" "parseTableFile" "formatTableFile" "ItemReader"
                   "platform::replaceFile" "coerceToInteger" "jumpNumber" "exportToGrid" "AutomationGrid")
   set(widgets_public "kardovia::KardoWidget::runGuarded\\(" "kardovia::TableWidgetGridTarget::setText"
-                     "kardovia::KardoWidget::staticMetaObject")
+                     "kardovia::KardoWidget::staticMetaObject" "kardovia::ModelNavigator::toNext\\(\\)"
+                     "kardovia::ModelAdapter::insertRecord\\(")
   set(widgets_hidden "EntryDialogWindow" "NavigationBar" "JumpBox" "runClick" "QtSite"
                      "KardoWidgetPrivate" "showMessageBox" "designedTextFont" "buildFieldRows" "RecordLabel"
-                     "installAccessibleInterfaces" "fittedFont")
+                     "installAccessibleInterfaces" "fittedFont" "ModelRecords" "ModelNavigatorPrivate"
+                     "ModelSelectionBinding" "failureMessage" "typedValue" "sourceChain" "jumpValue")
   set(sql_public "kardovia::SqlTableAdapter::submitAll\\(" "kardovia::describeSqlError\\("
                  "kardovia::SqlTableAdapter::staticMetaObject")
   set(sql_hidden "SqlTableAdapterPrivate" "kardovia::ProxyChain" "kardovia::PendingChange" "readPendingChanges"

@@ -6,6 +6,7 @@
 #include "ui/ClickGuard_p.h"
 #include "ui/MessageBox_p.h"
 #include "ui/QtSite_p.h"
+#include "ui/ModelNavigator.h"
 #include "ui/RecordTableModel.h"
 #include "ui/WidgetTestSupport.h"
 
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -310,6 +312,33 @@ class EnglishTest : public QObject {
         QCOMPARE(log.messages[0].text, QStringLiteral("Ошибка!"));
         QCOMPARE(log.messages[0].title, QStringLiteral("Удаление"));
         QCOMPARE(log.messages[0].style, int(MessageStyle::QuestionYesNoCancel));
+    }
+
+    void shouldShowTheModelNavigatorInEnglish()
+    {
+        QStandardItemModel model(3, 2);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 2; ++c) {
+                auto* item = new QStandardItem(QStringLiteral("%1.%2").arg(r).arg(c));
+                item->setEditable(false);
+                model.setItem(r, c, item);
+            }
+        }
+        ModelNavigator navigator;
+        MessageLog log;
+        log.attach(navigator);
+        navigator.setModel(&model);
+        navigator.show();
+        navigator.toNext();
+        QCOMPARE(child<QLabel>(navigator, "lblNum").text(), QStringLiteral("Record No. 2 of 3"));
+        QVERIFY(isEnglish(child<QLineEdit>(navigator, "txtMoveTo").accessibleDescription()));
+        navigator.editRecord();
+        QCOMPARE(log.messages.size(), std::size_t{1});
+        QCOMPARE(log.messages[0].text, QStringLiteral("Record No. 2 was not changed!\nThe model is read-only."));
+        QVERIFY(isEnglish(log.messages[0].title));
+        QStandardItemModel empty(0, 1);
+        navigator.setModel(&empty);
+        QCOMPARE(child<QLabel>(navigator, "lblNum").text(), QStringLiteral("No records"));
     }
 
   private:

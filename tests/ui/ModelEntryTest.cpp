@@ -572,6 +572,7 @@ class ModelEntryTest : public QObject {
         } else {
             QVERIFY(!navigator_->submit());
         }
+        QVERIFY(!log_.messages.empty());
         QCOMPARE(log_.messages.back().text, message);
         QCOMPARE(log_.messages.back().title, QStringLiteral("Ошибка!"));
         QCOMPARE(log_.messages.back().style, 48);
@@ -748,6 +749,7 @@ class ModelEntryTest : public QObject {
         log_.answers.push_back(MessageResult::Yes);
         navigator_->deleteRecord(); // the only record: the table keeps it
         QCOMPARE(tableContents(), QStringList{"a|c"});
+        QVERIFY(!log_.messages.empty());
         QCOMPARE(log_.messages.back().text,
                  QStringLiteral("Запись № 1 не удалена!\nМодель отказала, не назвав причины."));
     }

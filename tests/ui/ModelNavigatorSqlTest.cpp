@@ -171,6 +171,7 @@ class ModelNavigatorSqlTest : public QObject {
         log_.answers = {MessageResult::Yes};
         navigator_->deleteRecord(); // OnManualSubmit: marked, not yet stored
         QVERIFY(table_->isDirty());
+        QVERIFY(!log_.messages.empty());
         QVERIFY(log_.messages.back().text.startsWith(QStringLiteral("Вы хотите")));
     }
 };
