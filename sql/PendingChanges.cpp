@@ -102,6 +102,12 @@ QVariant insertedKey(const QSqlTableModel& table, const QSqlRecord& fields, cons
 
 } // namespace
 
+bool keyGeneratedByDatabase(const QSqlTableModel& table)
+{
+    const QSqlIndex key = table.primaryKey();
+    return key.count() == 1 && generatedByDatabase(table.database().record(table.tableName()).field(key.fieldName(0)));
+}
+
 ModelAdapter::RowState pendingStateOf(const QSqlTableModel& table, int row)
 {
     if (row < 0 || row >= table.rowCount()) {

@@ -30,6 +30,10 @@ struct PendingChange {
     QSqlRecord where;
 };
 
+/// Whether `table`'s key is one field whose value the database generates (SQLite's INTEGER
+/// PRIMARY KEY, PostgreSQL's serial), as the driver describes the table.
+[[nodiscard]] bool keyGeneratedByDatabase(const QSqlTableModel& table);
+
 /// Where the model's `row` stands: its pending change, or Stored.
 [[nodiscard]] ModelAdapter::RowState pendingStateOf(const QSqlTableModel& table, int row);
 

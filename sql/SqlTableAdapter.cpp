@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlField>
 #include <QSqlIndex>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
 
@@ -253,6 +254,20 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
             return -1;
         }
         d->lastInsertedKey = d->keyOfTableRow(added.row());
+        if (!d->lastInsertedKey.isValid() && keyGeneratedByDatabase(table)) {
+            // The model reads a new record back by the key it knows, and knows none that the
+            // driver does not call an auto value (PostgreSQL's serial): the record is stored,
+            // the model shows a blank row. The driver's last insert id names the record, and
+            // the model, selected again as far as it had fetched, shows it.
+            const QVariant key = QSqlQuery(table.database()).lastInsertId();
+            const int fetched = table.rowCount();
+            table.select();
+            while (table.rowCount() < fetched && table.canFetchMore()) {
+                table.fetchMore();
+            }
+            d->lastInsertedKey = key;
+            return rowOf(key);
+        }
     }
     return d->chain().fromBase(added.row());
 }

@@ -12,6 +12,8 @@ KARDOVIA_PACKAGES=(
     fonts-dejavu-core
     acl                    # setfacl: the tests give files access lists of named users and groups
     dpkg-dev file lintian  # the Debian packages: cpack's dpkg-shlibdeps, and their check
+    postgresql             # the server the test command starts for the PostgreSQL tests
+    libqt6sql6-psql        # Qt Sql's PostgreSQL driver (QPSQL), which those tests use
 )
 
 # Installs the missing packages when run as root; otherwise prints the command to run.

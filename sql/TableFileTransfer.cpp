@@ -1,0 +1,324 @@
+#include "sql/TableFileTransfer.h"
+
+#include "sql/DatabaseError.h"
+
+#include <kardovia/Error.h>
+#include <kardovia/Integer.h>
+#include <kardovia/StandaloneTable.h>
+
+#include <QAbstractItemModel>
+#include <QSqlDriver>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace kardovia {
+
+namespace {
+
+// The values one INSERT binds. Qt hands SQLite every placeholder by name, and SQLite finds
+// each name by a search through those before it, so that a statement costs the square of its
+// values: a few hundred there. Elsewhere more rows per statement pay while the statement's text
+// stays small. Both lie far within the drivers' limits on bound values (SQLite 32766, PostgreSQL
+// 65535); a driver built with a lower one refuses the statement, and the batch is halved until
+// it takes it.
+int valuesPerStatement(const QSqlDatabase& database)
+{
+    return database.driverName() == QStringLiteral("QSQLITE") ? 256 : 1024;
+}
+
+QString quotedColumn(QString name)
+{
+    return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// The table's name as its driver quotes it: the case kept, a schema before a dot.
+QString quotedTable(const QSqlDatabase& database, const QString& table)
+{
+    return database.driver()->escapeIdentifier(table, QSqlDriver::TableName);
+}
+
+QStringList columnsFor(const StandaloneTable& file, const QStringList& columns)
+{
+    if (columns.isEmpty()) {
+        QStringList named;
+        for (int f = 1; f <= file.fields(); ++f) {
+            named.append(QStringLiteral("Поле %1").arg(f));
+        }
+        return named;
+    }
+    if (columns.size() != file.fields()) {
+        throw Error(ErrorNumber::SubscriptOutOfRange);
+    }
+    return columns;
+}
+
+QString joinedColumns(const QStringList& columns)
+{
+    QStringList quoted;
+    quoted.reserve(columns.size());
+    for (const QString& column : columns) {
+        quoted.append(quotedColumn(column));
+    }
+    return quoted.join(QStringLiteral(", "));
+}
+
+void requireOpen(const QSqlDatabase& database)
+{
+    if (!database.isOpen()) {
+        throw DatabaseError(QStringLiteral("База данных не открыта"), database.lastError());
+    }
+}
+
+// One transaction, rolled back unless committed.
+class Transaction {
+  public:
+    explicit Transaction(QSqlDatabase& database) : database_(database)
+    {
+        if (!database_.transaction()) {
+            throw DatabaseError(QStringLiteral("Не удалось начать транзакцию"), database_.lastError());
+        }
+    }
+    ~Transaction()
+    {
+        if (!committed_) {
+            database_.rollback();
+        }
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit()
+    {
+        if (!database_.commit()) {
+            throw DatabaseError(QStringLiteral("Не удалось сохранить записи в базе данных"), database_.lastError());
+        }
+        committed_ = true;
+    }
+
+  private:
+    QSqlDatabase& database_;
+    bool committed_ = false;
+};
+
+void execute(QSqlQuery& query, const QString& statement, const QString& what)
+{
+    if (!query.exec(statement)) {
+        throw DatabaseError(what, query.lastError());
+    }
+}
+
+// The table ready to take the file's records: made where it does not exist, otherwise found
+// empty with every column the fields go to.
+void prepareTable(QSqlDatabase& database, const QString& table, const QStringList& columns)
+{
+    const QString name = quotedTable(database, table);
+    const QSqlRecord existing = database.record(name);
+    QSqlQuery query(database);
+    if (existing.isEmpty()) {
+        QStringList definitions;
+        for (const QString& column : columns) {
+            definitions.append(quotedColumn(column) + QStringLiteral(" TEXT"));
+        }
+        execute(query, QStringLiteral("CREATE TABLE %1 (%2)").arg(name, definitions.join(QStringLiteral(", "))),
+                QStringLiteral("Не удалось создать таблицу «%1»").arg(table));
+        return;
+    }
+    for (const QString& column : columns) {
+        if (!existing.contains(column)) {
+            throw DatabaseError(QStringLiteral("В таблице «%1» нет столбца «%2»").arg(table, column));
+        }
+    }
+    execute(query, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(name),
+            QStringLiteral("Не удалось прочитать таблицу «%1»").arg(table));
+    if (query.next()) {
+        throw DatabaseError(QStringLiteral("Таблица «%1» не пуста: записи из файла добавляются только в новую "
+                                           "или пустую таблицу")
+                                .arg(table));
+    }
+}
+
+// An INSERT of `rows` records of `fields` values each, prepared; where the driver refuses that
+// many values in one statement, of fewer rows. `rows` tells how many it took.
+QSqlQuery prepareInsert(QSqlDatabase& database, const QString& head, int fields, int& rows)
+{
+    QString record = QStringLiteral("(?");
+    for (int f = 1; f < fields; ++f) {
+        record += QStringLiteral(",?");
+    }
+    record += u')';
+    QSqlError first; // the refusal to tell: a later one may only say that the first spoilt the transaction
+    for (;;) {
+        QString statement = head;
+        statement.reserve(head.size() + rows * (record.size() + 1));
+        for (int r = 0; r < rows; ++r) {
+            statement += r == 0 ? QStringLiteral(" VALUES ") : QStringLiteral(",");
+            statement += record;
+        }
+        QSqlQuery query(database);
+        if (query.prepare(statement)) {
+            return query;
+        }
+        if (!first.isValid()) {
+            first = query.lastError();
+        }
+        if (rows == 1) {
+            throw DatabaseError(QStringLiteral("Не удалось подготовить запись в базу данных"), first);
+        }
+        rows = (rows + 1) / 2;
+    }
+}
+
+} // namespace
+
+bool importTableFile(const QString& path, const QSqlDatabase& target, const QString& table, const QStringList& columns,
+                     const TableFileProgress& progress)
+{
+    const StandaloneTable file = StandaloneTable::read(path.toStdU16String());
+    const QStringList names = columnsFor(file, columns);
+    requireOpen(target);
+    QSqlDatabase database = target;
+    // The statements outlive the transaction: a driver that frees them on the server can do so
+    // only once a failed transaction is rolled back.
+    QSqlQuery batch(database);
+    QSqlQuery tail(database);
+    Transaction transaction(database);
+    prepareTable(database, table, names);
+
+    const int fields = file.fields();
+    const int records = file.records();
+    const QString head = QStringLiteral("INSERT INTO %1 (%2)").arg(quotedTable(database, table), joinedColumns(names));
+    int batchRows = std::clamp(valuesPerStatement(database) / fields, 1, std::max(records, 1));
+    batch = prepareInsert(database, head, fields, batchRows);
+    int stored = 0;
+    while (stored < records) {
+        int rows = std::min(batchRows, records - stored);
+        const bool last = rows < batchRows;
+        if (last) {
+            tail = prepareInsert(database, head, fields, rows);
+        }
+        QSqlQuery& query = last ? tail : batch;
+        int place = 0;
+        for (int r = stored + 1; r <= stored + rows; ++r) {
+            for (int f = 1; f <= fields; ++f) {
+                // The file's text stays in place until the import ends: bound, not copied.
+                const std::u16string_view text = file.cell(f, r);
+                query.bindValue(place++, QString::fromRawData(reinterpret_cast<const QChar*>(text.data()),
+                                                              static_cast<qsizetype>(text.size())));
+            }
+        }
+        if (!query.exec()) {
+            throw DatabaseError(QStringLiteral("Не удалось записать в таблицу «%1» записи %2–%3")
+                                    .arg(table)
+                                    .arg(stored + 1)
+                                    .arg(stored + rows),
+                                query.lastError());
+        }
+        stored += rows;
+        if (progress && !progress(stored, records)) {
+            return false;
+        }
+    }
+    transaction.commit();
+    return true;
+}
+
+namespace {
+
+// A record's texts, read into one vector that each record reuses.
+class RecordTexts {
+  public:
+    explicit RecordTexts(int fields) : texts_(static_cast<std::size_t>(fields)) {}
+
+    void set(int field, const QVariant& value)
+    {
+        std::u16string& text = texts_[static_cast<std::size_t>(field)];
+        if (value.isNull()) {
+            text.clear();
+        } else {
+            const QString string = value.toString();
+            text.assign(reinterpret_cast<const char16_t*>(string.utf16()), static_cast<std::size_t>(string.size()));
+        }
+    }
+    [[nodiscard]] const std::vector<std::u16string>& texts() const noexcept { return texts_; }
+
+  private:
+    std::vector<std::u16string> texts_;
+};
+
+} // namespace
+
+void exportTableFile(QAbstractItemModel& model, const QString& path)
+{
+    // Past 32767 rows the file cannot hold the model, however far it would fetch.
+    while (model.rowCount() <= kIntegerMax && model.canFetchMore(QModelIndex())) {
+        model.fetchMore(QModelIndex());
+    }
+    const int rows = model.rowCount();
+    const int columns = model.columnCount();
+    if (rows > kIntegerMax) {
+        throw Error(ErrorNumber::Overflow);
+    }
+    StandaloneTable file(columns);
+    RecordTexts record(columns);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            record.set(c, model.data(model.index(r, c), Qt::EditRole));
+        }
+        file.appendRecord(record.texts());
+    }
+    file.write(path.toStdU16String());
+}
+
+void exportTableFile(const QSqlDatabase& database, const QString& table, const QString& path,
+                     const QStringList& columns)
+{
+    requireOpen(database);
+    const QString name = quotedTable(database, table);
+    const QSqlRecord existing = database.record(name);
+    if (existing.isEmpty()) {
+        throw DatabaseError(QStringLiteral("В базе данных нет таблицы «%1»").arg(table), database.lastError());
+    }
+    QStringList names = columns;
+    if (names.isEmpty()) {
+        for (int c = 0; c < existing.count(); ++c) {
+            names.append(existing.fieldName(c));
+        }
+    }
+    QStringList order;
+    const QSqlIndex key = database.primaryIndex(name);
+    for (int c = 0; c < key.count(); ++c) {
+        order.append(quotedColumn(key.fieldName(c)));
+    }
+    if (order.isEmpty() && database.driverName() == QStringLiteral("QSQLITE")) {
+        order.append(QStringLiteral("rowid"));
+    }
+    QString statement = QStringLiteral("SELECT %1 FROM %2").arg(joinedColumns(names), name);
+    if (!order.isEmpty()) {
+        statement += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    }
+
+    StandaloneTable file(static_cast<int>(names.size()));
+    RecordTexts record(static_cast<int>(names.size()));
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    const QString failure = QStringLiteral("Не удалось прочитать таблицу «%1»").arg(table);
+    execute(query, statement, failure);
+    while (query.next()) {
+        for (int c = 0; c < names.size(); ++c) {
+            record.set(c, query.value(c));
+        }
+        file.appendRecord(record.texts()); // 6 past 32767 records
+    }
+    if (query.lastError().isValid()) {
+        throw DatabaseError(failure, query.lastError());
+    }
+    query.finish();
+    file.write(path.toStdU16String());
+}
+
+} // namespace kardovia
