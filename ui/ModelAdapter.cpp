@@ -38,15 +38,25 @@ bool ModelAdapter::hasPendingChanges() const
     return false;
 }
 
-// A proxy that sorts moves the row as its cells are written: the cells are found through an
-// index that follows the record.
+// A proxy that sorts puts the new row where its blank values sort, which need not be the row
+// asked for, and moves it as its cells are written: the row is the one the model says it
+// inserted, and its cells are found through an index that follows the record.
 int ModelAdapter::insertRecord(int row, const QList<QVariant>& values, ModelFailure& failure)
 {
-    if (!model_->insertRows(row, 1, root_)) {
+    int inserted = -1;
+    const QMetaObject::Connection watch = connect(model_, &QAbstractItemModel::rowsInserted, this,
+                                                  [this, &inserted](const QModelIndex& parent, int first) {
+                                                      if (inserted < 0 && parent == root_) {
+                                                          inserted = first;
+                                                      }
+                                                  });
+    const bool done = model_->insertRows(row, 1, root_);
+    disconnect(watch);
+    if (!done) {
         failure.kind = ModelFailure::Kind::ReadOnly;
         return -1;
     }
-    const QPersistentModelIndex added = model_->index(row, 0, root_);
+    const QPersistentModelIndex added = model_->index(inserted >= 0 ? inserted : row, 0, root_);
     for (int column = 0; column < values.size(); ++column) {
         const QModelIndex cell = added.isValid() ? added.sibling(added.row(), column) : QModelIndex();
         if (values[column].isValid() && !model_->setData(cell, values[column])) {

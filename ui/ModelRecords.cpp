@@ -251,6 +251,7 @@ bool ModelRecords::leaveCurrent(ModelFailure::Operation operation)
     }
     ModelFailure failure;
     const int row = row_;
+    const HeldKey held(*this);
     if (adapter_->leaveRow(row, failure)) {
         return true;
     }
@@ -419,45 +420,73 @@ void ModelRecords::rowsChanged(const QModelIndex& parent)
     if (parent != root_) {
         return;
     }
+    // A record that took the place of the one that went is another record under the same row
+    // number: what shows the current record (a mapper on currentRowChanged) is told all the same.
+    bool another = false;
     if (tracked_.isValid()) {
         row_ = tracked_.row();
     } else {
         // The record went, or there was none: the one that took its place, or the first there is.
+        another = row_ >= 0;
         standOn(clamped(removalFallback_ >= 0 ? removalFallback_ : std::max(row_, 0)));
     }
     removalFallback_ = -1;
-    settle();
+    settle(another);
 }
 
 void ModelRecords::layoutChanged()
 {
+    bool another = false;
     if (tracked_.isValid()) {
         row_ = tracked_.row();
     } else {
+        another = row_ >= 0;
         standOn(clamped(row_));
     }
-    settle();
+    settle(another);
 }
 
 void ModelRecords::aboutToReset()
 {
     resetRow_ = row_;
+    if (held_.has_value()) {
+        resetKey_ = *held_;
+        resetWasNew_ = true;
+        return;
+    }
     resetKey_ = row_ >= 0 ? adapter_->keyOf(row_) : QVariant();
     resetWasNew_ = row_ >= 0 && adapter_->rowState(row_) == ModelAdapter::RowState::Inserted;
+}
+
+// A new record has a key of its own only while it waits: once the store that re-reads the
+// model has begun, it is too late to ask for it. A stored record's key can be read until the
+// reset.
+ModelRecords::HeldKey::HeldKey(ModelRecords& records) : records_(records)
+{
+    if (records.row_ >= 0 && records.adapter_->rowState(records.row_) == ModelAdapter::RowState::Inserted) {
+        records.held_ = records.adapter_->keyOf(records.row_);
+    }
+}
+
+ModelRecords::HeldKey::~HeldKey()
+{
+    records_.held_.reset();
 }
 
 void ModelRecords::reset()
 {
     ++resets_;
     fetchForOrder();
+    // The record's own key first: of several new records stored at once, the last inserted key
+    // names only the last one.
     int row = -1;
-    if (resetWasNew_) {
+    if (resetKey_.isValid()) {
+        row = adapter_->rowOf(resetKey_);
+    }
+    if (row < 0 && resetWasNew_) {
         if (const QVariant key = adapter_->lastInsertedKey(); key.isValid()) {
             row = adapter_->rowOf(key);
         }
-    }
-    if (row < 0 && resetKey_.isValid()) {
-        row = adapter_->rowOf(resetKey_);
     }
     if (row < 0) {
         fetchThrough(std::max(resetRow_, 0));
@@ -477,6 +506,7 @@ bool ModelRecords::submitAll()
         return false;
     }
     ModelFailure failure;
+    const HeldKey held(*this);
     if (!adapter_->submitAll(failure)) {
         failure.operation = ModelFailure::Operation::Submit;
         settle();
@@ -595,12 +625,29 @@ bool ModelRecords::rowEditable(int row) const
     return false;
 }
 
+// A record deleted and not stored yet takes no edits: what the model lets edit is read off
+// a row that is no such record, the current one where it can.
+int ModelRecords::sampleRow() const
+{
+    const int rows = rowCount();
+    const int from = std::clamp(row_, 0, std::max(rows - 1, 0));
+    for (int distance = 0; distance < rows; ++distance) {
+        for (const int row : {from + distance, from - distance}) {
+            if (row >= 0 && row < rows && adapter_->rowState(row) != ModelAdapter::RowState::Removed) {
+                return row;
+            }
+        }
+    }
+    return -1;
+}
+
 bool ModelRecords::fieldEditable(int field) const
 {
-    if (model_ == nullptr || rowCount() == 0) {
+    const int row = model_ != nullptr ? sampleRow() : -1;
+    if (row < 0) {
         return true;
     }
-    return (model_->flags(cell(std::max(row_, 0), field - 1)) & Qt::ItemIsEditable) != 0;
+    return (model_->flags(cell(row, field - 1)) & Qt::ItemIsEditable) != 0;
 }
 
 bool ModelRecords::mayAdd() const
@@ -619,7 +666,7 @@ bool ModelRecords::checkAddTarget()
     if (refuse(ModelFailure::Operation::Add, row)) {
         return false;
     }
-    if (row > 0 && !rowEditable(std::max(row_, 0))) {
+    if (const int sample = sampleRow(); sample >= 0 && !rowEditable(sample)) {
         ModelFailure failure;
         failure.operation = ModelFailure::Operation::Add;
         failure.kind = ModelFailure::Kind::ReadOnly;
@@ -672,6 +719,9 @@ bool ModelRecords::typedValues(const std::vector<QString>& texts, const std::vec
             continue; // left as it is
         }
         const QMetaType type = adapter_->columnType(column);
+        if (shown == nullptr && texts[at].trimmed().isEmpty() && type.isValid() && type.id() != QMetaType::QString) {
+            continue; // a number, date or key left empty in a new record takes the column's default
+        }
         if (!typedValue(texts[at], type, values[at])) {
             ModelFailure failure;
             failure.operation = operation;
@@ -732,6 +782,7 @@ bool ModelRecords::commitEdit(const QPersistentModelIndex& edited, const std::ve
         return true;
     }
     ModelFailure failure;
+    const HeldKey held(*this);
     if (!adapter_->updateRecord(row, changes, failure)) {
         failure.operation = ModelFailure::Operation::Edit;
         failure.row = row;

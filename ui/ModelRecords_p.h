@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,11 +156,26 @@ class ModelRecords final : public QObject, public Navigator {
     [[nodiscard]] QString composeLabel() const;
     [[nodiscard]] QModelIndex cell(int row, int column) const;
     [[nodiscard]] bool rowEditable(int row) const;
+    // A row whose flags tell what the model lets edit: the current one, or the nearest that is
+    // not deleted waiting for the save; -1 for none.
+    [[nodiscard]] int sampleRow() const;
     // Refuses an operation the model cannot do here, telling the user; true when refused.
     [[nodiscard]] bool refuse(ModelFailure::Operation operation, int row);
     void report(ModelFailure failure, const QString& reason = {});
     [[nodiscard]] bool typedValues(const std::vector<QString>& texts, const std::vector<QString>* shown,
                                    ModelFailure::Operation operation, int row, std::vector<QVariant>& values);
+
+    // Holds the current record's key while the adapter stores, where the record is new.
+    class HeldKey {
+      public:
+        explicit HeldKey(ModelRecords& records);
+        ~HeldKey();
+        HeldKey(const HeldKey&) = delete;
+        HeldKey& operator=(const HeldKey&) = delete;
+
+      private:
+        ModelRecords& records_;
+    };
 
     void rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
     void rowsChanged(const QModelIndex& parent);
@@ -187,6 +203,7 @@ class ModelRecords final : public QObject, public Navigator {
     int resets_ = 0;
     QVariant resetKey_; // the current record's key, saved before a reset
     bool resetWasNew_ = false;
+    std::optional<QVariant> held_; // the new current record's key, taken before a store
     int resetRow_ = -1;
     bool fetching_ = false;
     int addedRow_ = -1; // the row the last ОК of an add put its record at
