@@ -134,7 +134,7 @@ DatabaseTab::DatabaseTab(QWidget* parent) : QWidget(parent)
 DatabaseTab::~DatabaseTab()
 {
     close();
-    // The navigator, a child, goes after this tab's own members, and still announces its row.
+    // The navigator, a child, outlives this tab's own members: nothing it says may reach them.
     disconnect(navigator_, nullptr, this, nullptr);
 }
 
