@@ -145,10 +145,13 @@ QMetaType ModelAdapter::columnType(int column) const
     for (int row = 0; row < rows; ++row) {
         const QVariant value = model_->index(row, column, root_).data(Qt::EditRole);
         if (value.isValid() && !value.isNull()) {
+            seenTypes_.insert(column, value.metaType());
             return value.metaType();
         }
     }
-    return {};
+    // A column emptied of every value keeps the type it had: a number column stays one after its
+    // last record is deleted.
+    return seenTypes_.value(column);
 }
 
 } // namespace kardovia

@@ -6,6 +6,7 @@
 
 #include <kardovia/WidgetsExport.h>
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -126,12 +127,14 @@ class KARDOVIA_WIDGETS_EXPORT ModelAdapter : public QObject {
 
     /// The type a value of `column` takes, so that the entry dialog's text becomes a number in a
     /// number column. Default: the type of the column's edit value in the first row that has
-    /// one, or an invalid type (the text is kept as text).
+    /// one; where no row has one, the type the column last showed; else an invalid type (the
+    /// text is kept as text).
     [[nodiscard]] virtual QMetaType columnType(int column) const;
 
   private:
     QAbstractItemModel* model_;
     QPersistentModelIndex root_;
+    mutable QHash<int, QMetaType> seenTypes_; // column to the type its values last had
 };
 
 } // namespace kardovia

@@ -420,30 +420,24 @@ void ModelRecords::rowsChanged(const QModelIndex& parent)
     if (parent != root_) {
         return;
     }
-    // A record that took the place of the one that went is another record under the same row
-    // number: what shows the current record (a mapper on currentRowChanged) is told all the same.
-    bool another = false;
     if (tracked_.isValid()) {
         row_ = tracked_.row();
     } else {
         // The record went, or there was none: the one that took its place, or the first there is.
-        another = row_ >= 0;
         standOn(clamped(removalFallback_ >= 0 ? removalFallback_ : std::max(row_, 0)));
     }
     removalFallback_ = -1;
-    settle(another);
+    settle();
 }
 
 void ModelRecords::layoutChanged()
 {
-    bool another = false;
     if (tracked_.isValid()) {
         row_ = tracked_.row();
     } else {
-        another = row_ >= 0;
         standOn(clamped(row_));
     }
-    settle(another);
+    settle();
 }
 
 void ModelRecords::aboutToReset()
@@ -833,7 +827,9 @@ void ModelRecords::deleteCurrent()
         report(failure);
         return;
     }
-    settle();
+    // The record that takes the deleted one's place stands under the same row number: what
+    // shows the current record (a mapper on currentRowChanged) is told all the same.
+    settle(true);
 }
 
 } // namespace kardovia

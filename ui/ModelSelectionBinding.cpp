@@ -77,18 +77,35 @@ void ModelSelectionBinding::follow()
         const QModelIndex mine = records_.model()->index(row, 0, records_.rootIndex());
         target = mapUpTo(mapDownTo(mine, common_), selection_->model());
     }
+    if (selectionMovedElsewhere()) {
+        // The model changed while the selection model told of the user's new row (a view stores
+        // its model's row as its current row changes): that row is taken, not overwritten.
+        currentRowChanged();
+        return;
+    }
     const QModelIndex current = selection_->currentIndex();
     if (target.isValid() && current.isValid() && current.column() != target.column()) {
         target = target.siblingAtColumn(current.column());
     }
-    if (target == current) {
-        return;
+    if (target != current) {
+        moving_ = true;
+        selection_->setCurrentIndex(target, target.isValid()
+                                                ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                                : QItemSelectionModel::Clear);
+        moving_ = false;
     }
-    moving_ = true;
-    selection_->setCurrentIndex(target, target.isValid()
-                                            ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                                            : QItemSelectionModel::Clear);
-    moving_ = false;
+    shown_ = selection_->currentIndex();
+    shownSome_ = shown_.isValid();
+}
+
+bool ModelSelectionBinding::selectionMovedElsewhere() const
+{
+    const QModelIndex current = selection_->currentIndex();
+    if (shownSome_) {
+        return shown_.isValid() && current.isValid() &&
+               (current.row() != shown_.row() || current.parent() != shown_.parent());
+    }
+    return false;
 }
 
 // The selection model moves its current row itself while rows are removed, from its handler of
@@ -112,6 +129,8 @@ void ModelSelectionBinding::takeSelection()
         return;
     }
     const QModelIndex current = selection_->currentIndex();
+    shown_ = current; // taken: from here on the selection follows the cursor again
+    shownSome_ = current.isValid();
     const QModelIndex mine = mapUpTo(mapDownTo(current, common_), records_.model());
     if (!mine.isValid() || mine.parent() != records_.rootIndex() || mine.row() == records_.currentRow()) {
         return;

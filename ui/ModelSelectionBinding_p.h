@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <memory>
@@ -40,13 +41,19 @@ class ModelSelectionBinding : public QObject {
     void currentRowChanged();
     // Moves the navigator to the record of the selection's current row, if that is another.
     void takeSelection();
+    // Whether the selection's current row is another than the one the binding last showed
+    // there, with that one's record still in its model: the user's (or the host's) move, not
+    // yet taken.
+    [[nodiscard]] bool selectionMovedElsewhere() const;
 
     ModelRecords& records_;
     QPointer<QItemSelectionModel> selection_;
     const QAbstractItemModel* common_;
     int changing_ = 0; // changes of the models under way
     bool moving_ = false;
-    bool pending_ = false; // a current row of the selection waits to be taken
+    bool pending_ = false;        // a current row of the selection waits to be taken
+    QPersistentModelIndex shown_; // the selection's current index as the binding last left it
+    bool shownSome_ = false;      // whether that was an index, not none
 };
 
 } // namespace kardovia

@@ -208,10 +208,6 @@ class ModelChangesTest : public QObject {
         QVERIFY(form.log.messages.empty());
         QCOMPARE(file.read(QStringLiteral("SELECT * FROM contacts ORDER BY id")),
                  (QStringList{"1|Иванов|30", "2|Петрова|41", "3|Сидоров-Младший|25"}));
-        QEXPECT_FAIL("",
-                     "fault: the write is stored, but the navigator stays on row 2 (announcing currentRowChanged(-1) "
-                     "on the way) and puts the view's selection back on row 2, telling nothing",
-                     Abort);
         QCOMPARE(form.navigator->currentRow(), 0);
         QCOMPARE(form.view->selectionModel()->currentIndex().row(), 0);
     }
