@@ -90,9 +90,7 @@ QVariant insertedKey(const QSqlTableModel& table, const QSqlRecord& fields, cons
         if (values.isGenerated(field) && !values.isNull(field)) {
             parts.append(values.value(field));
         } else if (key.count() == 1 && generatedByDatabase(fields.field(key.fieldName(part)))) {
-            // Asked only of a generated key: QPSQL asks the server for lastval(), which fails
-            // the whole transaction in a session that used no sequence.
-            parts.append(query.lastInsertId());
+            parts.append(generatedKey(table, query));
         } else {
             return {};
         }
@@ -100,7 +98,72 @@ QVariant insertedKey(const QSqlTableModel& table, const QSqlRecord& fields, cons
     return parts.size() == 1 ? parts.front() : QVariant(parts);
 }
 
+// Whether the model's `row` holds the record `where` names: each of its fields, a NULL as NULL.
+bool holdsRecord(const QSqlTableModel& table, int row, const QSqlRecord& where)
+{
+    for (int field = 0; field < where.count(); ++field) {
+        const int column = table.fieldIndex(where.fieldName(field));
+        if (column < 0) {
+            return false;
+        }
+        const QVariant value = table.data(table.index(row, column), Qt::EditRole);
+        if (where.isNull(field) ? !value.isNull() : (value.isNull() || !(value == where.value(field)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The row of the stored record `where` names, fetching as far as needed; -1 for none.
+int storedRowOf(QSqlTableModel& table, const QSqlRecord& where)
+{
+    if (where.isEmpty()) {
+        return -1;
+    }
+    for (int row = 0;; ++row) {
+        while (row >= table.rowCount() && table.canFetchMore()) {
+            table.fetchMore();
+        }
+        if (row >= table.rowCount()) {
+            return -1;
+        }
+        if (pendingStateOf(table, row) != ModelAdapter::RowState::Inserted && holdsRecord(table, row, where)) {
+            return row;
+        }
+    }
+}
+
+void setFields(QSqlTableModel& table, int row, const QSqlRecord& values)
+{
+    for (int field = 0; field < values.count(); ++field) {
+        const int column = table.fieldIndex(values.fieldName(field));
+        if (values.isGenerated(field) && column >= 0) {
+            table.setData(table.index(row, column), values.value(field));
+        }
+    }
+}
+
 } // namespace
+
+QVariant generatedKey(const QSqlTableModel& table, const QSqlQuery& insert)
+{
+    QSqlDatabase database = table.database();
+    const QSqlIndex key = table.primaryKey();
+    if (database.driver()->dbmsType() != QSqlDriver::PostgreSQL || key.count() != 1) {
+        return insert.lastInsertId();
+    }
+    // QPSQL's last insert id is lastval(), the value of whichever sequence the session used
+    // last: an audit trigger's as likely as the key's. The key's own sequence says. Asked only
+    // of a generated key: a session that used no such sequence fails its whole transaction.
+    QSqlQuery current(database);
+    current.prepare(QStringLiteral("SELECT currval(pg_get_serial_sequence(?, ?))"));
+    current.addBindValue(database.driver()->escapeIdentifier(table.tableName(), QSqlDriver::TableName));
+    current.addBindValue(key.fieldName(0));
+    if (!current.exec() || !current.next()) {
+        return {};
+    }
+    return current.value(0);
+}
 
 bool keyGeneratedByDatabase(const QSqlTableModel& table)
 {
@@ -157,6 +220,44 @@ QList<PendingChange> readPendingChanges(const QSqlTableModel& table)
         changes.append(change);
     }
     return changes;
+}
+
+QList<int> restorePendingChanges(QSqlTableModel& table, const QList<PendingChange>& changes)
+{
+    QList<int> rows;
+    rows.reserve(changes.size());
+    // In the order of their rows: an insert put back at its row finds the rows before it as
+    // they were, stored and added alike.
+    for (const PendingChange& change : changes) {
+        int row = -1;
+        switch (change.kind) {
+        case PendingChange::Kind::Insert:
+            while (change.row > table.rowCount() && table.canFetchMore()) {
+                table.fetchMore();
+            }
+            row = qMin(change.row, table.rowCount());
+            if (!table.insertRows(row, 1)) {
+                row = -1;
+                break;
+            }
+            setFields(table, row, change.values);
+            break;
+        case PendingChange::Kind::Update:
+            row = storedRowOf(table, change.where);
+            if (row >= 0) {
+                setFields(table, row, change.values);
+            }
+            break;
+        case PendingChange::Kind::Delete:
+            row = storedRowOf(table, change.where);
+            if (row >= 0 && !table.removeRows(row, 1)) {
+                row = -1;
+            }
+            break;
+        }
+        rows.append(row);
+    }
+    return rows;
 }
 
 bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& changes, StoreOutcome& outcome)

@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+class QSqlQuery;
 class QSqlTableModel;
 
 namespace kardovia {
@@ -34,6 +35,10 @@ struct PendingChange {
 /// PRIMARY KEY, PostgreSQL's serial), as the driver describes the table.
 [[nodiscard]] bool keyGeneratedByDatabase(const QSqlTableModel& table);
 
+/// The key the database generated for the record `insert` stored into `table` (its key one
+/// field the database generates), read on the same connection right after it.
+[[nodiscard]] QVariant generatedKey(const QSqlTableModel& table, const QSqlQuery& insert);
+
 /// Where the model's `row` stands: its pending change, or Stored.
 [[nodiscard]] ModelAdapter::RowState pendingStateOf(const QSqlTableModel& table, int row);
 
@@ -53,6 +58,14 @@ struct StoreOutcome {
     /// for a key the database generates); invalid for the others.
     QList<QVariant> insertedKeys;
 };
+
+/// Puts `changes`, read from `table` before it was selected anew, back into it: an insert
+/// where it stood (or at the end), an update and a delete into the stored record their
+/// `where` names. Returns, for each change, the row it stands at again, or -1 where the
+/// record it names is no longer there. The changes wait as they did, except where the
+/// table's strategy stores a change as it is made: under OnFieldChange an update, and under
+/// both strategies that store at once a delete, is stored as it is put back.
+[[nodiscard]] QList<int> restorePendingChanges(QSqlTableModel& table, const QList<PendingChange>& changes);
 
 /// Writes `changes` to `table`'s database in one transaction with the statements `table`
 /// makes itself, all or nothing, emitting its beforeInsert, beforeUpdate and beforeDelete

@@ -2,6 +2,7 @@
 
 #include "sql/PendingChanges_p.h"
 #include "sql/ProxyChain_p.h"
+#include "sql/TableReload_p.h"
 
 #include <QSqlDatabase>
 #include <QSqlField>
@@ -9,6 +10,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
+
+#include <optional>
+#include <utility>
 
 namespace kardovia {
 
@@ -30,6 +34,27 @@ struct UnstoredKey {
     QPersistentModelIndex row; // of the table, while the record waits
     QVariant storedKey;
 };
+
+// Every change a table held, taken out of it to be put back once it is selected anew.
+struct HeldChanges {
+    QList<PendingChange> changes;
+    TableLook look;
+    QList<QPair<quint64, qsizetype>> unstoredKeys; // an UnstoredKey's id, the insert it names
+    qsizetype lastInserted = -1;                   // the insert the last insertRecord() made
+};
+
+// Whether the connection still reaches its database: a driver calls a connection open until a
+// statement finds it broken.
+bool answers(const QSqlDatabase& database)
+{
+    if (!database.isOpen()) {
+        return false;
+    }
+    QSqlQuery probe(database);
+    return probe.exec(QStringLiteral("SELECT 1"));
+}
+
+const QString recordVanished = QStringLiteral("Запись изменена или удалена после того, как была прочитана");
 
 } // namespace
 
@@ -114,13 +139,14 @@ class SqlTableAdapterPrivate {
     }
 
     // The table's error, or the bare refusal of a model that gave none: setData on a row
-    // while another is dirty returns false with an empty lastError().
+    // while another is dirty returns false with an empty lastError(), and so does a store
+    // whose statement would not prepare on a connection that is no longer open.
     void describeTableError(ModelFailure& failure) const
     {
         const QSqlError error = table->lastError();
         if (error.type() == QSqlError::NoError && error.nativeErrorCode().isEmpty() &&
             error.text().trimmed().isEmpty()) {
-            failure.kind = Kind::Rejected;
+            failure.kind = table->database().isOpen() ? Kind::Rejected : Kind::ConnectionLost;
             failure.field.clear();
             failure.nativeCode.clear();
             failure.detail.clear();
@@ -176,8 +202,65 @@ class SqlTableAdapterPrivate {
         }
     }
 
+    [[nodiscard]] HeldChanges holdChanges() const
+    {
+        HeldChanges held;
+        held.changes = readPendingChanges(*table);
+        held.look = lookOf(*table);
+        for (qsizetype at = 0; at < held.changes.size(); ++at) {
+            if (held.changes[at].kind != PendingChange::Kind::Insert) {
+                continue;
+            }
+            const int row = held.changes[at].row;
+            for (const UnstoredKey& unstored : unstoredKeys) {
+                if (unstored.row.isValid() && unstored.row.row() == row) {
+                    held.unstoredKeys.append({unstored.id, at});
+                }
+            }
+            if (lastInserted.isValid() && lastInserted.row() == row) {
+                held.lastInserted = at;
+            }
+        }
+        return held;
+    }
+
+    // The keys of records added and not stored name them again in the rows they were put back
+    // at.
+    void renameUnstored(const HeldChanges& held, const QList<int>& rows)
+    {
+        const auto rowIndex = [&](qsizetype at) {
+            return rows[at] < 0 ? QPersistentModelIndex() : QPersistentModelIndex(table->index(rows[at], 0));
+        };
+        for (const auto& [id, at] : held.unstoredKeys) {
+            for (UnstoredKey& unstored : unstoredKeys) {
+                if (unstored.id == id) {
+                    unstored.row = rowIndex(at);
+                }
+            }
+        }
+        if (held.lastInserted >= 0) {
+            lastInserted = rowIndex(held.lastInserted);
+        }
+    }
+
+    // While the changes wait outside the model, nothing may be stored or changed: the model
+    // holds none of them.
+    [[nodiscard]] bool waitsForReconnect(ModelFailure& failure) const
+    {
+        if (!held) {
+            return false;
+        }
+        failure.kind = Kind::ConnectionLost;
+        failure.field.clear();
+        failure.nativeCode.clear();
+        failure.detail = table->lastError().text();
+        return true;
+    }
+
     SqlTableAdapter& q;
     QSqlTableModel* table;
+    // The changes reconnect() took out of a table it then could not select.
+    std::optional<HeldChanges> held;
     QPersistentModelIndex lastInserted; // the last insertRecord()'s row while it waits
     QVariant lastInsertedKey;
     mutable QList<UnstoredKey> unstoredKeys;
@@ -209,13 +292,13 @@ bool SqlTableAdapter::holdsChanges() const
 
 bool SqlTableAdapter::hasPendingChanges() const
 {
-    return d->table->isDirty();
+    return d->held.has_value() || d->table->isDirty();
 }
 
 int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelFailure& failure)
 {
     QSqlTableModel& table = *d->table;
-    if (!d->storePending(failure)) {
+    if (d->waitsForReconnect(failure) || !d->storePending(failure)) {
         return -1;
     }
     int tableRow = table.rowCount();
@@ -257,9 +340,9 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
         if (!d->lastInsertedKey.isValid() && keyGeneratedByDatabase(table)) {
             // The model reads a new record back by the key it knows, and knows none that the
             // driver does not call an auto value (PostgreSQL's serial): the record is stored,
-            // the model shows a blank row. The driver's last insert id names the record, and
-            // the model, selected again as far as it had fetched, shows it.
-            const QVariant key = QSqlQuery(table.database()).lastInsertId();
+            // the model shows a blank row. The key the database generated names the record,
+            // and the model, selected again as far as it had fetched, shows it.
+            const QVariant key = generatedKey(table, QSqlQuery(table.database()));
             const int fetched = table.rowCount();
             table.select();
             while (table.rowCount() < fetched && table.canFetchMore()) {
@@ -275,7 +358,7 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
 bool SqlTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, ModelFailure& failure)
 {
     QSqlTableModel& table = *d->table;
-    if (!d->storePending(failure)) {
+    if (d->waitsForReconnect(failure) || !d->storePending(failure)) {
         return false;
     }
     const int tableRow = d->toTable(row);
@@ -327,7 +410,7 @@ bool SqlTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, 
 bool SqlTableAdapter::removeRecord(int row, ModelFailure& failure)
 {
     QSqlTableModel& table = *d->table;
-    if (!d->storePending(failure)) {
+    if (d->waitsForReconnect(failure) || !d->storePending(failure)) {
         return false;
     }
     const int tableRow = d->toTable(row);
@@ -361,13 +444,16 @@ bool SqlTableAdapter::removeRecord(int row, ModelFailure& failure)
 
 bool SqlTableAdapter::leaveRow(int /*row*/, ModelFailure& failure)
 {
-    return d->storePending(failure);
+    return !d->waitsForReconnect(failure) && d->storePending(failure);
 }
 
 bool SqlTableAdapter::submitAll(ModelFailure& failure)
 {
     QSqlTableModel& table = *d->table;
     d->failedRow = -1;
+    if (d->waitsForReconnect(failure)) {
+        return false;
+    }
     if (!d->manual()) {
         return d->storePending(failure);
     }
@@ -381,7 +467,7 @@ bool SqlTableAdapter::submitAll(ModelFailure& failure)
             failure.kind = Kind::Conflict;
             failure.field.clear();
             failure.nativeCode.clear();
-            failure.detail = QStringLiteral("Запись изменена или удалена после того, как была прочитана");
+            failure.detail = recordVanished;
         } else {
             describeSqlError(outcome.error, table.database(), failure);
         }
@@ -398,7 +484,47 @@ bool SqlTableAdapter::submitAll(ModelFailure& failure)
 
 void SqlTableAdapter::revertAll()
 {
+    d->held.reset();
     d->table->revertAll();
+}
+
+bool SqlTableAdapter::reconnect(ModelFailure& failure)
+{
+    QSqlTableModel& table = *d->table;
+    d->failedRow = -1;
+    // Until the table is set anew the model holds its changes, and may take more while the
+    // connection is down: they are read from it at the last moment.
+    QSqlDatabase database = table.database();
+    if (!answers(database)) {
+        database.close();
+        if (!database.open()) {
+            describeSqlError(database.lastError(), database, failure);
+            failure.kind = Kind::ConnectionLost;
+            return false;
+        }
+    }
+    if (!d->held) {
+        d->held = d->holdChanges();
+    }
+    if (!setTableAnew(table, d->held->look)) {
+        describeSqlError(table.lastError(), database, failure);
+        return false;
+    }
+    const HeldChanges held = *std::exchange(d->held, std::nullopt);
+    const QList<int> rows = restorePendingChanges(table, held.changes);
+    d->renameUnstored(held, rows);
+
+    for (qsizetype at = 0; at < held.changes.size(); ++at) {
+        // A delete of a record that is gone has nothing left to do.
+        if (rows[at] < 0 && held.changes[at].kind != PendingChange::Kind::Delete) {
+            failure.kind = Kind::Conflict;
+            failure.field.clear();
+            failure.nativeCode.clear();
+            failure.detail = recordVanished;
+            return false;
+        }
+    }
+    return true;
 }
 
 QVariant SqlTableAdapter::keyOf(int row) const

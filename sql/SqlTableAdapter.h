@@ -101,6 +101,31 @@ class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     /// The type of the column's field in the table's record (Int, Double, QString, ...).
     [[nodiscard]] QMetaType columnType(int column) const override;
 
+    /// Brings the table back after its connection was lost (a failure of kind
+    /// ModelFailure::Kind::ConnectionLost: the server restarted, the session was ended under
+    /// it). The connection is closed and opened again unless it still answers; either way the
+    /// table is set to its table anew, which drops the statements the model prepared on the
+    /// lost session (a QSqlTableModel otherwise keeps failing with a prepared statement that
+    /// does not exist), and selected again with its filter, sort and headers. Every change it
+    /// held is then put back as it was, so that the next submitAll() or leaveRow() stores each
+    /// exactly once; a record added and not stored keeps its key(). Under OnFieldChange a
+    /// waiting field change, and in both strategies that store at once a waiting delete, are
+    /// stored as they are put back, as the model stores them when they are made.
+    ///
+    /// A failed store loses no change, whatever the connection did under it: under
+    /// OnManualSubmit the whole store is one transaction, and in the other strategies what a
+    /// view left in the model waits there, while a change of insertRecord(), updateRecord()
+    /// or removeRecord() leaves the model as it was, for the caller to make again.
+    ///
+    /// Returns false with `failure` filled in when the connection cannot be opened (kind
+    /// ConnectionLost) or the table cannot be selected; the changes still wait, and a later
+    /// reconnect() puts them back. Returns false with kind Conflict when a changed record is no
+    /// longer stored, its change dropped and every other one put back.
+    ///
+    /// Another table on the same connection, its statements as stale, is brought back by its
+    /// own adapter's reconnect(), which finds the connection answering and keeps it open.
+    [[nodiscard]] virtual bool reconnect(ModelFailure& failure);
+
     /// The row (of the navigated model) of the record the last failed submitAll() stopped at,
     /// or -1 when it stopped at none (the commit itself failed, say).
     [[nodiscard]] int failedRow() const;

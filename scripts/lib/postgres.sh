@@ -148,6 +148,8 @@ EOF
         return 1
     fi
     export KARDOVIA_PG="postgresql://kardovia@:$port/postgres?host=$(percent_encode "$socket")"
+    # The server is the command's own: the tests of a dropped connection may stop and start it.
+    export KARDOVIA_PG_DATA=$data
     echo "PostgreSQL $("$bin/postgres" --version | awk '{print $3}') as ${account:-$(id -un)}, pid $(head -n 1 "$data/postmaster.pid"): $KARDOVIA_PG"
 }
 

@@ -1,10 +1,14 @@
-// SqlTableAdapter over a real SQLite file, in each edit strategy: what it stores and when,
-// what a refusal leaves (read back through a connection of its own), and how a record is
-// found again after the model is selected anew.
+// SqlTableAdapter over a real SQLite file and a PostgreSQL server, in each edit strategy: what
+// it stores and when, what a refusal leaves (read back through a connection of its own), and
+// how a record is found again after the model is selected anew. A case that runs over both
+// drivers names the driver first in its row's tag.
 #include <kardovia/SqlTableAdapter.h>
+
+#include "support/PostgresServer.h"
 
 #include <QAbstractItemModelTester>
 #include <QIdentityProxyModel>
+#include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -18,6 +22,7 @@
 using kardovia::ModelAdapter;
 using kardovia::ModelFailure;
 using kardovia::SqlTableAdapter;
+using kardovia::test::PostgresTestSchema;
 using Kind = ModelFailure::Kind;
 using RowState = ModelAdapter::RowState;
 using Strategy = QSqlTableModel::EditStrategy;
@@ -33,20 +38,72 @@ constexpr int phoneColumn = 2;
 constexpr int weightColumn = 3;
 constexpr int organizationColumn = 4;
 
-const char* const schema[] = {
-    "CREATE TABLE organizations (id INTEGER PRIMARY KEY, name TEXT NOT NULL)",
-    "CREATE TABLE contacts (id INTEGER PRIMARY KEY, surname TEXT NOT NULL, phone TEXT UNIQUE, weight REAL,"
-    " organization INTEGER REFERENCES organizations(id))",
-    "INSERT INTO organizations (id, name) VALUES (1, 'Рассвет'), (2, 'Закат')",
-    "INSERT INTO contacts (id, surname, phone, weight, organization) VALUES"
-    " (1, 'Антонов', '555-01', 80.5, 1), (2, 'Борисов', '555-02', 72, 1), (3, 'Волков', '555-03', NULL, NULL)",
+enum class Driver { SQLite, PostgreSQL };
+
+// The same tables in each: a key the database generates (SQLite's INTEGER PRIMARY KEY,
+// PostgreSQL's serial, set past the keys given here), eight-byte reals.
+QStringList schemaOf(Driver driver)
+{
+    const bool sqlite = driver == Driver::SQLite;
+    QStringList statements = {
+        QStringLiteral("CREATE TABLE organizations (id INTEGER PRIMARY KEY, name TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE contacts (id %1 PRIMARY KEY, surname TEXT NOT NULL, phone TEXT UNIQUE, weight %2,"
+                       " organization INTEGER REFERENCES organizations(id))")
+            .arg(sqlite ? QStringLiteral("INTEGER") : QStringLiteral("SERIAL"),
+                 sqlite ? QStringLiteral("REAL") : QStringLiteral("DOUBLE PRECISION")),
+        QStringLiteral("INSERT INTO organizations (id, name) VALUES (1, 'Рассвет'), (2, 'Закат')"),
+        QStringLiteral("INSERT INTO contacts (id, surname, phone, weight, organization) VALUES"
+                       " (1, 'Антонов', '555-01', 80.5, 1), (2, 'Борисов', '555-02', 72, 1),"
+                       " (3, 'Волков', '555-03', NULL, NULL)"),
+    };
+    return statements;
+}
+
+// What each driver says of the refusals the cases provoke: the field or constraint named, the
+// native code, and a pattern the driver's own words match.
+struct Refusal {
+    QString field;
+    QString code;
+    QString detail;
 };
+struct Refusals {
+    Refusal phoneTaken;      // UNIQUE
+    Refusal surnameMissing;  // NOT NULL
+    Refusal stillReferenced; // a foreign key, checked by the statement
+    QString deferredDetail;  // a deferred foreign key, checked by the commit
+};
+
+const Refusals& refusalsOf(Driver driver)
+{
+    static const Refusals sqlite = {
+        {QStringLiteral("phone"), QStringLiteral("2067"), QStringLiteral("UNIQUE constraint failed: contacts\\.phone")},
+        {QStringLiteral("surname"), QStringLiteral("1299"),
+         QStringLiteral("NOT NULL constraint failed: contacts\\.surname")},
+        {QString(), QStringLiteral("787"), QStringLiteral("^FOREIGN KEY constraint failed$")},
+        QStringLiteral("^FOREIGN KEY constraint failed$"),
+    };
+    static const Refusals postgres = {
+        {QStringLiteral("contacts_phone_key"), QStringLiteral("23505"),
+         QStringLiteral("duplicate key value violates unique constraint \"contacts_phone_key\"")},
+        {QStringLiteral("surname"), QStringLiteral("23502"), QStringLiteral("null value in column \"surname\"")},
+        {QStringLiteral("contacts_organization_fkey"), QStringLiteral("23503"),
+         QStringLiteral("violates foreign key constraint \"contacts_organization_fkey\"")},
+        QStringLiteral("violates foreign key constraint \"notes_contact_fkey\""),
+    };
+    return driver == Driver::SQLite ? sqlite : postgres;
+}
 
 // A view of the table without its key column, as forms often show it.
 class WithoutKeyColumn : public QSortFilterProxyModel {
   protected:
     bool filterAcceptsColumn(int column, const QModelIndex& /*parent*/) const override { return column != idColumn; }
 };
+
+// Whether the driver's words match `pattern`.
+bool says(const QString& detail, const QString& pattern)
+{
+    return QRegularExpression(pattern).match(detail).hasMatch();
+}
 
 QString strategyName(Strategy strategy)
 {
@@ -75,11 +132,13 @@ class SqlTableAdapterTest : public QObject {
     void shouldStoreNoFieldWhenALaterOneIsRefused();
     void shouldDeleteARecord_data() { strategies(); }
     void shouldDeleteARecord();
+    void shouldRevertEveryPendingChange_data() { drivers(); }
     void shouldRevertEveryPendingChange();
     void shouldStoreAViewsEditOnLeavingTheRow_data() { strategies(); }
     void shouldStoreAViewsEditOnLeavingTheRow();
     void shouldKeepTypedValuesWhenLeavingFails_data();
     void shouldKeepTypedValuesWhenLeavingFails();
+    void shouldNotTakeAnotherRowsRefusalForSuccess_data() { drivers(); }
     void shouldNotTakeAnotherRowsRefusalForSuccess();
 
     void shouldRefuseAUniqueViolationOnAdd_data() { strategies(); }
@@ -88,21 +147,44 @@ class SqlTableAdapterTest : public QObject {
     void shouldRefuseANotNullViolationOnEdit();
     void shouldRefuseAForeignKeyViolationOnDelete_data() { strategies(); }
     void shouldRefuseAForeignKeyViolationOnDelete();
+    void shouldStoreEveryChangeOnceWhenARetryFollowsAFailure_data() { drivers(); }
     void shouldStoreEveryChangeOnceWhenARetryFollowsAFailure();
+    void shouldKeepPendingChangesWhenTheCommitFails_data() { drivers(); }
     void shouldKeepPendingChangesWhenTheCommitFails();
+    void shouldTellAConflictWhenTheRecordVanished_data() { drivers(); }
     void shouldTellAConflictWhenTheRecordVanished();
     void shouldTellAConflictWhenTheDatabaseIsLocked();
 
     void shouldFindRecordsAgainBeyondTheFirstFetch();
+    void shouldFindAnAddedRecordByItsGeneratedKey_data() { drivers(); }
     void shouldFindAnAddedRecordByItsGeneratedKey();
+    void shouldNameRecordsOfATableWithoutAKeyByEveryValue_data() { drivers(); }
     void shouldNameRecordsOfATableWithoutAKeyByEveryValue();
+    void shouldGiveTheColumnsFieldTypes_data() { drivers(); }
     void shouldGiveTheColumnsFieldTypes();
+    void shouldMapRowsThroughAChainOfProxies_data() { drivers(); }
     void shouldMapRowsThroughAChainOfProxies();
     void shouldMapColumnsOfAViewWithoutTheKey_data() { strategies(); }
     void shouldMapColumnsOfAViewWithoutTheKey();
 
+    void shouldReconnectWithoutClosingAConnectionThatAnswers();
+    void shouldKeepChangesWhileTheTableCannotBeSelected_data() { drivers(); }
+    void shouldKeepChangesWhileTheTableCannotBeSelected();
+
   private:
     void strategies();
+    // Rows that run a case once over each driver.
+    void drivers();
+    [[nodiscard]] const Refusals& refusals() const { return refusalsOf(driver_); }
+    // Where a case adds records with keys of its own, a PostgreSQL sequence goes on after them.
+    void keysGivenUpTo(int key);
+    // The key the database gives a record after `failed` inserts were rolled back, where it
+    // would give `key` had none been tried: a PostgreSQL sequence keeps going past the values
+    // rolled-back inserts took.
+    [[nodiscard]] int keyAfterFailedInserts(int key, int failed) const
+    {
+        return driver_ == Driver::PostgreSQL ? key + failed : key;
+    }
     // A model of `table` under `strategy`, selected, sorted by its key, and checked by a model
     // tester (which fetches every row) unless `fetchedAsSelected`.
     std::unique_ptr<QSqlTableModel> model(Strategy strategy, const QString& table = QStringLiteral("contacts"),
@@ -114,6 +196,8 @@ class SqlTableAdapterTest : public QObject {
     QStringList stored(const QString& table = QStringLiteral("contacts"));
     int rowWithKey(QSqlTableModel& table, qlonglong key);
 
+    Driver driver_ = Driver::SQLite;
+    std::unique_ptr<PostgresTestSchema> postgres_;
     std::unique_ptr<QTemporaryDir> folder_;
     QString connection_;
     QString reader_;
@@ -123,14 +207,36 @@ class SqlTableAdapterTest : public QObject {
 void SqlTableAdapterTest::strategies()
 {
     QTest::addColumn<Strategy>("strategy");
-    for (Strategy strategy :
-         {QSqlTableModel::OnFieldChange, QSqlTableModel::OnRowChange, QSqlTableModel::OnManualSubmit}) {
-        QTest::newRow(qPrintable(strategyName(strategy))) << strategy;
+    for (const char* driver : {"SQLite", "PostgreSQL"}) {
+        for (Strategy strategy :
+             {QSqlTableModel::OnFieldChange, QSqlTableModel::OnRowChange, QSqlTableModel::OnManualSubmit}) {
+            QTest::addRow("%s %s", driver, qPrintable(strategyName(strategy))) << strategy;
+        }
     }
+}
+
+void SqlTableAdapterTest::drivers()
+{
+    QTest::addColumn<int>("unused");
+    QTest::newRow("SQLite") << 0;
+    QTest::newRow("PostgreSQL") << 0;
 }
 
 void SqlTableAdapterTest::init()
 {
+    const char* tag = QTest::currentDataTag();
+    driver_ = tag != nullptr && QByteArray(tag).startsWith("PostgreSQL") ? Driver::PostgreSQL : Driver::SQLite;
+    if (driver_ == Driver::PostgreSQL) {
+        postgres_ = std::make_unique<PostgresTestSchema>();
+        KARDOVIA_QTEST_REQUIRE_POSTGRES(*postgres_);
+        connection_ = postgres_->database().connectionName();
+        QSqlDatabase reader = postgres_->openConnection(QStringLiteral("reader"));
+        QVERIFY2(reader.isOpen(), qPrintable(reader.lastError().text()));
+        reader_ = reader.connectionName();
+        run(schemaOf(driver_));
+        keysGivenUpTo(3);
+        return;
+    }
     folder_ = std::make_unique<QTemporaryDir>();
     QVERIFY(folder_->isValid());
     const QString file = folder_->filePath(QStringLiteral("contacts.sqlite"));
@@ -145,15 +251,15 @@ void SqlTableAdapterTest::init()
         QSqlQuery pragma(database);
         QVERIFY(pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")));
     }
-    QStringList statements;
-    for (const char* statement : schema) {
-        statements.append(QString::fromUtf8(statement));
-    }
-    run(statements);
+    run(schemaOf(driver_));
 }
 
 void SqlTableAdapterTest::cleanup()
 {
+    if (postgres_) {
+        postgres_.reset();
+        return;
+    }
     for (const QString& name : {connection_, reader_}) {
         QSqlDatabase::database(name, false).close();
         QSqlDatabase::removeDatabase(name);
@@ -176,6 +282,13 @@ std::unique_ptr<QSqlTableModel> SqlTableAdapterTest::model(Strategy strategy, co
         new QAbstractItemModelTester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal, model.get());
     }
     return model;
+}
+
+void SqlTableAdapterTest::keysGivenUpTo(int key)
+{
+    if (driver_ == Driver::PostgreSQL) {
+        run({QStringLiteral("SELECT setval(pg_get_serial_sequence('contacts', 'id'), %1)").arg(key)});
+    }
 }
 
 void SqlTableAdapterTest::run(const QStringList& statements)
@@ -287,7 +400,7 @@ void SqlTableAdapterTest::shouldStoreNoFieldWhenALaterOneIsRefused()
         QVERIFY(!adapter.submitAll(failure));
     }
     QCOMPARE(failure.kind, Kind::Constraint);
-    QCOMPARE(failure.field, QStringLiteral("phone"));
+    QCOMPARE(failure.field, refusals().phoneTaken.field);
     QCOMPARE(stored(), original);
     if (!manual) {
         QCOMPARE(table->index(1, surnameColumn).data().toString(), QStringLiteral("Борисов"));
@@ -362,8 +475,10 @@ void SqlTableAdapterTest::shouldStoreAViewsEditOnLeavingTheRow()
 void SqlTableAdapterTest::shouldKeepTypedValuesWhenLeavingFails_data()
 {
     QTest::addColumn<Strategy>("strategy");
-    QTest::newRow("OnFieldChange") << QSqlTableModel::OnFieldChange;
-    QTest::newRow("OnRowChange") << QSqlTableModel::OnRowChange;
+    for (const char* driver : {"SQLite", "PostgreSQL"}) {
+        QTest::addRow("%s OnFieldChange", driver) << QSqlTableModel::OnFieldChange;
+        QTest::addRow("%s OnRowChange", driver) << QSqlTableModel::OnRowChange;
+    }
 }
 
 void SqlTableAdapterTest::shouldKeepTypedValuesWhenLeavingFails()
@@ -377,10 +492,9 @@ void SqlTableAdapterTest::shouldKeepTypedValuesWhenLeavingFails()
     ModelFailure failure;
     QVERIFY(!adapter.leaveRow(2, failure));
     QCOMPARE(failure.kind, Kind::Constraint);
-    QCOMPARE(failure.field, QStringLiteral("phone"));
-    QCOMPARE(failure.nativeCode, QStringLiteral("2067"));
-    QVERIFY2(failure.detail.contains(QStringLiteral("UNIQUE constraint failed: contacts.phone")),
-             qPrintable(failure.detail));
+    QCOMPARE(failure.field, refusals().phoneTaken.field);
+    QCOMPARE(failure.nativeCode, refusals().phoneTaken.code);
+    QVERIFY2(says(failure.detail, refusals().phoneTaken.detail), qPrintable(failure.detail));
     QCOMPARE(table->index(2, phoneColumn).data().toString(), QStringLiteral("555-01"));
     QCOMPARE(adapter.rowState(2), RowState::Changed);
     QVERIFY(adapter.hasPendingChanges());
@@ -408,7 +522,7 @@ void SqlTableAdapterTest::shouldNotTakeAnotherRowsRefusalForSuccess()
     ModelFailure failure;
     QVERIFY(!adapter.updateRecord(1, {{surnameColumn, QStringLiteral("Борисова")}}, failure));
     QCOMPARE(failure.kind, Kind::Constraint);
-    QCOMPARE(failure.field, QStringLiteral("phone"));
+    QCOMPARE(failure.field, refusals().phoneTaken.field);
     QCOMPARE(table->index(1, surnameColumn).data().toString(), QStringLiteral("Борисов"));
     QCOMPARE(stored(), original);
     QCOMPARE(adapter.insertRecord(3, {QVariant(), QStringLiteral("Дьяков")}, failure), -1);
@@ -440,10 +554,9 @@ void SqlTableAdapterTest::shouldRefuseAUniqueViolationOnAdd()
         QCOMPARE(row, -1);
     }
     QCOMPARE(failure.kind, Kind::Constraint);
-    QCOMPARE(failure.field, QStringLiteral("phone"));
-    QCOMPARE(failure.nativeCode, QStringLiteral("2067"));
-    QVERIFY2(failure.detail.contains(QStringLiteral("UNIQUE constraint failed: contacts.phone")),
-             qPrintable(failure.detail));
+    QCOMPARE(failure.field, refusals().phoneTaken.field);
+    QCOMPARE(failure.nativeCode, refusals().phoneTaken.code);
+    QVERIFY2(says(failure.detail, refusals().phoneTaken.detail), qPrintable(failure.detail));
     QCOMPARE(stored(), original);
     if (!manual) {
         // Nothing added to the model either.
@@ -456,7 +569,8 @@ void SqlTableAdapterTest::shouldRefuseAUniqueViolationOnAdd()
     QCOMPARE(table->index(3, phoneColumn).data().toString(), QStringLiteral("555-02"));
     QVERIFY(adapter.updateRecord(3, {{phoneColumn, QStringLiteral("555-04")}}, failure));
     QVERIFY(adapter.submitAll(failure));
-    QCOMPARE(stored(), original + QStringList{QStringLiteral("4|Дьяков|555-04|NULL|NULL")});
+    const int key = keyAfterFailedInserts(4, 1);
+    QCOMPARE(stored(), original + QStringList{QStringLiteral("%1|Дьяков|555-04|NULL|NULL").arg(key)});
 }
 
 void SqlTableAdapterTest::shouldRefuseANotNullViolationOnEdit()
@@ -476,10 +590,9 @@ void SqlTableAdapterTest::shouldRefuseANotNullViolationOnEdit()
         QVERIFY(!adapter.updateRecord(1, changes, failure));
     }
     QCOMPARE(failure.kind, Kind::Constraint);
-    QCOMPARE(failure.field, QStringLiteral("surname"));
-    QCOMPARE(failure.nativeCode, QStringLiteral("1299"));
-    QVERIFY2(failure.detail.contains(QStringLiteral("NOT NULL constraint failed: contacts.surname")),
-             qPrintable(failure.detail));
+    QCOMPARE(failure.field, refusals().surnameMissing.field);
+    QCOMPARE(failure.nativeCode, refusals().surnameMissing.code);
+    QVERIFY2(says(failure.detail, refusals().surnameMissing.detail), qPrintable(failure.detail));
     QCOMPARE(stored(), original);
     if (!manual) {
         // The model is as it was, and as it was told: nothing pending.
@@ -513,9 +626,9 @@ void SqlTableAdapterTest::shouldRefuseAForeignKeyViolationOnDelete()
         QVERIFY(!adapter.removeRecord(0, failure));
     }
     QCOMPARE(failure.kind, Kind::Constraint);
-    QCOMPARE(failure.field, QString());
-    QCOMPARE(failure.nativeCode, QStringLiteral("787"));
-    QCOMPARE(failure.detail, QStringLiteral("FOREIGN KEY constraint failed"));
+    QCOMPARE(failure.field, refusals().stillReferenced.field);
+    QCOMPARE(failure.nativeCode, refusals().stillReferenced.code);
+    QVERIFY2(says(failure.detail, refusals().stillReferenced.detail), qPrintable(failure.detail));
     QCOMPARE(stored(QStringLiteral("organizations")), organizations);
     QCOMPARE(table->rowCount(), 2);
     QCOMPARE(table->index(0, 1).data().toString(), QStringLiteral("Рассвет"));
@@ -535,6 +648,7 @@ void SqlTableAdapterTest::shouldStoreEveryChangeOnceWhenARetryFollowsAFailure()
 {
     run({QStringLiteral("INSERT INTO contacts (id, surname, phone) VALUES (4, 'Григорьев', '555-04'),"
                         " (5, 'Данилов', '555-05')")});
+    keysGivenUpTo(5);
     auto table = model(QSqlTableModel::OnManualSubmit);
     SqlTableAdapter adapter(table.get());
     const QStringList before = stored();
@@ -550,7 +664,7 @@ void SqlTableAdapterTest::shouldStoreEveryChangeOnceWhenARetryFollowsAFailure()
 
     QVERIFY(!adapter.submitAll(failure));
     QCOMPARE(failure.kind, Kind::Constraint);
-    QCOMPARE(failure.field, QStringLiteral("phone"));
+    QCOMPARE(failure.field, refusals().phoneTaken.field);
     QCOMPARE(adapter.failedRow(), 2);
     QCOMPARE(stored(), before);
     // Every change still pending, the edits before the bad one too.
@@ -569,12 +683,13 @@ void SqlTableAdapterTest::shouldStoreEveryChangeOnceWhenARetryFollowsAFailure()
 
     QVERIFY(adapter.updateRecord(2, {{phoneColumn, QStringLiteral("555-22")}}, failure));
     QVERIFY(adapter.submitAll(failure));
-    QCOMPARE(stored(),
-             (QStringList{QStringLiteral("1|Антонов|555-01|81|1"), QStringLiteral("2|Борисов|555-22|72|1"), original[2],
-                          QStringLiteral("5|Данилова|555-05|NULL|NULL"), QStringLiteral("6|Ершов|555-06|NULL|NULL")}));
+    const int key = keyAfterFailedInserts(6, 2);
+    QCOMPARE(stored(), (QStringList{QStringLiteral("1|Антонов|555-01|81|1"), QStringLiteral("2|Борисов|555-22|72|1"),
+                                    original[2], QStringLiteral("5|Данилова|555-05|NULL|NULL"),
+                                    QStringLiteral("%1|Ершов|555-06|NULL|NULL").arg(key)}));
     QVERIFY(!adapter.hasPendingChanges());
     // The model was selected again; the added record is found by the key it was given.
-    QCOMPARE(adapter.lastInsertedKey().toLongLong(), 6);
+    QCOMPARE(adapter.lastInsertedKey().toLongLong(), key);
     const int added = adapter.rowOf(addedKey);
     QCOMPARE(added, 4);
     QCOMPARE(table->index(added, surnameColumn).data().toString(), QStringLiteral("Ершов"));
@@ -594,7 +709,7 @@ void SqlTableAdapterTest::shouldKeepPendingChangesWhenTheCommitFails()
     QVERIFY(!adapter.submitAll(failure));
     // QSQLITE gives a failed commit without SQLite's code, in SQLite's words.
     QCOMPARE(failure.kind, Kind::Constraint);
-    QCOMPARE(failure.detail, QStringLiteral("FOREIGN KEY constraint failed"));
+    QVERIFY2(says(failure.detail, refusals().deferredDetail), qPrintable(failure.detail));
     QCOMPARE(adapter.failedRow(), -1);
     QCOMPARE(stored(), original);
     QCOMPARE(adapter.rowState(0), RowState::Changed);
@@ -727,7 +842,7 @@ void SqlTableAdapterTest::shouldNameRecordsOfATableWithoutAKeyByEveryValue()
     QVERIFY(adapter.removeRecord(2, failure)); // Антонов, 7
     QVERIFY(adapter.submitAll(failure));
     QSqlQuery query(QSqlDatabase::database(reader_));
-    QVERIFY(query.exec(QStringLiteral("SELECT who, minutes, IFNULL(note, 'NULL') FROM calls ORDER BY who, minutes")));
+    QVERIFY(query.exec(QStringLiteral("SELECT who, minutes, COALESCE(note, 'NULL') FROM calls ORDER BY who, minutes")));
     QStringList calls;
     while (query.next()) {
         calls.append(QStringLiteral("%1|%2|%3")
@@ -806,6 +921,93 @@ void SqlTableAdapterTest::shouldMapColumnsOfAViewWithoutTheKey()
     QVERIFY(adapter.submitAll(failure));
     QCOMPARE(stored(), (QStringList{QStringLiteral("1|Антонов|555-11|80.5|1"), original[1], original[2],
                                     QStringLiteral("4|Дьяков|555-04|64.25|NULL")}));
+}
+
+void SqlTableAdapterTest::shouldReconnectWithoutClosingAConnectionThatAnswers()
+{
+    // A database in memory lives as long as its connection: closed, it would be gone.
+    const QString name = QStringLiteral("memory%1").arg(opened_);
+    {
+        QSqlDatabase memory = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        memory.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(memory.open());
+        QSqlQuery query(memory);
+        for (const QString& statement : schemaOf(Driver::SQLite)) {
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+        }
+        auto table = std::make_unique<QSqlTableModel>(nullptr, memory);
+        table->setTable(QStringLiteral("contacts"));
+        table->setEditStrategy(QSqlTableModel::OnManualSubmit);
+        table->setFilter(QStringLiteral("weight IS NOT NULL"));
+        table->setSort(surnameColumn, Qt::DescendingOrder);
+        QVERIFY(table->select());
+        QVERIFY(table->setHeaderData(phoneColumn, Qt::Horizontal, QStringLiteral("Телефон")));
+        QAbstractItemModelTester tester(table.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        SqlTableAdapter adapter(table.get());
+        ModelFailure failure;
+        QCOMPARE(table->index(0, surnameColumn).data().toString(), QStringLiteral("Борисов"));
+        QVERIFY(adapter.updateRecord(1, {{weightColumn, 81.0}}, failure)); // Антонов
+        QCOMPARE(
+            adapter.insertRecord(2, {QVariant(), QStringLiteral("Дьяков"), QStringLiteral("555-04"), 64.25}, failure),
+            2);
+        const QVariant added = adapter.keyOf(2);
+
+        QVERIFY2(adapter.reconnect(failure), qPrintable(failure.detail));
+        // Filtered, sorted and headed as it was, with its changes back.
+        QCOMPARE(table->filter(), QStringLiteral("weight IS NOT NULL"));
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->index(0, surnameColumn).data().toString(), QStringLiteral("Борисов"));
+        QCOMPARE(table->index(1, surnameColumn).data().toString(), QStringLiteral("Антонов"));
+        QCOMPARE(table->index(1, weightColumn).data().toDouble(), 81.0);
+        QCOMPARE(table->headerData(phoneColumn, Qt::Horizontal).toString(), QStringLiteral("Телефон"));
+        QCOMPARE(table->headerData(surnameColumn, Qt::Horizontal).toString(), QStringLiteral("surname"));
+        QCOMPARE(adapter.rowState(0), RowState::Stored);
+        QCOMPARE(adapter.rowState(1), RowState::Changed);
+        QCOMPARE(adapter.rowState(2), RowState::Inserted);
+        QCOMPARE(adapter.rowOf(added), 2);
+
+        QVERIFY(adapter.submitAll(failure));
+        QVERIFY(query.exec(QStringLiteral("SELECT id, surname, weight FROM contacts ORDER BY id")));
+        QStringList rows;
+        while (query.next()) {
+            rows.append(QStringLiteral("%1|%2|%3")
+                            .arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString()));
+        }
+        QCOMPARE(rows, (QStringList{QStringLiteral("1|Антонов|81"), QStringLiteral("2|Борисов|72"),
+                                    QStringLiteral("3|Волков|"), QStringLiteral("4|Дьяков|64.25")}));
+        QCOMPARE(table->index(adapter.rowOf(added), surnameColumn).data().toString(), QStringLiteral("Дьяков"));
+    }
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+}
+
+void SqlTableAdapterTest::shouldKeepChangesWhileTheTableCannotBeSelected()
+{
+    auto table = model(QSqlTableModel::OnManualSubmit);
+    SqlTableAdapter adapter(table.get());
+    ModelFailure failure;
+    QVERIFY(adapter.updateRecord(0, {{weightColumn, 81.0}}, failure));
+    QCOMPARE(adapter.insertRecord(3, {QVariant(), QStringLiteral("Дьяков")}, failure), 3);
+    const QVariant added = adapter.keyOf(3);
+    run({QStringLiteral("ALTER TABLE contacts RENAME TO contacts_away")});
+
+    // Set anew, the table is not there: the changes wait in the adapter, and nothing is
+    // stored or changed until a reconnect puts them back.
+    QVERIFY(!adapter.reconnect(failure));
+    QVERIFY(adapter.hasPendingChanges());
+    QVERIFY(!adapter.submitAll(failure));
+    QCOMPARE(failure.kind, Kind::ConnectionLost);
+    QVERIFY(!adapter.leaveRow(0, failure));
+    QCOMPARE(adapter.insertRecord(0, {QVariant(), QStringLiteral("Ершов")}, failure), -1);
+
+    run({QStringLiteral("ALTER TABLE contacts_away RENAME TO contacts")});
+    QVERIFY2(adapter.reconnect(failure), qPrintable(failure.detail));
+    QCOMPARE(adapter.rowState(0), RowState::Changed);
+    QCOMPARE(adapter.rowState(3), RowState::Inserted);
+    QCOMPARE(adapter.rowOf(added), 3);
+    QVERIFY(adapter.submitAll(failure));
+    QCOMPARE(stored(), (QStringList{QStringLiteral("1|Антонов|555-01|81|1"), original[1], original[2],
+                                    QStringLiteral("4|Дьяков|NULL|NULL|NULL")}));
 }
 
 QTEST_GUILESS_MAIN(SqlTableAdapterTest)
