@@ -10,6 +10,7 @@ KARDOVIA_PACKAGES=(
     qt6-translations-l10n  # Qt's own Russian texts for the demo's file dialogs and buttons
     doxygen                # the API reference (the docs target), which the tests build
     fonts-dejavu-core
+    libsqlite3-dev         # sqlite3.h: the SQL tests read SQLite's trace of the statements a model runs
     acl                    # setfacl: the tests give files access lists of named users and groups
     dpkg-dev file lintian  # the Debian packages: cpack's dpkg-shlibdeps, and their check
     postgresql             # the server the test command starts for the PostgreSQL tests

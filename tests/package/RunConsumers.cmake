@@ -224,9 +224,11 @@ if(SHARED)
                      "installAccessibleInterfaces" "fittedFont" "ModelRecords" "ModelNavigatorPrivate"
                      "ModelSelectionBinding" "failureMessage" "typedValue" "sourceChain" "jumpValue")
   set(sql_public "kardovia::SqlTableAdapter::submitAll\\(" "kardovia::describeSqlError\\("
-                 "kardovia::SqlTableAdapter::staticMetaObject")
+                 "kardovia::SqlTableAdapter::staticMetaObject" "kardovia::KeyedTableModel::select\\(\\)"
+                 "kardovia::KeyedTableAdapter::rowOf\\(")
   set(sql_hidden "SqlTableAdapterPrivate" "kardovia::ProxyChain" "kardovia::PendingChange" "readPendingChanges"
-                 "storeInOneTransaction" "pendingStateOf" "TableModelAccess" "UnstoredRecord")
+                 "storeInOneTransaction" "pendingStateOf" "TableModelAccess" "UnstoredRecord"
+                 "KeyedTableModelPrivate")
   set(components core)
   if(WITH_WIDGETS)
     list(APPEND components widgets)

@@ -1,0 +1,384 @@
+// A million records of ten text fields in SQLite and in PostgreSQL (the server KARDOVIA_PG
+// names, as in the tests), each navigated two ways side by side: the
+// large-table model under a ModelNavigator with a QDataWidgetMapper following it, and
+// QSqlTableModel under a hand-written QDataWidgetMapper loop that fetches as far as it must.
+// Each way opens to the first record shown (the large-table model counting its rows first, or
+// in the background), goes to the last, steps 1000 times to the next and jumps to record
+// 500 000; heap_added_MB is the heap the way holds when it has done so.
+#include "sql/KeyedTableAdapter.h"
+#include "sql/KeyedTableModel.h"
+#include "support/PostgresServer.h"
+#include "ui/ModelNavigator.h"
+
+#include <QCoreApplication>
+#include <QDataWidgetMapper>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+using namespace kardovia;
+
+constexpr int kRecords = 1'000'000;
+constexpr int kFields = 10;
+constexpr int kSteps = 1000;
+constexpr int kJump = 500'000;
+const QString kConnection = QStringLiteral("large-table-bench");
+
+// The text of field f (1-based) of the record with id i, as the database holds it.
+QString cellText(int field, int id)
+{
+    return QStringLiteral("f%1-%2").arg(field).arg(id, 7, 10, QLatin1Char('0'));
+}
+
+// Where the records are.
+enum class Backend { SQLite, PostgreSQL };
+
+// The SQLite database, made once per run in a temporary folder: records (id, f1 .. f10) with ids
+// 1 .. kRecords, written in one statement.
+class SqliteRecords {
+  public:
+    SqliteRecords()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        db.setDatabaseName(dir_.filePath(QStringLiteral("records.sqlite")));
+        if (!db.open()) {
+            qFatal("cannot open the bench database");
+        }
+        QStringList columns;
+        QStringList values;
+        for (int f = 1; f <= kFields; ++f) {
+            columns << QStringLiteral("f%1 TEXT").arg(f);
+            values << QStringLiteral("printf('f%1-%07d', i)").arg(f);
+        }
+        QSqlQuery query(db);
+        const bool made =
+            query.exec(QStringLiteral("PRAGMA journal_mode = OFF")) &&
+            query.exec(QStringLiteral("CREATE TABLE records (id INTEGER PRIMARY KEY, %1)").arg(columns.join(", "))) &&
+            query.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                      "INSERT INTO records SELECT i, %2 FROM n")
+                           .arg(kRecords)
+                           .arg(values.join(", ")));
+        if (!made) {
+            qFatal("cannot make the bench table: %s", qPrintable(query.lastError().text()));
+        }
+    }
+
+    ~SqliteRecords()
+    {
+        QSqlDatabase::database(kConnection, false).close();
+        QSqlDatabase::removeDatabase(kConnection);
+    }
+
+    [[nodiscard]] QSqlDatabase db() const { return QSqlDatabase::database(kConnection); }
+
+  private:
+    QTemporaryDir dir_;
+};
+
+// The same records on the PostgreSQL server KARDOVIA_PG names, in a schema of the run's own,
+// made once per run and dropped at its end; vacuumed, as a table that has served a while is.
+class PostgresRecords {
+  public:
+    PostgresRecords()
+    {
+        if (!schema_.available()) {
+            return;
+        }
+        QStringList columns;
+        QStringList values;
+        for (int f = 1; f <= kFields; ++f) {
+            columns << QStringLiteral("f%1 TEXT").arg(f);
+            values << QStringLiteral("'f%1-' || lpad(i::text, 7, '0')").arg(f);
+        }
+        QSqlQuery query(schema_.database());
+        const bool made =
+            query.exec(QStringLiteral("CREATE TABLE records (id INTEGER PRIMARY KEY, %1)").arg(columns.join(", "))) &&
+            query.exec(QStringLiteral("INSERT INTO records SELECT i, %1 FROM generate_series(1, %2) AS i")
+                           .arg(values.join(", "))
+                           .arg(kRecords)) &&
+            query.exec(QStringLiteral("VACUUM ANALYZE records"));
+        if (!made) {
+            qFatal("cannot make the bench table: %s", qPrintable(query.lastError().text()));
+        }
+    }
+
+    // Why there is no server, or nothing.
+    [[nodiscard]] QString unavailable() const { return schema_.unavailable(); }
+    [[nodiscard]] QSqlDatabase db() const { return schema_.database(); }
+
+  private:
+    kardovia::test::PostgresTestSchema schema_;
+};
+
+// The records of `backend`, made on first use and dropped as the application ends, while its
+// connections still work; a database that is not open when there is no PostgreSQL server, and
+// then `unavailable` says why.
+QSqlDatabase recordsDb(Backend backend, QString* unavailable = nullptr)
+{
+    static std::unique_ptr<SqliteRecords> sqlite;
+    static std::unique_ptr<PostgresRecords> postgres;
+    if (backend == Backend::SQLite) {
+        if (!sqlite) {
+            sqlite = std::make_unique<SqliteRecords>();
+            qAddPostRoutine([] { sqlite.reset(); });
+        }
+        return sqlite->db();
+    }
+    if (!postgres) {
+        postgres = std::make_unique<PostgresRecords>();
+        qAddPostRoutine([] { postgres.reset(); });
+    }
+    if (unavailable != nullptr) {
+        *unavailable = postgres->unavailable();
+    }
+    return postgres->db();
+}
+
+// Whether the backend's records are there; a benchmark without them is skipped with the reason.
+bool recordsReady(benchmark::State& state, Backend backend)
+{
+    QString unavailable;
+    if (!recordsDb(backend, &unavailable).isOpen()) {
+        state.SkipWithError(qPrintable(unavailable));
+        return false;
+    }
+    return true;
+}
+
+double heapInUseMB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The record form both ways fill: a line edit per field under a mapper.
+class Form {
+  public:
+    explicit Form(QAbstractItemModel* model)
+    {
+        auto* layout = new QVBoxLayout(&widget);
+        mapper.setModel(model);
+        for (int f = 0; f < kFields; ++f) {
+            fields[f] = new QLineEdit(&widget);
+            layout->addWidget(fields[f]);
+            mapper.addMapping(fields[f], f + 1);
+        }
+    }
+
+    // Whether the form shows the record with `id`.
+    [[nodiscard]] bool shows(int id) const
+    {
+        return fields[0]->text() == cellText(1, id) && fields[kFields - 1]->text() == cellText(kFields, id);
+    }
+
+    QWidget widget;
+    QDataWidgetMapper mapper;
+    std::array<QLineEdit*, kFields> fields{};
+};
+
+// The large-table model, its adapter and a navigator over it; the form follows the navigator.
+// Counting in the background, the first record shows before the rows are counted.
+enum class Count { First, InBackground };
+template <Backend records, Count counting = Count::First> class LargeTableWay {
+  public:
+    LargeTableWay() : model(nullptr, recordsDb(records)), adapter(&model), form(&model)
+    {
+        QObject::connect(&navigator, &ModelNavigator::currentRowChanged, &form.mapper,
+                         &QDataWidgetMapper::setCurrentIndex);
+        model.setCountInBackground(counting == Count::InBackground);
+        if (!model.setTable(QStringLiteral("records")) || !model.select()) {
+            qFatal("cannot open records: %s", qPrintable(model.lastError().text()));
+        }
+        navigator.setAdapter(&adapter);
+        form.mapper.setCurrentIndex(navigator.currentRow());
+    }
+
+    static constexpr Backend backend = records;
+    static constexpr bool fetchesByHand = false;
+
+    void toLast() { navigator.toLast(); }
+    void toNext() { navigator.toNext(); }
+    void jump(int row) { navigator.setCurrentRow(row); }
+
+    KeyedTableModel model;
+    KeyedTableAdapter adapter;
+    ModelNavigator navigator;
+    Form form;
+};
+
+// QSqlTableModel as a hand-written form uses it: the mapper moves, and the loop fetches first
+// as far as the move needs, since the mapper never fetches.
+template <Backend records> class TableModelWay {
+  public:
+    static constexpr Backend backend = records;
+    static constexpr bool fetchesByHand = true;
+
+    TableModelWay() : model(nullptr, recordsDb(records)), form(&model)
+    {
+        model.setTable(QStringLiteral("records"));
+        if (!model.select()) {
+            qFatal("cannot select records: %s", qPrintable(model.lastError().text()));
+        }
+        form.mapper.toFirst();
+    }
+
+    void fetchPast(int row)
+    {
+        while (model.rowCount() <= row && model.canFetchMore()) {
+            model.fetchMore();
+        }
+    }
+    void toLast()
+    {
+        while (model.canFetchMore()) {
+            model.fetchMore();
+        }
+        form.mapper.toLast();
+    }
+    void toNext()
+    {
+        fetchPast(form.mapper.currentIndex() + 1);
+        form.mapper.toNext();
+    }
+    void jump(int row)
+    {
+        fetchPast(row);
+        form.mapper.setCurrentIndex(row);
+    }
+
+    QSqlTableModel model;
+    Form form;
+};
+
+template <class Way> void checkShows(benchmark::State& state, const Way& way, int id)
+{
+    if (!way.form.shows(id)) {
+        state.SkipWithError(qPrintable(QStringLiteral("the form does not show record %1").arg(id)));
+    }
+}
+
+// Each pass makes the way (untimed unless `timeOpening`), runs `move` timed, checks the form
+// shows `expected` and notes the heap the way holds.
+template <class Way, class Prepare, class Move>
+void runMove(benchmark::State& state, int expected, Prepare&& prepare, Move&& move)
+{
+    if (!recordsReady(state, Way::backend)) {
+        return;
+    }
+    double added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double before = heapInUseMB();
+        auto way = std::make_unique<Way>();
+        prepare(*way);
+        state.ResumeTiming();
+        move(*way);
+        state.PauseTiming();
+        checkShows(state, *way, expected);
+        added = std::max(added, heapInUseMB() - before);
+        way.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    state.counters["heap_added_MB"] = added;
+}
+
+template <class Way> void BM_OpenToFirstRecord(benchmark::State& state)
+{
+    if (!recordsReady(state, Way::backend)) {
+        return;
+    }
+    double added = 0;
+    for (auto _ : state) {
+        const double before = heapInUseMB();
+        auto way = std::make_unique<Way>();
+        state.PauseTiming();
+        checkShows(state, *way, 1);
+        added = std::max(added, heapInUseMB() - before);
+        way.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    state.counters["heap_added_MB"] = added;
+}
+
+template <class Way> void BM_ToLast(benchmark::State& state)
+{
+    runMove<Way>(
+        state, kRecords, [](Way&) {}, [](Way& way) { way.toLast(); });
+}
+
+// From the first record; the hand-written loop's rows are fetched before the timing starts.
+template <class Way> void BM_1000ToNext(benchmark::State& state)
+{
+    runMove<Way>(
+        state, kSteps + 1,
+        [](Way& way) {
+            if constexpr (Way::fetchesByHand) {
+                way.fetchPast(kSteps);
+            }
+        },
+        [](Way& way) {
+            for (int i = 0; i < kSteps; ++i) {
+                way.toNext();
+            }
+        });
+}
+
+template <class Way> void BM_JumpToRecord500000(benchmark::State& state)
+{
+    runMove<Way>(
+        state, kJump + 1, [](Way&) {}, [](Way& way) { way.jump(kJump); });
+}
+
+// Everything above in turn on one way, the heap it holds at the end against the heap before.
+template <class Way> void BM_AllMovesHeld(benchmark::State& state)
+{
+    runMove<Way>(
+        state, kJump + 1 + kSteps, [](Way&) {},
+        [](Way& way) {
+            way.toLast();
+            way.jump(kJump);
+            for (int i = 0; i < kSteps; ++i) {
+                way.toNext();
+            }
+        });
+}
+
+// The large-table model first: the heap is warmed by then for neither way's benefit.
+#define KARDOVIA_BENCH_WAYS(backend, fetchAllIterations)                                                               \
+    BENCHMARK(BM_OpenToFirstRecord<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);            \
+    BENCHMARK(BM_OpenToFirstRecord<LargeTableWay<backend, Count::InBackground>>)                                       \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(10);                                                                                              \
+    BENCHMARK(BM_OpenToFirstRecord<TableModelWay<backend>>)                                                            \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(fetchAllIterations);                                                                              \
+    BENCHMARK(BM_ToLast<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);                       \
+    BENCHMARK(BM_ToLast<TableModelWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(1);                        \
+    BENCHMARK(BM_1000ToNext<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);                   \
+    BENCHMARK(BM_1000ToNext<TableModelWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(fetchAllIterations);   \
+    BENCHMARK(BM_JumpToRecord500000<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);           \
+    BENCHMARK(BM_JumpToRecord500000<TableModelWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(1);            \
+    BENCHMARK(BM_AllMovesHeld<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(3);                  \
+    BENCHMARK(BM_AllMovesHeld<TableModelWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(1)
+
+// QSqlTableModel reads a PostgreSQL table whole on opening: a few passes of that are enough.
+KARDOVIA_BENCH_WAYS(Backend::SQLite, 10);
+KARDOVIA_BENCH_WAYS(Backend::PostgreSQL, 3);
+
+} // namespace

@@ -1,0 +1,89 @@
+#include "sql/KeyedTableAdapter.h"
+
+#include "sql/SqlTableAdapter.h"
+
+#include <QSqlField>
+
+namespace kardovia {
+
+KeyedTableAdapter::KeyedTableAdapter(KeyedTableModel* model, QObject* parent)
+    : ModelAdapter(model, parent), table_(model)
+{
+}
+
+KeyedTableAdapter::~KeyedTableAdapter() = default;
+
+KeyedTableModel* KeyedTableAdapter::table() const noexcept
+{
+    return table_;
+}
+
+void KeyedTableAdapter::describeLastError(ModelFailure& failure) const
+{
+    describeSqlError(table_->lastError(), table_->database(), failure);
+}
+
+int KeyedTableAdapter::insertRecord(int /*row*/, const QList<QVariant>& values, ModelFailure& failure)
+{
+    QMap<int, QVariant> given;
+    for (int column = 0; column < values.size(); ++column) {
+        if (values[column].isValid()) {
+            given.insert(column, values[column]);
+        }
+    }
+    if (!table_->insertRecord(given)) {
+        describeLastError(failure);
+        return -1;
+    }
+    const int row = table_->rowOf(table_->lastInsertedKey());
+    if (row < 0) {
+        failure.kind = ModelFailure::Kind::Rejected; // stored, and out of sight
+    }
+    return row;
+}
+
+bool KeyedTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, ModelFailure& failure)
+{
+    if (changes.contains(table_->keyColumn())) {
+        failure.kind = ModelFailure::Kind::ReadOnly;
+        failure.field = table_->headerData(table_->keyColumn(), Qt::Horizontal).toString();
+        return false;
+    }
+    if (!table_->updateRecord(row, changes)) {
+        describeLastError(failure);
+        return false;
+    }
+    return true;
+}
+
+bool KeyedTableAdapter::removeRecord(int row, ModelFailure& failure)
+{
+    if (!table_->removeRows(row, 1)) {
+        describeLastError(failure);
+        return false;
+    }
+    return true;
+}
+
+QVariant KeyedTableAdapter::keyOf(int row) const
+{
+    return table_->keyOf(row);
+}
+
+int KeyedTableAdapter::rowOf(const QVariant& key)
+{
+    return table_->rowOf(key);
+}
+
+QVariant KeyedTableAdapter::lastInsertedKey() const
+{
+    return table_->lastInsertedKey();
+}
+
+QMetaType KeyedTableAdapter::columnType(int column) const
+{
+    const QSqlRecord fields = table_->record();
+    return column >= 0 && column < fields.count() ? fields.field(column).metaType() : QMetaType();
+}
+
+} // namespace kardovia

@@ -1,0 +1,52 @@
+#pragma once
+
+/// \file
+/// kardovia::KeyedTableAdapter, a KeyedTableModel under a ModelNavigator.
+
+#include <kardovia/KeyedTableModel.h>
+#include <kardovia/ModelAdapter.h>
+#include <kardovia/SqlExport.h>
+
+namespace kardovia {
+
+/// A ModelNavigator's rules for a KeyedTableModel: every change reaches the database at once,
+/// so nothing is ever pending; a record is named by its key, whose row the model finds by
+/// counting rather than by fetching, so that a navigator moves to the last record, or any,
+/// without reading the rows between. The database's refusals are told by their native codes.
+class KARDOVIA_SQL_EXPORT KeyedTableAdapter : public ModelAdapter {
+    Q_OBJECT
+
+  public:
+    /// An adapter of `model`, which it does not own, a child of `parent`.
+    explicit KeyedTableAdapter(KeyedTableModel* model, QObject* parent = nullptr);
+    ~KeyedTableAdapter() override;
+
+    /// The model navigated.
+    [[nodiscard]] KeyedTableModel* table() const noexcept;
+
+    /// Stores a record of the valid values (the others take the columns' defaults) and returns
+    /// the row its key gives it, wherever `row` is. A record stored that the model's filter does
+    /// not admit has no row: -1, with the failure kind Rejected.
+    [[nodiscard]] int insertRecord(int row, const QList<QVariant>& values, ModelFailure& failure) override;
+    /// Stores the changes in one statement: all or none. The key is not changed (ReadOnly).
+    [[nodiscard]] bool updateRecord(int row, const QMap<int, QVariant>& changes, ModelFailure& failure) override;
+    /// Deletes the record from the table.
+    [[nodiscard]] bool removeRecord(int row, ModelFailure& failure) override;
+
+    /// The record's key.
+    [[nodiscard]] QVariant keyOf(int row) const override;
+    /// The row of the record `key` names, found by counting; -1 when there is none.
+    [[nodiscard]] int rowOf(const QVariant& key) override;
+    /// The key of the record the last insertion stored.
+    [[nodiscard]] QVariant lastInsertedKey() const override;
+    /// The type of the column's field in the table (Int, QString, ...), read from the table's
+    /// description rather than from its rows.
+    [[nodiscard]] QMetaType columnType(int column) const override;
+
+  private:
+    void describeLastError(ModelFailure& failure) const;
+
+    KeyedTableModel* table_;
+};
+
+} // namespace kardovia
