@@ -1,9 +1,7 @@
 #include "app/ContactsDatabase.h"
 
 #include <kardovia/Error.h>
-#include <kardovia/Kardo.h>
-#include <kardovia/Ports.h>
-#include <kardovia/Variant.h>
+#include <kardovia/TableFileTransfer.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,72 +10,20 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 
-#include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <thread>
-#include <vector>
 
 namespace kardovia {
 
 namespace {
 
-constexpr int kContactFields = 3;
-
-// Nobody watches the reading thread: a question gets its default answer, and a failure comes
-// back as the error the member raises.
-class QuietSite final : public Site {
-  public:
-    void propertyChanged(std::u16string_view /*name*/) override {}
-    MessageResult messageBox(std::u16string_view /*text*/, MessageStyle style, std::u16string_view /*title*/) override
-    {
-        return style == MessageStyle::QuestionYesNoDefaultNo ? MessageResult::No : MessageResult::Ok;
-    }
-    void beep() override {}
-};
-
-struct ReadTable {
-    std::vector<QStringList> records;
-    QString error;
-};
-
-// The records of the table file, read by a control on the calling thread's own table.
-ReadTable readRecords(const QString& tableFile)
+const QStringList& contactColumns()
 {
-    ReadTable read;
-    try {
-        QuietSite site;
-        Kardo control(site);
-        control.OpenDB(tableFile.toStdU16String());
-        const int fields = control.CountFields();
-        if (fields != kContactFields) {
-            read.error = QCoreApplication::translate("Kardovia", "Таблица %1: полей %2, а нужно 3.")
-                             .arg(QDir::toNativeSeparators(tableFile))
-                             .arg(fields);
-            return read;
-        }
-        const int count = control.Count();
-        read.records.reserve(count);
-        if (count > 0) {
-            control.MoveFirst();
-        }
-        for (int record = 1; record <= count; ++record) {
-            QStringList values;
-            for (Integer field = 1; field <= kContactFields; ++field) {
-                values << QString::fromStdU16String(toText(control.Fields(field)));
-            }
-            read.records.push_back(values);
-            if (record < count) {
-                control.MoveNext();
-            }
-        }
-    } catch (const Error& error) {
-        read.records.clear();
-        read.error = QString::fromStdU16String(userMessage(error));
-    }
-    return read;
+    static const QStringList columns{QStringLiteral("ФИО"), QStringLiteral("Телефон"), QStringLiteral("Организация")};
+    return columns;
 }
 
 QString sqlFailure(const QSqlError& error)
@@ -85,8 +31,24 @@ QString sqlFailure(const QSqlError& error)
     return QCoreApplication::translate("Kardovia", "Ошибка базы данных: %1").arg(error.text());
 }
 
-// Writes the records into a new SQLite file at `path`, all in one transaction.
-QString writeDatabase(const std::vector<QStringList>& records, const QString& path)
+// How many fields the table file has, found by importing it into a scratch table: asked only
+// once an import refused the file for its number of fields.
+int fieldsOf(const QString& tableFile, const QSqlDatabase& db)
+{
+    const QString scratch = QStringLiteral("kardovia_fields");
+    try {
+        if (!importTableFile(tableFile, db, scratch)) {
+            return -1;
+        }
+    } catch (const Error&) {
+        return -1;
+    }
+    return db.record(scratch).count();
+}
+
+// Makes the contacts table in a new SQLite file at `path` and imports the table file into it,
+// all or nothing.
+QString writeDatabase(const QString& tableFile, const QString& path)
 {
     static std::atomic<int> connections = 0;
     const QString name = QStringLiteral("kardovia-import-%1").arg(++connections);
@@ -98,25 +60,26 @@ QString writeDatabase(const std::vector<QStringList>& records, const QString& pa
             error = sqlFailure(db.lastError());
         } else {
             QSqlQuery query(db);
-            const bool written =
-                db.transaction() &&
-                query.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, "
-                                          "\"ФИО\" TEXT NOT NULL CHECK (\"ФИО\" <> ''), "
-                                          "\"Телефон\" TEXT, \"Организация\" TEXT)")
-                               .arg(QLatin1String(kContactsTable))) &&
-                query.prepare(QStringLiteral("INSERT INTO %1 (\"ФИО\", \"Телефон\", \"Организация\") VALUES (?, ?, ?)")
-                                  .arg(QLatin1String(kContactsTable))) &&
-                std::all_of(records.begin(), records.end(),
-                            [&](const QStringList& record) {
-                                for (int field = 0; field < kContactFields; ++field) {
-                                    query.bindValue(field, record[field]);
-                                }
-                                return query.exec();
-                            }) &&
-                db.commit();
-            if (!written) {
-                error = sqlFailure(query.lastError().isValid() ? query.lastError() : db.lastError());
-                db.rollback();
+            if (!query.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, "
+                                           "\"ФИО\" TEXT NOT NULL CHECK (\"ФИО\" <> ''), "
+                                           "\"Телефон\" TEXT, \"Организация\" TEXT)")
+                                .arg(QLatin1String(kContactsTable)))) {
+                error = sqlFailure(query.lastError());
+            } else {
+                try {
+                    // The import reads the file into a table of its own: the calling thread's
+                    // table, and every control on it, stay as they are.
+                    (void)importTableFile(tableFile, db, QLatin1String(kContactsTable), contactColumns());
+                } catch (const Error& failure) {
+                    const int fields = failure.number() == static_cast<int>(ErrorNumber::SubscriptOutOfRange)
+                                           ? fieldsOf(tableFile, db)
+                                           : -1;
+                    error = fields >= 0 && fields != contactColumns().size()
+                                ? QCoreApplication::translate("Kardovia", "Таблица %1: полей %2, а нужно 3.")
+                                      .arg(QDir::toNativeSeparators(tableFile))
+                                      .arg(fields)
+                                : QString::fromStdU16String(userMessage(failure));
+                }
             }
             query.finish();
             db.close();
@@ -130,13 +93,6 @@ QString writeDatabase(const std::vector<QStringList>& records, const QString& pa
 
 QString createContactsDatabase(const QString& tableFile, const QString& database)
 {
-    ReadTable read;
-    std::thread reader([&] { read = readRecords(tableFile); });
-    reader.join();
-    if (!read.error.isEmpty()) {
-        return read.error;
-    }
-
     // Two demos starting at once may both make the file: each writes its own and the last
     // rename wins, so neither ever opens half of one.
     const QFileInfo target(database);
@@ -146,7 +102,7 @@ QString createContactsDatabase(const QString& tableFile, const QString& database
     }
     const QString part = target.absoluteFilePath() + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(part);
-    QString error = writeDatabase(read.records, part);
+    QString error = writeDatabase(tableFile, part);
     if (error.isEmpty()) {
         std::error_code renamed;
         std::filesystem::rename(QFile::encodeName(part).toStdString(),

@@ -1,7 +1,11 @@
 #include "app/DatabaseTab.h"
 
+#include <kardovia/DatabaseError.h>
+#include <kardovia/KeyedTableAdapter.h>
+#include <kardovia/KeyedTableModel.h>
 #include <kardovia/ModelNavigator.h>
 #include <kardovia/SqlTableAdapter.h>
+#include <kardovia/TableFileTransfer.h>
 
 #include <QCoreApplication>
 #include <QDataWidgetMapper>
@@ -18,8 +22,10 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlIndex>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTableView>
@@ -39,9 +45,21 @@ bool isKey(const QSqlTableModel& model, int column)
     return column >= 0 && column < model.columnCount() && model.primaryKey().contains(model.record().fieldName(column));
 }
 
+// Whether `column` of `model` is the key the database gives, which the tab shows and leaves alone.
+bool isKey(const QAbstractItemModel* model, int column)
+{
+    if (const auto* sql = qobject_cast<const QSqlTableModel*>(model)) {
+        return isKey(*sql, column);
+    }
+    if (const auto* keyed = qobject_cast<const KeyedTableModel*>(model)) {
+        return column == keyed->keyColumn();
+    }
+    return false;
+}
+
 // A table whose primary key the database gives: the grid, the card and the entry dialog show
 // it and leave it alone.
-class KeyedTableModel final : public QSqlTableModel {
+class KeyProtectingTableModel final : public QSqlTableModel {
   public:
     using QSqlTableModel::QSqlTableModel;
 
@@ -144,48 +162,102 @@ QString DatabaseTab::open(const QString& path, const QString& table)
     if (!QFileInfo(path).isFile()) { // SQLite would make an empty database of a missing file
         return QCoreApplication::translate("Kardovia", "Файл %1 не найден.").arg(shown);
     }
+    const QString connection = newConnectionName();
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection).setDatabaseName(path);
+    return openOn(connection, table, path, shown);
+}
+
+QString DatabaseTab::open(const PostgresUrl& url)
+{
+    const QString shown =
+        QStringLiteral("%1/%2").arg(url.host.isEmpty() ? QStringLiteral("localhost") : url.host, url.database);
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        return QCoreApplication::translate("Kardovia", "Базу данных %1 нельзя открыть: нет драйвера PostgreSQL "
+                                                       "(пакет libqt6sql6-psql).")
+            .arg(shown);
+    }
+    const QString connection = newConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        db.setHostName(url.host);
+        if (url.port > 0) {
+            db.setPort(url.port);
+        }
+        db.setUserName(url.user);
+        db.setPassword(url.password);
+        db.setDatabaseName(url.database);
+        db.setConnectOptions(url.options.join(u' '));
+    }
+    return openOn(connection, url.table, shown, shown);
+}
+
+QString DatabaseTab::newConnectionName()
+{
     static std::atomic<int> connections = 0;
-    const QString connection = QStringLiteral("kardovia-demo-database-%1").arg(++connections);
+    return QStringLiteral("kardovia-demo-database-%1").arg(++connections);
+}
+
+QString DatabaseTab::openOn(const QString& connection, const QString& table, const QString& path, const QString& shown)
+{
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
     QString error;
-    auto model = [&]() -> std::unique_ptr<QSqlTableModel> {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            error = QCoreApplication::translate("Kardovia", "Базу данных %1 нельзя открыть: %2")
-                        .arg(shown, db.lastError().text());
-            return nullptr;
-        }
-        const QStringList tables = tablesOf(db);
-        if (tables.isEmpty()) {
-            error = QCoreApplication::translate("Kardovia", "В файле %1 нет таблиц.").arg(shown);
-            return nullptr;
-        }
-        const QString name = table.isEmpty() ? tables.front() : table;
-        if (!tables.contains(name)) {
-            error = QCoreApplication::translate("Kardovia", "В файле %1 нет таблицы «%2».").arg(shown, name);
-            return nullptr;
-        }
-        auto opened = std::make_unique<KeyedTableModel>(nullptr, db);
-        opened->setTable(name);
-        opened->setEditStrategy(QSqlTableModel::OnManualSubmit);
-        if (!opened->select()) {
-            error = QCoreApplication::translate("Kardovia", "Таблицу «%1» нельзя прочитать: %2")
-                        .arg(name, opened->lastError().text());
-            return nullptr;
-        }
-        return opened;
-    }();
-    if (model == nullptr) {
+    if (!db.open()) {
+        error = QCoreApplication::translate("Kardovia", "Базу данных %1 нельзя открыть: %2")
+                    .arg(shown, db.lastError().text());
+    } else if (const QStringList tables = tablesOf(db); tables.isEmpty()) {
+        error = QCoreApplication::translate("Kardovia", "В файле %1 нет таблиц.").arg(shown);
+    } else if (const QString name = table.isEmpty() ? tables.front() : table; !tables.contains(name)) {
+        error = QCoreApplication::translate("Kardovia", "В файле %1 нет таблицы «%2».").arg(shown, name);
+    } else {
+        error = show(db, name);
+    }
+    db = QSqlDatabase();
+    if (!error.isEmpty()) {
         QSqlDatabase::removeDatabase(connection);
         return error;
     }
-
-    close();
-    connection_ = connection;
-    model_ = std::move(model);
     path_ = path;
+    return {};
+}
+
+QString DatabaseTab::show(const QSqlDatabase& db, const QString& table)
+{
+    std::unique_ptr<QAbstractItemModel> model;
+    std::unique_ptr<ModelAdapter> adapter;
+    // A server's table with a key may be far larger than its rows in memory: a window of rows
+    // at a time is read by key, and every change is stored at once. Anything else is read
+    // whole and its changes wait for "Сохранить".
+    const bool keyed = db.driverName() == QLatin1String("QPSQL") && db.primaryIndex(table).count() == 1;
+    if (keyed) {
+        auto opened = std::make_unique<KeyedTableModel>(nullptr, db);
+        opened->setCountInBackground(true);
+        if (!opened->setTable(table) || !opened->select()) {
+            return QCoreApplication::translate("Kardovia", "Таблицу «%1» нельзя прочитать: %2")
+                .arg(table, opened->lastError().text());
+        }
+        adapter = std::make_unique<KeyedTableAdapter>(opened.get());
+        model = std::move(opened);
+    } else {
+        auto opened = std::make_unique<KeyProtectingTableModel>(nullptr, db);
+        opened->setTable(table);
+        opened->setEditStrategy(QSqlTableModel::OnManualSubmit);
+        if (!opened->select()) {
+            return QCoreApplication::translate("Kardovia", "Таблицу «%1» нельзя прочитать: %2")
+                .arg(table, opened->lastError().text());
+        }
+        adapter = std::make_unique<SqlTableAdapter>(opened.get());
+        model = std::move(opened);
+    }
+
+    const QString connection = db.connectionName();
+    const QString path = path_;
+    close(connection != connection_);
+    connection_ = connection;
+    path_ = path;
+    model_ = std::move(model);
+    adapter_ = std::move(adapter);
     // A key column named id reads as the record's number.
-    const int id = model_->fieldIndex(QStringLiteral("id"));
+    const int id = QSqlDatabase::database(connection_, false).record(table).indexOf(QStringLiteral("id"));
     if (id >= 0) {
         model_->setHeaderData(id, Qt::Horizontal, QCoreApplication::translate("Kardovia", "№"));
     }
@@ -196,8 +268,9 @@ QString DatabaseTab::open(const QString& path, const QString& table)
     view_->resizeColumnsToContents();
     mapper_->setModel(model_.get());
     rebuildCard();
+    save_->setVisible(!keyed);
+    revert_->setVisible(!keyed);
 
-    adapter_ = std::make_unique<SqlTableAdapter>(model_.get());
     navigator_->setAdapter(adapter_.get());
     navigator_->setSelectionModel(view_->selectionModel());
     // The card follows the selection, whoever moves it: the bar, a click in the grid, a save
@@ -218,6 +291,45 @@ QString DatabaseTab::open(const QString& path, const QString& table)
     return {};
 }
 
+bool DatabaseTab::importTableFile(const QString& tableFile, const QString& table, const TableFileProgress& progress)
+{
+    const QSqlDatabase db = database();
+    if (!db.isOpen()) {
+        throw DatabaseError(QCoreApplication::translate("Kardovia", "Нет открытой базы данных."));
+    }
+    if (tablesOf(db).contains(table)) {
+        throw DatabaseError(QCoreApplication::translate("Kardovia", "В базе данных уже есть таблица «%1».").arg(table));
+    }
+    if (!kardovia::importTableFile(tableFile, db, table, {}, progress)) {
+        return false;
+    }
+    if (const QString why = show(db, table); !why.isEmpty()) {
+        throw DatabaseError(why);
+    }
+    return true;
+}
+
+void DatabaseTab::exportTableFile(const QString& tableFile) const
+{
+    const QSqlDatabase db = database();
+    if (model_ == nullptr || !db.isOpen()) {
+        throw DatabaseError(QCoreApplication::translate("Kardovia", "Нет открытой таблицы."));
+    }
+    // The key the database gives is the database's own, not a field of the records.
+    QStringList columns;
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        if (!isKey(model_.get(), column)) {
+            columns << db.record(tableName()).fieldName(column);
+        }
+    }
+    kardovia::exportTableFile(db, tableName(), tableFile, columns);
+}
+
+QSqlDatabase DatabaseTab::database() const
+{
+    return connection_.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(connection_, false);
+}
+
 void DatabaseTab::showUnavailable(const QString& why)
 {
     note_->setText(why);
@@ -231,7 +343,17 @@ void DatabaseTab::setMessageBoxFunction(const KardoWidget::MessageBoxFunction& f
 
 bool DatabaseTab::isDirty() const
 {
-    return model_ != nullptr && model_->isDirty();
+    return model() != nullptr && model()->isDirty();
+}
+
+QSqlTableModel* DatabaseTab::model() const
+{
+    return qobject_cast<QSqlTableModel*>(model_.get());
+}
+
+KeyedTableModel* DatabaseTab::keyedModel() const
+{
+    return qobject_cast<KeyedTableModel*>(model_.get());
 }
 
 bool DatabaseTab::submit()
@@ -244,7 +366,10 @@ bool DatabaseTab::submit()
 
 QString DatabaseTab::tableName() const
 {
-    return model_ != nullptr ? model_->tableName() : QString();
+    if (const QSqlTableModel* sql = model()) {
+        return sql->tableName();
+    }
+    return keyedModel() != nullptr ? keyedModel()->tableName() : QString();
 }
 
 QLineEdit* DatabaseTab::cardField(int column) const
@@ -252,7 +377,7 @@ QLineEdit* DatabaseTab::cardField(int column) const
     return column >= 0 && column < static_cast<int>(cardEdits_.size()) ? cardEdits_[column] : nullptr;
 }
 
-void DatabaseTab::close()
+void DatabaseTab::close(bool dropConnection)
 {
     navigator_->setSelectionModel(nullptr);
     navigator_->setModel(nullptr);
@@ -260,7 +385,7 @@ void DatabaseTab::close()
     view_->setModel(nullptr);
     adapter_.reset();
     model_.reset();
-    if (!connection_.isEmpty()) {
+    if (dropConnection && !connection_.isEmpty()) {
         QSqlDatabase::removeDatabase(connection_);
         connection_.clear();
     }
@@ -279,7 +404,7 @@ void DatabaseTab::rebuildCard()
     for (int column = 0; column < columns; ++column) {
         auto* edit = new QLineEdit;
         edit->setObjectName(QStringLiteral("databaseField_%1").arg(column));
-        edit->setReadOnly(isKey(*model_, column));
+        edit->setReadOnly(isKey(model_.get(), column));
         cardLayout_->addRow(model_->headerData(column, Qt::Horizontal).toString(), edit);
         mapper_->addMapping(edit, column);
         cardEdits_.push_back(edit);

@@ -10,7 +10,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDataWidgetMapper>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -28,11 +31,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kardovia {
 
 namespace {
 const QString kFirstGroup = QStringLiteral("FirstControl");
 const QString kSecondGroup = QStringLiteral("SecondControl");
+constexpr int kProgressDelay = 300; // ms: a shorter import shows no progress window
 
 // The form's texts, in the language installed when they are asked for.
 QString tableFilter()
@@ -167,6 +173,43 @@ void DemoForm::buildMenu()
     open->setObjectName(QStringLiteral("openAction"));
     file->addAction(QCoreApplication::translate("Kardovia", "&Сохранить…"), this, &DemoForm::saveAs);
     file->addAction(QCoreApplication::translate("Kardovia", "&Экспорт в таблицу"), this, &DemoForm::exportToGrid);
+    file->addSeparator();
+    // The database tab's table file in and out, offered while that tab is in front.
+    QAction* importFile =
+        file->addAction(QCoreApplication::translate("Kardovia", "&Импорт из файла таблицы…"), this, [this] {
+            const QString path = QFileDialog::getOpenFileName(
+                this, QCoreApplication::translate("Kardovia", "Импорт из файла таблицы"), {}, tableFilter());
+            if (path.isEmpty()) {
+                return;
+            }
+            bool ok = false;
+            const QString table =
+                QInputDialog::getText(this, QCoreApplication::translate("Kardovia", "Импорт из файла таблицы"),
+                                      QCoreApplication::translate("Kardovia", "Имя новой таблицы:"), QLineEdit::Normal,
+                                      QFileInfo(path).completeBaseName(), &ok);
+            if (ok && !table.trimmed().isEmpty()) {
+                importIntoDatabase(path, table.trimmed());
+            }
+        });
+    importFile->setObjectName(QStringLiteral("importTableFileAction"));
+    QAction* exportFile =
+        file->addAction(QCoreApplication::translate("Kardovia", "Э&кспорт в файл таблицы…"), this, [this] {
+            const QString path =
+                QFileDialog::getSaveFileName(this, QCoreApplication::translate("Kardovia", "Экспорт в файл таблицы"),
+                                             database_->tableName() + QStringLiteral(".txt"), tableFilter());
+            if (!path.isEmpty()) {
+                exportDatabaseTable(path);
+            }
+        });
+    exportFile->setObjectName(QStringLiteral("exportTableFileAction"));
+    const auto offer = [this, importFile, exportFile] {
+        const bool front = tabs_->currentWidget() == database_;
+        importFile->setEnabled(front && database_->database().isOpen());
+        exportFile->setEnabled(front && !database_->tableName().isEmpty());
+    };
+    connect(tabs_, &QTabWidget::currentChanged, this, offer);
+    connect(file, &QMenu::aboutToShow, this, offer);
+    offer();
     file->addSeparator();
     file->addAction(QCoreApplication::translate("Kardovia", "В&ыход"), this, &QWidget::close);
 }
@@ -383,6 +426,36 @@ bool DemoForm::mayLeaveTable()
         return !isWindowModified();
     default: return false;
     }
+}
+
+bool DemoForm::importIntoDatabase(const QString& tableFile, const QString& table)
+{
+    if (!mayLeaveDatabase()) {
+        return false;
+    }
+    QProgressDialog progress(QCoreApplication::translate("Kardovia", "Импорт записей из %1…")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(tableFile).fileName())),
+                             QCoreApplication::translate("Kardovia", "Отмена"), 0, 1, this);
+    progress.setObjectName(QStringLiteral("importProgress"));
+    progress.setWindowTitle(QCoreApplication::translate("Kardovia", "Импорт из файла таблицы"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(kProgressDelay);
+    progress.setAutoReset(false);
+    bool imported = false;
+    first_->runGuarded([&] {
+        imported = database_->importTableFile(tableFile, table, [&](int stored, int total) {
+            progress.setMaximum(std::max(total, 1));
+            progress.setValue(stored); // lets the window show and its "Отмена" be pressed
+            return !progress.wasCanceled();
+        });
+    });
+    showDatabase();
+    return imported;
+}
+
+bool DemoForm::exportDatabaseTable(const QString& tableFile)
+{
+    return first_->runGuarded([&] { database_->exportTableFile(tableFile); });
 }
 
 bool DemoForm::mayLeaveDatabase()

@@ -51,6 +51,14 @@ class DemoForm : public QMainWindow, private TableObserver {
 
     // Brings the "База данных" tab to the front.
     void showDatabase();
+    // Imports the table file `tableFile` into the new table `table` of the database tab's
+    // database and shows it there, a progress window with "Отмена" open while a long import
+    // runs. Returns whether it was imported; a failure is shown in the form's error box, a
+    // cancel leaves the database as it was.
+    bool importIntoDatabase(const QString& tableFile, const QString& table);
+    // Writes the database tab's table into the table file `tableFile`; a failure is shown in the
+    // form's error box, the file untouched.
+    bool exportDatabaseTable(const QString& tableFile);
 
     // Message boxes of the form, of both controls and of the database's navigator go through
     // this; tests answer them.

@@ -1,8 +1,9 @@
-// kardovia-demo [Qt options] [--lang en] [--db FILE [--db-table TABLE]] [--screenshot FILE [--open-dialog]]
+// kardovia-demo [Qt options] [--lang en] [--db FILE|URL [--db-table TABLE]] [--screenshot FILE [--open-dialog]]
 // [TABLE-FILE]: the demo host form.
 #include "app/ContactsDatabase.h"
 #include "app/DatabaseTab.h"
 #include "app/DemoForm.h"
+#include "app/PostgresUrl.h"
 #include "app/QtTranslations.h"
 
 #include <kardovia/KardoWidget.h>
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -134,13 +136,18 @@ int main(int argc, char** argv)
                                         QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
     const QCommandLineOption dbOption(
         QStringLiteral("db"),
-        QStringLiteral("Opens the SQLite database FILE in the form's database tab, which comes to the front; "
-                       "without it the tab shows the demo's own database, made from the example contact list "
-                       "on the first run."),
+        QStringLiteral("Opens the SQLite database FILE, or, where FILE is a URL, the PostgreSQL database of "
+                       "postgresql://[USER[:PASSWORD]@][HOST][:PORT]/DATABASE[?table=TABLE&host=SOCKET-FOLDER&...] "
+                       "(other KEY=VALUE pairs are libpq connection options), in the form's database tab, which "
+                       "comes to the front; without it the tab shows the demo's own database, made from the "
+                       "example contact list on the first run. A PostgreSQL table with a primary key of one "
+                       "column is read a window of rows at a time and each change is stored at once; any other "
+                       "table is read whole and its changes wait for Save."),
         QStringLiteral("FILE"));
     const QCommandLineOption dbTableOption(
         QStringLiteral("db-table"),
-        QStringLiteral("With --db: the table of FILE to show; the file's first table when none is given."),
+        QStringLiteral("With --db: the table to show (for a URL, the same as ?table=TABLE); the database's first "
+                       "table when none is given."),
         QStringLiteral("TABLE"));
     parser.addOptions({screenshotOption, openDialogOption, langOption, dbOption, dbTableOption});
     parser.addPositionalArgument(QStringLiteral("TABLE-FILE"),
@@ -170,7 +177,17 @@ int main(int argc, char** argv)
     if (parser.isSet(dbTableOption) && database.isEmpty()) {
         return usageError(QStringLiteral("--db-table goes with --db FILE"));
     }
-    if (!database.isEmpty() && !QFileInfo(database).isFile()) {
+    std::optional<kardovia::PostgresUrl> server;
+    if (kardovia::looksLikePostgresUrl(database)) {
+        QString why;
+        server = kardovia::parsePostgresUrl(database, why);
+        if (!server) {
+            return usageError(QStringLiteral("--db is no PostgreSQL URL: %1").arg(why)); // the URL may hold a password
+        }
+        if (parser.isSet(dbTableOption)) {
+            server->table = databaseTable;
+        }
+    } else if (!database.isEmpty() && !QFileInfo(database).isFile()) {
         return usageError(QStringLiteral("no database file '%1'").arg(database));
     }
     if (!display && screenshot.isEmpty()) {
@@ -210,7 +227,9 @@ int main(int argc, char** argv)
     }
     form.openTable(table.isEmpty() ? exampleTable() : table);
     if (!database.isEmpty()) {
-        if (const QString why = form.databaseTab().open(database, databaseTable); !why.isEmpty()) {
+        const QString why =
+            server ? form.databaseTab().open(*server) : form.databaseTab().open(database, databaseTable);
+        if (!why.isEmpty()) {
             std::fprintf(stderr, "kardovia-demo: %s\n", qPrintable(why));
             return 2;
         }
