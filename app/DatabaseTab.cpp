@@ -73,11 +73,28 @@ class KeyProtectingTableModel final : public QSqlTableModel {
     }
 };
 
+bool isServer(const QSqlDatabase& db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+// The tables a name alone reaches: on a server those of the connection's first schema (the
+// driver would list every schema's, others' by their qualified names), in a file all but the
+// engine's own bookkeeping.
 QStringList tablesOf(const QSqlDatabase& db)
 {
     QStringList tables;
+    if (isServer(db)) {
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
+                                  "current_schema() AND table_type = 'BASE TABLE' ORDER BY table_name"));
+        while (query.next()) {
+            tables << query.value(0).toString();
+        }
+        return tables;
+    }
     for (const QString& table : db.tables(QSql::Tables)) {
-        if (!table.startsWith(QLatin1String("sqlite_"))) { // the engine's own bookkeeping
+        if (!table.startsWith(QLatin1String("sqlite_"))) {
             tables << table;
         }
     }
@@ -205,9 +222,12 @@ QString DatabaseTab::openOn(const QString& connection, const QString& table, con
         error = QCoreApplication::translate("Kardovia", "Базу данных %1 нельзя открыть: %2")
                     .arg(shown, db.lastError().text());
     } else if (const QStringList tables = tablesOf(db); tables.isEmpty()) {
-        error = QCoreApplication::translate("Kardovia", "В файле %1 нет таблиц.").arg(shown);
+        error = isServer(db) ? QCoreApplication::translate("Kardovia", "В базе данных %1 нет таблиц.").arg(shown)
+                             : QCoreApplication::translate("Kardovia", "В файле %1 нет таблиц.").arg(shown);
     } else if (const QString name = table.isEmpty() ? tables.front() : table; !tables.contains(name)) {
-        error = QCoreApplication::translate("Kardovia", "В файле %1 нет таблицы «%2».").arg(shown, name);
+        error = isServer(db)
+                    ? QCoreApplication::translate("Kardovia", "В базе данных %1 нет таблицы «%2».").arg(shown, name)
+                    : QCoreApplication::translate("Kardovia", "В файле %1 нет таблицы «%2».").arg(shown, name);
     } else {
         error = show(db, name);
     }
@@ -227,7 +247,7 @@ QString DatabaseTab::show(const QSqlDatabase& db, const QString& table)
     // A server's table with a key may be far larger than its rows in memory: a window of rows
     // at a time is read by key, and every change is stored at once. Anything else is read
     // whole and its changes wait for "Сохранить".
-    const bool keyed = db.driverName() == QLatin1String("QPSQL") && db.primaryIndex(table).count() == 1;
+    const bool keyed = isServer(db) && db.primaryIndex(table).count() == 1;
     if (keyed) {
         auto opened = std::make_unique<KeyedTableModel>(nullptr, db);
         opened->setCountInBackground(true);

@@ -96,7 +96,7 @@ class DatabaseTabTest : public QObject {
         database_ = dir_.filePath(QStringLiteral("contacts-%1.sqlite").arg(++made_));
     }
 
-    // The import reads the table file on a thread of its own: the form's table, open on this
+    // The import reads the table file into a table of its own: the form's table, open on this
     // thread, keeps its one field and one record.
     void shouldMakeTheDatabaseOfTheContactsWithoutTouchingTheThreadsTable()
     {

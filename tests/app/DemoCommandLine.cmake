@@ -96,3 +96,12 @@ expect(missing-database 2 "^$" "^kardovia-demo: no database file '[^\n]*/missing
        ARGS --db ${WORK_DIR}/missing.sqlite --screenshot ${shot})
 expect(missing-database-table 2 "^$" "^kardovia-demo: В файле [^\n]*other\\.sqlite нет таблицы «nothing»\\.\n"
        ARGS --db ${other} --db-table nothing --screenshot ${shot})
+# A PostgreSQL URL that says no server is refused with the reason and never repeats the URL,
+# which may hold a password; one whose server is not there is told as a database that cannot
+# be opened.
+expect(bad-postgres-url 2 "^$" "^kardovia-demo: --db is no PostgreSQL URL: the port \"x\" is no port number\n"
+       ARGS --db postgresql://anna:secret@host:x/crm --screenshot ${shot})
+expect(postgres-url-without-database 2 "^$" "^kardovia-demo: --db is no PostgreSQL URL: it names no database\n"
+       ARGS --db postgresql://anna@host --screenshot ${shot})
+expect(postgres-without-server 2 "^$" "^kardovia-demo: Базу данных [^\n]*no-server/crm нельзя открыть: "
+       ARGS --db "postgresql://anna@/crm?host=${WORK_DIR}/no-server&table=contacts" --screenshot ${shot})
