@@ -587,5 +587,53 @@
         <source>%1 (удал.)</source>
         <translation>%1 (del.)</translation>
     </message>
+    <message>
+        <source>Базу данных %1 нельзя открыть: нет драйвера PostgreSQL (пакет libqt6sql6-psql).</source>
+        <translation>The database %1 cannot be opened: there is no PostgreSQL driver (package libqt6sql6-psql).</translation>
+    </message>
+    <message>
+        <source>В базе данных %1 нет таблиц.</source>
+        <translation>The database %1 holds no tables.</translation>
+    </message>
+    <message>
+        <source>В базе данных %1 нет таблицы «%2».</source>
+        <translation>The database %1 has no table “%2”.</translation>
+    </message>
+    <message>
+        <source>Нет открытой базы данных.</source>
+        <translation>No database is open.</translation>
+    </message>
+    <message>
+        <source>В базе данных уже есть таблица «%1».</source>
+        <translation>The database already has a table “%1”.</translation>
+    </message>
+    <message>
+        <source>Нет открытой таблицы.</source>
+        <translation>No table is open.</translation>
+    </message>
+    <message>
+        <source>&amp;Импорт из файла таблицы…</source>
+        <translation>&amp;Import from table file…</translation>
+    </message>
+    <message>
+        <source>Импорт из файла таблицы</source>
+        <translation>Import from table file</translation>
+    </message>
+    <message>
+        <source>Имя новой таблицы:</source>
+        <translation>Name of the new table:</translation>
+    </message>
+    <message>
+        <source>Э&amp;кспорт в файл таблицы…</source>
+        <translation>E&amp;xport to table file…</translation>
+    </message>
+    <message>
+        <source>Экспорт в файл таблицы</source>
+        <translation>Export to table file</translation>
+    </message>
+    <message>
+        <source>Импорт записей из %1…</source>
+        <translation>Importing the records of %1…</translation>
+    </message>
 </context>
 </TS>
