@@ -38,7 +38,6 @@ namespace kardovia {
 namespace {
 const QString kFirstGroup = QStringLiteral("FirstControl");
 const QString kSecondGroup = QStringLiteral("SecondControl");
-constexpr int kProgressDelay = 300; // ms: a shorter import shows no progress window
 
 // The form's texts, in the language installed when they are asked for.
 QString tableFilter()
@@ -439,13 +438,16 @@ bool DemoForm::importIntoDatabase(const QString& tableFile, const QString& table
     progress.setObjectName(QStringLiteral("importProgress"));
     progress.setWindowTitle(QCoreApplication::translate("Kardovia", "Импорт из файла таблицы"));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(kProgressDelay);
+    progress.setMinimumDuration(importProgressDelay_);
     progress.setAutoReset(false);
     bool imported = false;
     first_->runGuarded([&] {
         imported = database_->importTableFile(tableFile, table, [&](int stored, int total) {
             progress.setMaximum(std::max(total, 1));
-            progress.setValue(stored); // lets the window show and its "Отмена" be pressed
+            progress.setValue(stored); // shows the window once the import has run long enough
+            if (progress.isVisible()) {
+                QCoreApplication::processEvents(); // lets its "Отмена" be pressed
+            }
             return !progress.wasCanceled();
         });
     });

@@ -56,6 +56,8 @@ class DemoForm : public QMainWindow, private TableObserver {
     // runs. Returns whether it was imported; a failure is shown in the form's error box, a
     // cancel leaves the database as it was.
     bool importIntoDatabase(const QString& tableFile, const QString& table);
+    // How long an import runs before its progress window shows: 300 ms unless set.
+    void setImportProgressDelay(int milliseconds) { importProgressDelay_ = milliseconds; }
     // Writes the database tab's table into the table file `tableFile`; a failure is shown in the
     // form's error box, the file untouched.
     bool exportDatabaseTable(const QString& tableFile);
@@ -104,6 +106,7 @@ class DemoForm : public QMainWindow, private TableObserver {
     QTabWidget* tabs_ = nullptr;
     QPlainTextEdit* log_ = nullptr;
     DatabaseTab* database_ = nullptr;
+    int importProgressDelay_ = 300; // ms: a shorter import shows no progress window
     QWidget* cardFields_ = nullptr;
     QFormLayout* cardLayout_ = nullptr;
     QLabel* cardNote_ = nullptr;

@@ -11,12 +11,15 @@
 
 #include <QAction>
 #include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <utility>
 #include <vector>
@@ -116,6 +119,30 @@ class DatabaseTransferTest : public QObject {
         QVERIFY(form_->importIntoDatabase(kExample, QStringLiteral("other")));
         QCOMPARE(tab.tableName(), QStringLiteral("other"));
         QCOMPARE(log_.messages.size(), std::size_t{2});
+    }
+
+    // The form's import shows its progress window, whose "Отмена" stops it: no table is left
+    // and the tab shows what it showed.
+    void shouldStopTheImportFromItsProgressWindow()
+    {
+        form_->setImportProgressDelay(0);
+        form_->show();
+        bool seen = false;
+        QTimer::singleShot(0, form_.get(), [&] {
+            auto* progress = form_->findChild<QProgressDialog*>(QStringLiteral("importProgress"));
+            seen = progress != nullptr && progress->isVisible();
+            if (progress != nullptr) {
+                QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+            }
+        });
+        QVERIFY(!form_->importIntoDatabase(kExample, QStringLiteral("imported")));
+        QVERIFY(seen);
+        QVERIFY(!form_->databaseTab().database().tables().contains(QStringLiteral("imported")));
+        QCOMPARE(form_->databaseTab().tableName(), QStringLiteral("contacts"));
+        QVERIFY(log_.messages.empty());
+
+        QVERIFY(form_->importIntoDatabase(kExample, QStringLiteral("imported")));
+        QCOMPARE(form_->databaseTab().tableName(), QStringLiteral("imported"));
     }
 
     // The contacts, less the key the database gave them, go back into the very bytes they came
