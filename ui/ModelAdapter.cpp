@@ -1,5 +1,7 @@
 #include "ui/ModelAdapter.h"
 
+#include "ui/ProxyChain_p.h"
+
 #include <QAbstractItemModel>
 
 namespace kardovia {
@@ -40,32 +42,77 @@ bool ModelAdapter::hasPendingChanges() const
 
 // A proxy that sorts puts the new row where its blank values sort, which need not be the row
 // asked for, and moves it as its cells are written: the row is the one the model says it
-// inserted, and its cells are found through an index that follows the record.
+// inserted, and its cells are found through an index that follows the record. A proxy that
+// filters may leave the blank row out: its cells are then written in the source the proxies
+// stand on, until the record shows.
 int ModelAdapter::insertRecord(int row, const QList<QVariant>& values, ModelFailure& failure)
 {
+    auto* base = const_cast<QAbstractItemModel*>(sourceChain(model_).back());
+    const QModelIndex baseRoot = base == model_ ? QModelIndex(root_) : mapDownTo(root_, base);
     int inserted = -1;
-    const QMetaObject::Connection watch = connect(model_, &QAbstractItemModel::rowsInserted, this,
-                                                  [this, &inserted](const QModelIndex& parent, int first) {
-                                                      if (inserted < 0 && parent == root_) {
-                                                          inserted = first;
-                                                      }
-                                                  });
+    QPersistentModelIndex baseAdded;
+    const QMetaObject::Connection watchShown = connect(model_, &QAbstractItemModel::rowsInserted, this,
+                                                       [this, &inserted](const QModelIndex& parent, int first) {
+                                                           if (inserted < 0 && parent == root_) {
+                                                               inserted = first;
+                                                           }
+                                                       });
+    QMetaObject::Connection watchBase;
+    if (base != model_) {
+        watchBase = connect(base, &QAbstractItemModel::rowsInserted, this,
+                            [base, &baseRoot, &baseAdded](const QModelIndex& parent, int first) {
+                                if (!baseAdded.isValid() && parent == baseRoot) {
+                                    baseAdded = base->index(first, 0, parent);
+                                }
+                            });
+    }
     const bool done = model_->insertRows(row, 1, root_);
-    disconnect(watch);
+    disconnect(watchShown);
+    disconnect(watchBase);
     if (!done) {
         failure.kind = ModelFailure::Kind::ReadOnly;
         return -1;
     }
-    const QPersistentModelIndex added = model_->index(inserted >= 0 ? inserted : row, 0, root_);
+    QPersistentModelIndex added;
+    if (inserted >= 0) {
+        added = model_->index(inserted, 0, root_);
+    } else if (base == model_) {
+        added = model_->index(row, 0, root_);
+    }
+    // The source's column of each of the navigated model's, as the proxies map a row they show.
+    const auto sourceColumn = [this, base](int column) {
+        const QModelIndex shown = model_->index(0, column, root_);
+        const QModelIndex mapped = shown.isValid() ? mapDownTo(shown, base) : QModelIndex();
+        return mapped.isValid() ? mapped.column() : column;
+    };
+    const auto removeAdded = [&] {
+        if (added.isValid()) {
+            model_->removeRows(added.row(), 1, root_);
+        } else if (baseAdded.isValid()) {
+            base->removeRows(baseAdded.row(), 1, baseRoot);
+        }
+    };
     for (int column = 0; column < values.size(); ++column) {
-        const QModelIndex cell = added.isValid() ? added.sibling(added.row(), column) : QModelIndex();
-        if (values[column].isValid() && !model_->setData(cell, values[column])) {
+        if (!values[column].isValid()) {
+            continue;
+        }
+        QAbstractItemModel* target = added.isValid() ? model_ : base;
+        QModelIndex cell;
+        if (added.isValid()) {
+            cell = added.sibling(added.row(), column);
+        } else if (baseAdded.isValid()) {
+            cell = baseAdded.sibling(baseAdded.row(), sourceColumn(column));
+        }
+        if (!target->setData(cell, values[column])) {
             failure.kind = ModelFailure::Kind::Rejected;
             failure.field = model_->headerData(column, Qt::Horizontal).toString();
-            if (added.isValid()) {
-                model_->removeRows(added.row(), 1, root_);
-            }
+            removeAdded();
             return -1;
+        }
+        if (!added.isValid() && baseAdded.isValid()) {
+            if (const QModelIndex shown = mapUpTo(baseAdded, model_); shown.isValid()) {
+                added = shown.siblingAtColumn(0);
+            }
         }
     }
     // A filter may leave the new record out: it was added all the same, after the last row.

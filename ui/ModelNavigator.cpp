@@ -98,8 +98,7 @@ class ModelNavigatorPrivate : private ViewObserver {
   private:
     void labelTextChanged(const std::u16string& text) override
     {
-        bar->showLabelText(toQString(text));
-        bar->showLabelShortForms(records.labelForms().mid(1));
+        bar->showLabelText(toQString(text), records.shownLabelForms().mid(1));
         if (q.accessibleName().isEmpty()) { // the label names the widget
             QAccessibleEvent renamed(&q, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&renamed);

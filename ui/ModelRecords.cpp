@@ -58,7 +58,8 @@ class ModelEntry final : public PendingEntry {
 
 ModelRecords::ModelRecords(QtSite& site, QWidget* owner) : site_(site), owner_(owner)
 {
-    label_ = composeLabel();
+    shownForms_ = labelForms();
+    label_ = shownForms_.front();
 }
 
 ModelRecords::~ModelRecords()
@@ -194,9 +195,10 @@ void ModelRecords::settle(bool always)
         announcedRow_ = row_;
         Q_EMIT currentRowChanged(row_);
     }
-    const QString label = composeLabel();
-    if (label != label_) {
-        label_ = label;
+    QStringList forms = labelForms();
+    if (forms.front() != label_) {
+        label_ = forms.front();
+        shownForms_ = std::move(forms);
         if (view_ != nullptr) {
             view_->labelTextChanged(toU16(label_));
         }
@@ -207,11 +209,6 @@ void ModelRecords::settle(bool always)
         Q_EMIT dirtyChanged(dirty);
     }
     Q_EMIT cursorSettled();
-}
-
-QString ModelRecords::composeLabel() const
-{
-    return labelForms().front();
 }
 
 QStringList ModelRecords::labelForms() const

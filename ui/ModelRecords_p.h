@@ -73,6 +73,8 @@ class ModelRecords final : public QObject, public Navigator {
     // The label's text, "Запись № n из N" with its marks, then shorter forms of it for a label
     // too narrow to show it: "№ n из N", "n/N".
     [[nodiscard]] QStringList labelForms() const;
+    // The forms of the label's text as last shown.
+    [[nodiscard]] const QStringList& shownLabelForms() const noexcept { return shownForms_; }
     [[nodiscard]] int rowCount() const;
     [[nodiscard]] bool isDirty() const;
     // Whether the model is a QSqlTableModel (or a chain of proxies over one) under the default
@@ -157,7 +159,6 @@ class ModelRecords final : public QObject, public Navigator {
     // Announces the row, the label and the pending state where they changed; `always`
     // announces the row even when its number is the same (after a reset).
     void settle(bool always = false);
-    [[nodiscard]] QString composeLabel() const;
     [[nodiscard]] QModelIndex cell(int row, int column) const;
     [[nodiscard]] bool rowEditable(int row) const;
     // A row whose flags tell what the model lets edit: the current one, or the nearest that is
@@ -206,6 +207,7 @@ class ModelRecords final : public QObject, public Navigator {
     int announcedRow_ = -1;
     bool announcedDirty_ = false;
     QString label_;
+    QStringList shownForms_;
     std::u16string jumpText_{u"1"};
     ViewObserver* view_ = nullptr;
 

@@ -153,6 +153,11 @@ void NavigationBar::showLabelShortForms(const QStringList& forms)
     label_->setShortForms(forms);
 }
 
+void NavigationBar::showLabelText(const QString& text, const QStringList& shortForms)
+{
+    label_->showText(text, shortForms);
+}
+
 void NavigationBar::showJumpText(const QString& text)
 {
     // The box already shows what the user typed; writing it again would move the cursor.

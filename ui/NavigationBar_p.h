@@ -30,6 +30,8 @@ class NavigationBar : public QWidget {
     void showLabelText(const QString& text);
     // Shorter texts the label draws where its text does not fit (see RecordLabel).
     void showLabelShortForms(const QStringList& forms);
+    // The label's text, already in the user's language, and its shorter forms at once.
+    void showLabelText(const QString& text, const QStringList& shortForms);
     void showJumpText(const QString& text);
 
     // The height of cmdMove_0, which the control's height follows.

@@ -36,19 +36,75 @@ void RecordLabel::setShortForms(QStringList forms)
         return;
     }
     shortForms_ = std::move(forms);
+    shownValid_ = false;
     updateToolTip();
     update();
 }
 
+// Both at once, so that what fits is measured once per move rather than once for each.
+void RecordLabel::showText(const QString& text, QStringList forms)
+{
+    if (forms != shortForms_) {
+        shortForms_ = std::move(forms);
+        shownValid_ = false;
+        if (text == this->text()) {
+            updateToolTip();
+            update();
+            return;
+        }
+    }
+    showText(text);
+}
+
 // The room QLabel leaves for its text inside the border: the contents less its indent, which
 // with a frame is half an "x" on either side.
-bool RecordLabel::fits(const QString& text) const
+int RecordLabel::room() const
 {
     const int side = indent() >= 0 ? indent() : (frameWidth() > 0 ? fontMetrics().horizontalAdvance(u'x') / 2 : 0);
-    return fontMetrics().horizontalAdvance(text) <= contentsRect().width() - 2 * side;
+    return contentsRect().width() - 2 * side;
+}
+
+// The sum of the characters' advances, each measured once, stands within a few pixels of the
+// text's width (kerning and shaping move it little): only a text that close to the room is
+// measured whole.
+bool RecordLabel::fits(const QString& text) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    int estimate = 0;
+    for (const QChar character : text) {
+        auto advance = advances_.constFind(character.unicode());
+        if (advance == advances_.cend()) {
+            advance = advances_.insert(character.unicode(), metrics.horizontalAdvance(character));
+        }
+        estimate += *advance;
+    }
+    const int available = room();
+    const int slack = 2 + static_cast<int>(text.size()) / 2;
+    if (estimate + slack < available) {
+        return true;
+    }
+    if (estimate - slack > available) {
+        return false;
+    }
+    return metrics.horizontalAdvance(text) <= available;
 }
 
 QString RecordLabel::shownText() const
+{
+    // Measuring a text is what a move would otherwise spend most of its time on: what is shown
+    // is kept until the text, the forms, the width or the font change.
+    const int width = contentsRect().width();
+    if (shownValid_ && shownFor_ == text() && shownWidth_ == width) {
+        return shown_;
+    }
+    shownFor_ = text();
+    shownWidth_ = width;
+    shownValid_ = true;
+    shown_ = measureShownText();
+    return shown_;
+}
+
+QString RecordLabel::measureShownText() const
 {
     if (shortForms_.isEmpty() || fits(text())) {
         return text();
@@ -78,8 +134,11 @@ void RecordLabel::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     drawFrame(&painter);
     const int indent = fontMetrics().horizontalAdvance(u'x') / 2;
-    style()->drawItemText(&painter, contentsRect().adjusted(indent, 0, -indent, 0), int(alignment()), palette(),
-                          isEnabled(), shown, foregroundRole());
+    // Even the shortest form may be too wide (a six-digit count in a wide font): it ends in "…"
+    // rather than being cut off mid-digit.
+    const QRect room = contentsRect().adjusted(indent, 0, -indent, 0);
+    style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(),
+                          fontMetrics().elidedText(shown, Qt::ElideRight, room.width()), foregroundRole());
 }
 
 void RecordLabel::resizeEvent(QResizeEvent* event)
@@ -91,7 +150,9 @@ void RecordLabel::resizeEvent(QResizeEvent* event)
 void RecordLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        shownValid_ = false;
+        advances_.clear();
         updateToolTip();
     }
 }

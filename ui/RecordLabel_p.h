@@ -1,6 +1,7 @@
 // Internal header of Kardovia: not part of its public API, not installed.
 #pragma once
 
+#include <QHash>
 #include <QLabel>
 
 namespace kardovia {
@@ -20,8 +21,10 @@ class RecordLabel : public QLabel {
     // navigator's "№ 5 из 25" for "Запись № 5 из 25"); the text itself stays the label's text,
     // what a screen reader hears, and, while a shorter one is drawn, its tooltip. None unless set.
     void setShortForms(QStringList forms);
+    // Shows `text` with its shorter `forms`.
+    void showText(const QString& text, QStringList forms);
     // What is drawn: the text where it fits, otherwise the first short form that fits, or the
-    // shortest.
+    // shortest, drawn cut to the room with an ellipsis where even it does not fit.
     [[nodiscard]] QString shownText() const;
 
   protected:
@@ -30,10 +33,19 @@ class RecordLabel : public QLabel {
     void changeEvent(QEvent* event) override;
 
   private:
+    // The width the text has inside the border and the indent.
+    [[nodiscard]] int room() const;
     [[nodiscard]] bool fits(const QString& text) const;
+    [[nodiscard]] QString measureShownText() const;
     void updateToolTip();
 
     QStringList shortForms_;
+    // What shownText() last found, for which text and width.
+    mutable QString shown_;
+    mutable QString shownFor_;
+    mutable int shownWidth_ = -1;
+    mutable bool shownValid_ = false;
+    mutable QHash<char16_t, int> advances_; // of the characters measured in the label's font
 };
 
 } // namespace kardovia

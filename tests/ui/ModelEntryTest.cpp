@@ -920,6 +920,38 @@ class ModelEntryTest : public QObject {
 
     // The thread's table as a model: records added at its end, edited and deleted through the
     // dialog, and the table's own rule that it keeps at least one record.
+    // A filter leaves the new blank row out: the record is written all the same, and the
+    // navigator stands on it where the filter shows it.
+    void shouldAddARecordThroughAFilteringProxy_data()
+    {
+        QTest::addColumn<QString>("surname");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown once written") << "новый" << true;
+        QTest::newRow("left out by the filter") << "x" << false;
+    }
+
+    void shouldAddARecordThroughAFilteringProxy()
+    {
+        QFETCH(QString, surname);
+        QFETCH(bool, shown);
+        const auto model = standardModel(3);
+        QSortFilterProxyModel filtered;
+        filtered.setSourceModel(model.get());
+        filtered.setFilterKeyColumn(0);
+        filtered.setFilterRegularExpression(QStringLiteral("^[0-9н]"));
+        const auto checked = tester(filtered);
+        navigator_->setModel(&filtered);
+        QVERIFY(enter("cmdAdd", {surname, "+7 900", "Тверь"}));
+        QCOMPARE(log_.messages.size(), std::size_t{0});
+        QCOMPARE(model->rowCount(), 4);
+        QCOMPARE(contents(*model).back(), surname + QStringLiteral("|+7 900|Тверь"));
+        QCOMPARE(filtered.rowCount(), shown ? 4 : 3);
+        QCOMPARE(navigator_->currentRow(), filtered.rowCount() - 1);
+        if (shown) {
+            QCOMPARE(filtered.index(navigator_->currentRow(), 0).data().toString(), surname);
+        }
+    }
+
     void shouldAddEditAndDeleteRecordsOfTheThreadsTable()
     {
         KardoWidget control(form_.get());
