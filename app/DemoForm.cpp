@@ -1,5 +1,6 @@
 #include "app/DemoForm.h"
 
+#include "app/DatabaseTab.h"
 #include "app/SettingsPropertyBag.h"
 
 #include <kardovia/Error.h>
@@ -9,7 +10,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDataWidgetMapper>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -26,6 +30,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kardovia {
 
@@ -82,6 +88,8 @@ DemoForm::DemoForm(QSettings& settings, QWidget* parent) : QMainWindow(parent), 
     tabs_->setObjectName(QStringLiteral("tabs"));
     tabs_->addTab(view_, QCoreApplication::translate("Kardovia", "Таблица"));
     tabs_->addTab(grid_, QCoreApplication::translate("Kardovia", "Экспорт"));
+    database_ = new DatabaseTab;
+    tabs_->addTab(database_, QCoreApplication::translate("Kardovia", "База данных"));
 
     log_ = new QPlainTextEdit;
     log_->setObjectName(QStringLiteral("eventLog"));
@@ -165,6 +173,43 @@ void DemoForm::buildMenu()
     file->addAction(QCoreApplication::translate("Kardovia", "&Сохранить…"), this, &DemoForm::saveAs);
     file->addAction(QCoreApplication::translate("Kardovia", "&Экспорт в таблицу"), this, &DemoForm::exportToGrid);
     file->addSeparator();
+    // The database tab's table file in and out, offered while that tab is in front.
+    QAction* importFile =
+        file->addAction(QCoreApplication::translate("Kardovia", "&Импорт из файла таблицы…"), this, [this] {
+            const QString path = QFileDialog::getOpenFileName(
+                this, QCoreApplication::translate("Kardovia", "Импорт из файла таблицы"), {}, tableFilter());
+            if (path.isEmpty()) {
+                return;
+            }
+            bool ok = false;
+            const QString table =
+                QInputDialog::getText(this, QCoreApplication::translate("Kardovia", "Импорт из файла таблицы"),
+                                      QCoreApplication::translate("Kardovia", "Имя новой таблицы:"), QLineEdit::Normal,
+                                      QFileInfo(path).completeBaseName(), &ok);
+            if (ok && !table.trimmed().isEmpty()) {
+                importIntoDatabase(path, table.trimmed());
+            }
+        });
+    importFile->setObjectName(QStringLiteral("importTableFileAction"));
+    QAction* exportFile =
+        file->addAction(QCoreApplication::translate("Kardovia", "Э&кспорт в файл таблицы…"), this, [this] {
+            const QString path =
+                QFileDialog::getSaveFileName(this, QCoreApplication::translate("Kardovia", "Экспорт в файл таблицы"),
+                                             database_->tableName() + QStringLiteral(".txt"), tableFilter());
+            if (!path.isEmpty()) {
+                exportDatabaseTable(path);
+            }
+        });
+    exportFile->setObjectName(QStringLiteral("exportTableFileAction"));
+    const auto offer = [this, importFile, exportFile] {
+        const bool front = tabs_->currentWidget() == database_;
+        importFile->setEnabled(front && database_->database().isOpen());
+        exportFile->setEnabled(front && !database_->tableName().isEmpty());
+    };
+    connect(tabs_, &QTabWidget::currentChanged, this, offer);
+    connect(file, &QMenu::aboutToShow, this, offer);
+    offer();
+    file->addSeparator();
     file->addAction(QCoreApplication::translate("Kardovia", "В&ыход"), this, &QWidget::close);
 }
 
@@ -234,10 +279,16 @@ void DemoForm::exportToGrid()
     });
 }
 
+void DemoForm::showDatabase()
+{
+    tabs_->setCurrentWidget(database_);
+}
+
 void DemoForm::setMessageBoxFunction(const KardoWidget::MessageBoxFunction& function)
 {
     first_->setMessageBoxFunction(function);
     second_->setMessageBoxFunction(function);
+    database_->setMessageBoxFunction(function);
 }
 
 QLineEdit* DemoForm::cardField(int field) const
@@ -247,7 +298,7 @@ QLineEdit* DemoForm::cardField(int field) const
 
 void DemoForm::closeEvent(QCloseEvent* event)
 {
-    if (!mayLeaveTable()) {
+    if (!mayLeaveTable() || !mayLeaveDatabase()) {
         event->ignore();
         return;
     }
@@ -372,6 +423,53 @@ bool DemoForm::mayLeaveTable()
             saveTable(path_);
         }
         return !isWindowModified();
+    default: return false;
+    }
+}
+
+bool DemoForm::importIntoDatabase(const QString& tableFile, const QString& table)
+{
+    if (!mayLeaveDatabase()) {
+        return false;
+    }
+    QProgressDialog progress(QCoreApplication::translate("Kardovia", "Импорт записей из %1…")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(tableFile).fileName())),
+                             QCoreApplication::translate("Kardovia", "Отмена"), 0, 1, this);
+    progress.setObjectName(QStringLiteral("importProgress"));
+    progress.setWindowTitle(QCoreApplication::translate("Kardovia", "Импорт из файла таблицы"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(importProgressDelay_);
+    progress.setAutoReset(false);
+    bool imported = false;
+    first_->runGuarded([&] {
+        imported = database_->importTableFile(tableFile, table, [&](int stored, int total) {
+            progress.setMaximum(std::max(total, 1));
+            progress.setValue(stored); // shows the window once the import has run long enough
+            if (progress.isVisible()) {
+                QCoreApplication::processEvents(); // lets its "Отмена" be pressed
+            }
+            return !progress.wasCanceled();
+        });
+    });
+    showDatabase();
+    return imported;
+}
+
+bool DemoForm::exportDatabaseTable(const QString& tableFile)
+{
+    return first_->runGuarded([&] { database_->exportTableFile(tableFile); });
+}
+
+bool DemoForm::mayLeaveDatabase()
+{
+    if (!database_->isDirty()) {
+        return true;
+    }
+    switch (first_->messageBox(QCoreApplication::translate("Kardovia", "Сохранить изменения в базе данных?"),
+                               MessageStyle::QuestionYesNoCancel,
+                               QCoreApplication::translate("Kardovia", "Несохранённые изменения"))) {
+    case MessageResult::No: return true;
+    case MessageResult::Yes: return database_->submit();
     default: return false;
     }
 }

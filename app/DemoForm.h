@@ -20,13 +20,15 @@ class QWidget;
 
 namespace kardovia {
 
+class DatabaseTab;
 class RecordTableModel;
 
 // The demo host: a form with two controls over the shared table, a live grid of the table
 // that follows the first control, a card of the first control's record, a copy of the table
 // that the export fills, an event log and a file menu, the way a customer's form would use
-// the control. It knows whether the table changed since it was opened or saved, and asks
-// before a change would be lost.
+// the control; and a tab with a navigator over a table of an SQLite database. It knows
+// whether the table or the database changed since it was opened or saved, and asks before a
+// change would be lost.
 class DemoForm : public QMainWindow, private TableObserver {
     Q_OBJECT
 
@@ -47,7 +49,21 @@ class DemoForm : public QMainWindow, private TableObserver {
     void saveAs();
     void exportToGrid();
 
-    // Message boxes of the form and of both controls go through this; tests answer them.
+    // Brings the "База данных" tab to the front.
+    void showDatabase();
+    // Imports the table file `tableFile` into the new table `table` of the database tab's
+    // database and shows it there, a progress window with "Отмена" open while a long import
+    // runs. Returns whether it was imported; a failure is shown in the form's error box, a
+    // cancel leaves the database as it was.
+    bool importIntoDatabase(const QString& tableFile, const QString& table);
+    // How long an import runs before its progress window shows: 300 ms unless set.
+    void setImportProgressDelay(int milliseconds) { importProgressDelay_ = milliseconds; }
+    // Writes the database tab's table into the table file `tableFile`; a failure is shown in the
+    // form's error box, the file untouched.
+    bool exportDatabaseTable(const QString& tableFile);
+
+    // Message boxes of the form, of both controls and of the database's navigator go through
+    // this; tests answer them.
     void setMessageBoxFunction(const KardoWidget::MessageBoxFunction& function);
 
     [[nodiscard]] KardoWidget& firstControl() const { return *first_; }
@@ -55,6 +71,8 @@ class DemoForm : public QMainWindow, private TableObserver {
     [[nodiscard]] QTableView& tableView() const { return *view_; }
     [[nodiscard]] QTableWidget& grid() const { return *grid_; }
     [[nodiscard]] QPlainTextEdit& eventLog() const { return *log_; }
+    // The "База данных" tab, which opens a database.
+    [[nodiscard]] DatabaseTab& databaseTab() const { return *database_; }
     // The card's box for field `field` (from 1), or null when the card shows no such field.
     [[nodiscard]] QLineEdit* cardField(int field) const;
 
@@ -76,6 +94,8 @@ class DemoForm : public QMainWindow, private TableObserver {
     // With unsaved changes: asks whether to save them first. False when the user cancels, or
     // chose to save and the save did not happen.
     [[nodiscard]] bool mayLeaveTable();
+    // The same for the database's changes that wait for "Сохранить".
+    [[nodiscard]] bool mayLeaveDatabase();
 
     QSettings& settings_;
     KardoWidget* first_ = nullptr;
@@ -85,6 +105,8 @@ class DemoForm : public QMainWindow, private TableObserver {
     QTableWidget* grid_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QPlainTextEdit* log_ = nullptr;
+    DatabaseTab* database_ = nullptr;
+    int importProgressDelay_ = 300; // ms: a shorter import shows no progress window
     QWidget* cardFields_ = nullptr;
     QFormLayout* cardLayout_ = nullptr;
     QLabel* cardNote_ = nullptr;

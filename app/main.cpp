@@ -1,5 +1,9 @@
-// kardovia-demo [Qt options] [--lang en] [--screenshot FILE [--open-dialog]] [TABLE-FILE]: the demo host form.
+// kardovia-demo [Qt options] [--lang en] [--db FILE|URL [--db-table TABLE]] [--screenshot FILE [--open-dialog]]
+// [TABLE-FILE]: the demo host form.
+#include "app/ContactsDatabase.h"
+#include "app/DatabaseTab.h"
 #include "app/DemoForm.h"
+#include "app/PostgresUrl.h"
 #include "app/QtTranslations.h"
 
 #include <kardovia/KardoWidget.h>
@@ -12,11 +16,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -26,15 +32,29 @@ bool hasDisplay()
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// Where the example table lies once the program is installed.
+QString installedExampleTable()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kardovia/examples/contacts.txt");
+}
+
 // The example table: installed beside the program, or in the source tree it was built from.
 QString exampleTable()
 {
-    const QString installed =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kardovia/examples/contacts.txt");
-    if (QFileInfo::exists(installed)) {
+    if (const QString installed = installedExampleTable(); QFileInfo::exists(installed)) {
         return QDir::cleanPath(installed);
     }
     return QStringLiteral(KARDOVIA_EXAMPLES_DIR "/contacts.txt");
+}
+
+// The demo's own database, made from the example table on the first run: beside the program
+// in the build it was made in, in the user's data folder once installed.
+QString ownDatabase()
+{
+    const QString folder = QFileInfo::exists(installedExampleTable())
+                               ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                               : QCoreApplication::applicationDirPath();
+    return folder + QStringLiteral("/contacts.sqlite");
 }
 
 // The form with the window in front of it, as a person sees them; without a window manager
@@ -114,7 +134,22 @@ int main(int argc, char** argv)
     const QCommandLineOption langOption(QStringLiteral("lang"),
                                         QStringLiteral("The form's language: ru, its own (the default), or en."),
                                         QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
-    parser.addOptions({screenshotOption, openDialogOption, langOption});
+    const QCommandLineOption dbOption(
+        QStringLiteral("db"),
+        QStringLiteral("Opens the SQLite database FILE, or, where FILE is a URL, the PostgreSQL database of "
+                       "postgresql://[USER[:PASSWORD]@][HOST][:PORT]/DATABASE[?table=TABLE&host=SOCKET-FOLDER&...] "
+                       "(other KEY=VALUE pairs are libpq connection options), in the form's database tab, which "
+                       "comes to the front; without it the tab shows the demo's own database, made from the "
+                       "example contact list on the first run. A PostgreSQL table with a primary key of one "
+                       "column is read a window of rows at a time and each change is stored at once; any other "
+                       "table is read whole and its changes wait for Save."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption dbTableOption(
+        QStringLiteral("db-table"),
+        QStringLiteral("With --db: the table to show (for a URL, the same as ?table=TABLE); the database's first "
+                       "table when none is given."),
+        QStringLiteral("TABLE"));
+    parser.addOptions({screenshotOption, openDialogOption, langOption, dbOption, dbTableOption});
     parser.addPositionalArgument(QStringLiteral("TABLE-FILE"),
                                  QStringLiteral("The table file to open; the example contact list when none is given."),
                                  QStringLiteral("[TABLE-FILE]"));
@@ -136,6 +171,24 @@ int main(int argc, char** argv)
     const bool openDialog = parser.isSet(openDialogOption);
     if (openDialog && screenshot.isEmpty()) {
         return usageError(QStringLiteral("--open-dialog goes with --screenshot FILE"));
+    }
+    const QString database = parser.value(dbOption);
+    const QString databaseTable = parser.value(dbTableOption);
+    if (parser.isSet(dbTableOption) && database.isEmpty()) {
+        return usageError(QStringLiteral("--db-table goes with --db FILE"));
+    }
+    std::optional<kardovia::PostgresUrl> server;
+    if (kardovia::looksLikePostgresUrl(database)) {
+        QString why;
+        server = kardovia::parsePostgresUrl(database, why);
+        if (!server) {
+            return usageError(QStringLiteral("--db is no PostgreSQL URL: %1").arg(why)); // the URL may hold a password
+        }
+        if (parser.isSet(dbTableOption)) {
+            server->table = databaseTable;
+        }
+    } else if (!database.isEmpty() && !QFileInfo(database).isFile()) {
+        return usageError(QStringLiteral("no database file '%1'").arg(database));
     }
     if (!display && screenshot.isEmpty()) {
         std::fprintf(stderr, "kardovia-demo: no display to show the form on; "
@@ -173,6 +226,24 @@ int main(int argc, char** argv)
             });
     }
     form.openTable(table.isEmpty() ? exampleTable() : table);
+    if (!database.isEmpty()) {
+        const QString why =
+            server ? form.databaseTab().open(*server) : form.databaseTab().open(database, databaseTable);
+        if (!why.isEmpty()) {
+            std::fprintf(stderr, "kardovia-demo: %s\n", qPrintable(why));
+            return 2;
+        }
+        form.showDatabase();
+    } else {
+        const QString own = ownDatabase();
+        QString why = QFileInfo::exists(own) ? QString() : kardovia::createContactsDatabase(exampleTable(), own);
+        if (why.isEmpty()) {
+            why = form.databaseTab().open(own, QLatin1String(kardovia::kContactsTable));
+        }
+        if (!why.isEmpty()) {
+            form.databaseTab().showUnavailable(why);
+        }
+    }
     form.show();
 
     // Both live until the event loop ends, for the timers that take the picture.

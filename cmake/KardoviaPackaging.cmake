@@ -6,6 +6,7 @@
 #   libkardovia-dev          development headers, the CMake package, pkg-config files, examples
 #   kardovia-designer-plugin designer    the Designer plugin, in Qt's own plugin folder
 #   kardovia-tools           tools       kardovia-script, kardovia-demo and its example table
+#                                        (with Qt Sql's SQLite driver; PostgreSQL's recommended)
 # Library dependencies come from dpkg-shlibdeps; each package also depends on the exact
 # version of the packages of this build it uses.
 option(KARDOVIA_DEBIAN_FILES
@@ -136,7 +137,14 @@ kardovia_debian_description(DESIGNER "record navigator for desktop forms - Qt De
   "Kardovia is a record-navigator control for C++ desktop forms. This package holds the plugin that puts KardoWidget in Qt Designer's widget box and lets QUiLoader make it from a form at run time; it lies in Qt's own plugin folder, where both find it.")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ${kardovia_package_tools})
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${kardovia_package_widgets} ${exact}")
+set(tools_depends "${kardovia_package_widgets} ${exact}")
+if(TARGET kardovia-demo)
+  # The demo's database tab opens SQLite files through Qt Sql's driver, which Qt loads as a
+  # plugin (no library dependency finds it); PostgreSQL's driver only for a server's URL.
+  string(APPEND tools_depends ", ${kardovia_package_sql} ${exact}, libqt6sql6-sqlite")
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "libqt6sql6-psql")
+endif()
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${tools_depends}")
 kardovia_debian_description(TOOLS "record navigator for desktop forms - script host and demo"
-  "Kardovia is a record-navigator control for C++ desktop forms. This package holds kardovia-script, which runs JavaScript files that drive the control through its automation surface, and kardovia-demo, a demo host form with an example table.")
+  "Kardovia is a record-navigator control for C++ desktop forms. This package holds kardovia-script, which runs JavaScript files that drive the control through its automation surface, and kardovia-demo, a demo host form with an example table and a tab over an SQLite file or a PostgreSQL table.")
 include(CPack)

@@ -376,6 +376,66 @@
         <translation>Unsaved changes</translation>
     </message>
     <message>
+        <source>Таблица %1: полей %2, а нужно 3.</source>
+        <translation>Table %1 has %2 fields instead of 3.</translation>
+    </message>
+    <message>
+        <source>Ошибка базы данных: %1</source>
+        <translation>Database error: %1</translation>
+    </message>
+    <message>
+        <source>Нельзя создать папку %1.</source>
+        <translation>Cannot create the folder %1.</translation>
+    </message>
+    <message>
+        <source>Нельзя записать %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>Карточка записи</source>
+        <translation>Record card</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Revert</translation>
+    </message>
+    <message>
+        <source>Файл %1 не найден.</source>
+        <translation>File %1 not found.</translation>
+    </message>
+    <message>
+        <source>Базу данных %1 нельзя открыть: %2</source>
+        <translation>Cannot open the database %1: %2</translation>
+    </message>
+    <message>
+        <source>В файле %1 нет таблиц.</source>
+        <translation>The file %1 holds no tables.</translation>
+    </message>
+    <message>
+        <source>В файле %1 нет таблицы «%2».</source>
+        <translation>The file %1 has no table “%2”.</translation>
+    </message>
+    <message>
+        <source>Таблицу «%1» нельзя прочитать: %2</source>
+        <translation>Cannot read the table “%1”: %2</translation>
+    </message>
+    <message>
+        <source>№</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>База данных</source>
+        <translation>Database</translation>
+    </message>
+    <message>
+        <source>Сохранить изменения в базе данных?</source>
+        <translation>Save the changes to the database?</translation>
+    </message>
+    <message>
         <source>Запись № %1 не сохранена, переход не выполнен!</source>
         <translation>Record No. %1 was not saved; the move was not made!</translation>
     </message>
@@ -536,6 +596,54 @@ Reconnect?</translation>
     <message>
         <source>%1 (удал.)</source>
         <translation>%1 (del.)</translation>
+    </message>
+    <message>
+        <source>Базу данных %1 нельзя открыть: нет драйвера PostgreSQL (пакет libqt6sql6-psql).</source>
+        <translation>The database %1 cannot be opened: there is no PostgreSQL driver (package libqt6sql6-psql).</translation>
+    </message>
+    <message>
+        <source>В базе данных %1 нет таблиц.</source>
+        <translation>The database %1 holds no tables.</translation>
+    </message>
+    <message>
+        <source>В базе данных %1 нет таблицы «%2».</source>
+        <translation>The database %1 has no table “%2”.</translation>
+    </message>
+    <message>
+        <source>Нет открытой базы данных.</source>
+        <translation>No database is open.</translation>
+    </message>
+    <message>
+        <source>В базе данных уже есть таблица «%1».</source>
+        <translation>The database already has a table “%1”.</translation>
+    </message>
+    <message>
+        <source>Нет открытой таблицы.</source>
+        <translation>No table is open.</translation>
+    </message>
+    <message>
+        <source>&amp;Импорт из файла таблицы…</source>
+        <translation>&amp;Import from table file…</translation>
+    </message>
+    <message>
+        <source>Импорт из файла таблицы</source>
+        <translation>Import from table file</translation>
+    </message>
+    <message>
+        <source>Имя новой таблицы:</source>
+        <translation>Name of the new table:</translation>
+    </message>
+    <message>
+        <source>Э&amp;кспорт в файл таблицы…</source>
+        <translation>E&amp;xport to table file…</translation>
+    </message>
+    <message>
+        <source>Экспорт в файл таблицы</source>
+        <translation>Export to table file</translation>
+    </message>
+    <message>
+        <source>Импорт записей из %1…</source>
+        <translation>Importing the records of %1…</translation>
     </message>
 </context>
 </TS>

@@ -1,7 +1,9 @@
 # Runs the demo program DEMO with the command lines a person types and checks its exit code and
 # what it says: Qt's own options reach Qt, --help and --version answer and end, and a command
-# line the demo cannot run is refused with the reason. TABLE is the example table, WORK_DIR a
-# scratch folder, VERSION the project's version.
+# line the demo cannot run is refused with the reason; the demo's own database is made on the
+# first run and --db opens another. TABLE is the example table, WORK_DIR a scratch folder,
+# VERSION the project's version, OWN_DATABASE where the demo keeps its own database,
+# DATABASE_SHOT where the picture of the database tab goes, for a person to look at.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(shot ${WORK_DIR}/shot.png)
@@ -33,7 +35,7 @@ endfunction()
 string(REPLACE "." "\\." version "${VERSION}")
 set(no_display --unset=QT_QPA_PLATFORM --unset=DISPLAY --unset=WAYLAND_DISPLAY)
 
-expect(help 0 "^Usage: [^\n]*kardovia-demo \\[options\\] \\[TABLE-FILE\\]\n.*--screenshot <FILE>.*--open-dialog.*--lang <LANGUAGE>.*TABLE-FILE" "^$"
+expect(help 0 "^Usage: [^\n]*kardovia-demo \\[options\\] \\[TABLE-FILE\\]\n.*--screenshot <FILE>.*--open-dialog.*--lang <LANGUAGE>.*--db <FILE>.*--db-table <TABLE>.*TABLE-FILE" "^$"
        ARGS --help)
 expect(help-without-display 0 "^Usage: " "^$" ${no_display} ARGS --help)
 expect(version 0 "^kardovia-demo ${version}\n$" "^$" ARGS --version)
@@ -73,3 +75,33 @@ expect(english 0 "^$" "${quiet}" ARGS --lang en --screenshot ${shot} ${TABLE})
 if(NOT EXISTS ${shot})
   message(FATAL_ERROR "kardovia-demo --lang en wrote no picture")
 endif()
+
+# The first run makes the demo's own database beside the program; --db opens another file,
+# whose table --db-table names.
+file(REMOVE ${OWN_DATABASE})
+file(REMOVE ${shot})
+expect(own-database 0 "^$" "${quiet}" ARGS --screenshot ${shot} ${TABLE})
+if(NOT EXISTS ${OWN_DATABASE})
+  message(FATAL_ERROR "kardovia-demo made no database at ${OWN_DATABASE}")
+endif()
+set(other ${WORK_DIR}/other.sqlite)
+file(COPY_FILE ${OWN_DATABASE} ${other})
+file(REMOVE ${DATABASE_SHOT})
+expect(other-database 0 "^$" "${quiet}" ARGS --db ${other} --db-table contacts --screenshot ${DATABASE_SHOT} ${TABLE})
+if(NOT EXISTS ${DATABASE_SHOT})
+  message(FATAL_ERROR "kardovia-demo --db wrote no picture")
+endif()
+expect(db-table-alone 2 "^$" "^kardovia-demo: --db-table goes with --db FILE\n" ARGS --db-table contacts)
+expect(missing-database 2 "^$" "^kardovia-demo: no database file '[^\n]*/missing\\.sqlite'\n"
+       ARGS --db ${WORK_DIR}/missing.sqlite --screenshot ${shot})
+expect(missing-database-table 2 "^$" "^kardovia-demo: В файле [^\n]*other\\.sqlite нет таблицы «nothing»\\.\n"
+       ARGS --db ${other} --db-table nothing --screenshot ${shot})
+# A PostgreSQL URL that says no server is refused with the reason and never repeats the URL,
+# which may hold a password; one whose server is not there is told as a database that cannot
+# be opened.
+expect(bad-postgres-url 2 "^$" "^kardovia-demo: --db is no PostgreSQL URL: the port \"x\" is no port number\n"
+       ARGS --db postgresql://anna:secret@host:x/crm --screenshot ${shot})
+expect(postgres-url-without-database 2 "^$" "^kardovia-demo: --db is no PostgreSQL URL: it names no database\n"
+       ARGS --db postgresql://anna@host --screenshot ${shot})
+expect(postgres-without-server 2 "^$" "^kardovia-demo: Базу данных [^\n]*no-server/crm нельзя открыть: "
+       ARGS --db "postgresql://anna@/crm?host=${WORK_DIR}/no-server&table=contacts" --screenshot ${shot})

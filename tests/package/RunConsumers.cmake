@@ -119,7 +119,8 @@ function(example name program pattern)
   expect_output(example-${name} "${pattern}")
   set(last_output "${last_output}" PARENT_SCOPE)
 endfunction()
-foreach(installed contacts.txt embedding/main.cpp core/main.cpp record-card/main.cpp designer-form/ContactsForm.ui)
+foreach(installed contacts.txt embedding/main.cpp core/main.cpp record-card/main.cpp designer-form/ContactsForm.ui
+                  model-navigator/main.cpp sql-navigator/main.cpp)
   if(NOT EXISTS ${examples}/${installed})
     message(FATAL_ERROR "the examples are not installed: no ${examples}/${installed}")
   endif()
@@ -139,6 +140,26 @@ grid row 2 chosen: bar at record 2, grid row 2, card Борис, Омск
 card edited: field 2 of record 2 is Новосибирск in the table, Новосибирск in the grid
 grid cell edited, bar moved first: bar at record 1, grid row 1, card Анна, Тверь
 bar moved next twice: field 1 of record 3 is Вероника, card Вероника
+$" --once)
+endif()
+if(WITH_WIDGETS)
+  example(model-navigator model-navigator
+    "^opened: navigator at row 0, grid row 0, Тверь, Запись № 1 из 3
+navigator moved last: navigator at row 2, grid row 2, Псков, Запись № 3 из 3
+grid row 1 chosen: navigator at row 1, grid row 1, Омск, Запись № 2 из 3
+a city appended, navigator moved next twice: navigator at row 3, grid row 3, Самара, Запись № 4 из 4
+the first city removed: navigator at row 2, grid row 2, Самара, Запись № 3 из 3
+$" --once)
+endif()
+if(WITH_SQL)
+  example(sql-navigator sql-navigator
+    "^opened: navigator at row 0, grid row 0, Тверь 424 shown, 424 stored
+navigator moved last: navigator at row 2, grid row 2, Псков 188 shown, 188 stored
+population edited: navigator at row 2, grid row 2, Псков 190 shown, 188 stored, changes waiting
+reverted: navigator at row 2, grid row 2, Псков 188 shown, 188 stored
+edited again, grid row 1 chosen: navigator at row 1, grid row 1, Омск 1126 shown, 1126 stored, changes waiting
+submitted: navigator at row 1, grid row 1, Омск 1126 shown, 1126 stored
+submitted, navigator moved last: navigator at row 2, grid row 2, Псков 191 shown, 191 stored
 $" --once)
 endif()
 if(WITH_DESIGNER)
