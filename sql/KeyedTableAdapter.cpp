@@ -3,6 +3,7 @@
 #include "sql/SqlTableAdapter.h"
 
 #include <QSqlField>
+#include <QSqlQuery>
 
 namespace kardovia {
 
@@ -59,6 +60,25 @@ bool KeyedTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes
 bool KeyedTableAdapter::removeRecord(int row, ModelFailure& failure)
 {
     if (!table_->removeRows(row, 1)) {
+        describeLastError(failure);
+        return false;
+    }
+    return true;
+}
+
+bool KeyedTableAdapter::reconnect(ModelFailure& failure)
+{
+    // A driver calls a connection open until a statement finds it broken.
+    QSqlDatabase database = table_->database();
+    if (!database.isOpen() || !QSqlQuery(database).exec(QStringLiteral("SELECT 1"))) {
+        database.close();
+        if (!database.open()) {
+            describeSqlError(database.lastError(), database, failure);
+            failure.kind = ModelFailure::Kind::ConnectionLost;
+            return false;
+        }
+    }
+    if (!table_->select()) {
         describeLastError(failure);
         return false;
     }

@@ -43,6 +43,14 @@ class KARDOVIA_SQL_EXPORT KeyedTableAdapter : public ModelAdapter {
     /// description rather than from its rows.
     [[nodiscard]] QMetaType columnType(int column) const override;
 
+    /// Brings the model back after its connection was lost (the server restarted, the session
+    /// ended under it): the connection is closed and opened again unless it still answers, and
+    /// the model selected anew, which prepares its statements on the new session. Nothing is
+    /// pending to keep, as every change was stored when it was made. The navigator finds its
+    /// record again by its key. False, with `failure` filled in, when the connection cannot be
+    /// opened (kind ConnectionLost) or the table cannot be read.
+    [[nodiscard]] bool reconnect(ModelFailure& failure) override;
+
   private:
     void describeLastError(ModelFailure& failure) const;
 

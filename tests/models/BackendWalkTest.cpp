@@ -1,16 +1,17 @@
 // The navigator over each kind of model a host gives it: the thread's table as a model, a
-// QStandardItemModel, a QSortFilterProxyModel sorting one, and a QSqlTableModel over SQLite in
-// each of its edit strategies. On each, a seeded random walk of moves, jumps, adds, edits,
-// deletes, saves, reverts, clicks and edits in a view sharing the cursor, checked after every
-// step against a reference the test keeps: the bar's label, the current row, the record card
-// a QDataWidgetMapper fills, the model's rows, what is pending, and what the database file holds
-// as another connection reads it; Qt's model tester watches every model in Fatal mode.
+// QStandardItemModel, a QSortFilterProxyModel sorting one, a QSqlTableModel over SQLite and
+// over PostgreSQL in each of its edit strategies, and the large-table model over both. On each, a seeded random walk of
+// moves, jumps, adds, edits, deletes, saves, reverts, clicks and edits in a view sharing the cursor, checked after
+// every step against a reference the test keeps: the bar's label, the current row, the record card a QDataWidgetMapper
+// fills, the model's rows, what is pending, and what the database file holds as another connection reads it; Qt's model
+// tester watches every model in Fatal mode.
 //
 // Each walk takes KARDOVIA_MODEL_WALK_STEPS steps (default 300) from KARDOVIA_MODEL_WALK_SEED
 // (default fixed); a failure names the seed, the step and what it did.
 #include "ModelWalkSupport.h"
 #include "SqliteFile.h"
 
+#include "sql/KeyedTableAdapter.h"
 #include "sql/SqlTableAdapter.h"
 #include "ui/RecordTableModel.h"
 
@@ -29,12 +30,21 @@ using namespace kardovia::testing;
 
 namespace {
 
-enum class Backend { RecordTable, StandardItems, SortedProxy, SqlOnFieldChange, SqlOnRowChange, SqlOnManualSubmit };
+enum class Backend {
+    RecordTable,
+    StandardItems,
+    SortedProxy,
+    SqlOnFieldChange,
+    SqlOnRowChange,
+    SqlOnManualSubmit,
+    KeyedTable // the large-table model
+};
+using Engine = TestDatabase::Engine;
 
 bool isSql(Backend backend)
 {
     return backend == Backend::SqlOnFieldChange || backend == Backend::SqlOnRowChange ||
-           backend == Backend::SqlOnManualSubmit;
+           backend == Backend::SqlOnManualSubmit || backend == Backend::KeyedTable;
 }
 
 // When a change reaches what is stored. Under OnFieldChange and OnRowChange the navigator
@@ -48,6 +58,14 @@ enum class Storing {
 Storing storingOf(Backend backend)
 {
     return backend == Backend::SqlOnManualSubmit ? Storing::OnSave : Storing::AtOnce;
+}
+
+// Whether a write into the model itself (setData, as a host's code or a delegate makes it) is
+// stored as it is made: QSqlTableModel's OnFieldChange, and the large-table model, which stores
+// every change at once. OnRowChange holds it until the record is left.
+bool storesEveryWrite(Backend backend)
+{
+    return backend == Backend::SqlOnFieldChange || backend == Backend::KeyedTable;
 }
 
 // What QSqlTableModel shows as the key of a record added and not stored: its field's null
@@ -272,7 +290,7 @@ class Reference {
     {
         Record* record = currentRecord();
         record->values[column] = text;
-        if (backend_ == Backend::SqlOnFieldChange) {
+        if (storesEveryWrite(backend_)) {
             record->stored = record->values;
         } else if (backend_ == Backend::SqlOnRowChange) {
             held_ = record->serial;
@@ -327,6 +345,7 @@ const QString kSurnames[] = {QStringLiteral("Иванов"),    QStringLiteral("
 } // namespace
 
 Q_DECLARE_METATYPE(Backend)
+Q_DECLARE_METATYPE(Engine)
 
 class BackendWalkTest : public QObject {
     Q_OBJECT
@@ -334,7 +353,7 @@ class BackendWalkTest : public QObject {
   private:
     // The models of one backend, made before the form and gone after it.
     struct Models {
-        std::unique_ptr<SqliteFile> file;
+        std::unique_ptr<TestDatabase> file;
         std::unique_ptr<KardoWidget> tableOwner; // opens the thread's table
         std::unique_ptr<QAbstractItemModel> source;
         std::unique_ptr<QSortFilterProxyModel> proxy;
@@ -342,9 +361,11 @@ class BackendWalkTest : public QObject {
         std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
         QAbstractItemModel* navigated = nullptr;
         QSqlTableModel* table = nullptr;
+        KeyedTableModel* keyed = nullptr;
     };
 
     Backend backend_ = Backend::StandardItems;
+    Engine engine_ = Engine::SQLite;
     std::mt19937 random_;
     unsigned seed_ = 20261225;
     int step_ = 0;
@@ -422,14 +443,36 @@ class BackendWalkTest : public QObject {
             break;
         }
         default: {
-            models_->file = std::make_unique<SqliteFile>(QStringList{
-                QStringLiteral("CREATE TABLE contacts (id INTEGER PRIMARY KEY AUTOINCREMENT, surname TEXT NOT NULL, "
-                               "phone TEXT, age INTEGER)")});
+            if (engine_ == Engine::SQLite) {
+                models_->file = std::make_unique<SqliteFile>(QStringList());
+            } else {
+                auto server = std::make_unique<PostgresDatabase>(QStringList());
+                KARDOVIA_QTEST_REQUIRE_POSTGRES(server->schema());
+                models_->file = std::move(server);
+            }
+            models_->file->run(
+                QStringLiteral("CREATE TABLE contacts (id %1, surname TEXT NOT NULL, phone TEXT, age INTEGER)")
+                    .arg(models_->file->generatedKey()));
             for (int r = 1; r <= kFirstRecords; ++r) {
                 const QStringList values = {QString::number(r), newSurname(), newValue(2), QString::number(++ages_)};
                 models_->file->run(QStringLiteral("INSERT INTO contacts VALUES (%1, '%2', '%3', %4)")
                                        .arg(values[0], values[1], values[2], values[3]));
                 reference_->addStored(values);
+            }
+            models_->file->keysGivenIn(QStringLiteral("contacts"), QStringLiteral("id"));
+            const QString headers[] = {QStringLiteral("№"), QStringLiteral("Фамилия"), QStringLiteral("Телефон"),
+                                       QStringLiteral("Возраст")};
+            if (backend_ == Backend::KeyedTable) {
+                // Its key takes no edits: the dialog shows it disabled.
+                auto keyed = std::make_unique<KeyedTableModel>(nullptr, models_->file->db());
+                QVERIFY2(keyed->setTable(QStringLiteral("contacts")), qPrintable(keyed->lastError().text()));
+                for (int c = 0; c < 4; ++c) {
+                    keyed->setHeaderData(c, Qt::Horizontal, headers[c]);
+                }
+                QVERIFY2(keyed->select(), qPrintable(keyed->lastError().text()));
+                models_->keyed = keyed.get();
+                models_->source = std::move(keyed);
+                break;
             }
             // The key takes edits, as QSqlTableModel lets it: the walk leaves its box empty.
             auto table = std::make_unique<QSqlTableModel>(nullptr, models_->file->db());
@@ -437,12 +480,14 @@ class BackendWalkTest : public QObject {
             table->setEditStrategy(backend_ == Backend::SqlOnFieldChange ? QSqlTableModel::OnFieldChange
                                    : backend_ == Backend::SqlOnRowChange ? QSqlTableModel::OnRowChange
                                                                          : QSqlTableModel::OnManualSubmit);
-            const QString headers[] = {QStringLiteral("№"), QStringLiteral("Фамилия"), QStringLiteral("Телефон"),
-                                       QStringLiteral("Возраст")};
             for (int c = 0; c < 4; ++c) {
                 table->setHeaderData(c, Qt::Horizontal, headers[c]);
             }
-            table->select();
+            if (engine_ == Engine::PostgreSQL) {
+                // A server gives rows in no order of its own (an updated row moves to the end).
+                table->setSort(0, Qt::AscendingOrder);
+            }
+            QVERIFY2(table->select(), qPrintable(table->lastError().text()));
             models_->table = table.get();
             models_->source = std::move(table);
             break;
@@ -464,6 +509,9 @@ class BackendWalkTest : public QObject {
         }
         if (models_->table != nullptr) {
             models_->adapter = std::make_unique<SqlTableAdapter>(models_->table);
+        }
+        if (models_->keyed != nullptr) {
+            models_->adapter = std::make_unique<KeyedTableAdapter>(models_->keyed);
         }
         reference_->moveTo(0);
     }
@@ -832,18 +880,26 @@ class BackendWalkTest : public QObject {
     void shouldMatchReferenceThroughRandomWalk_data()
     {
         QTest::addColumn<Backend>("backend");
-        QTest::newRow("RecordTableModel") << Backend::RecordTable;
-        QTest::newRow("QStandardItemModel") << Backend::StandardItems;
-        QTest::newRow("QSortFilterProxyModel sorting") << Backend::SortedProxy;
-        QTest::newRow("QSqlTableModel OnFieldChange") << Backend::SqlOnFieldChange;
-        QTest::newRow("QSqlTableModel OnRowChange") << Backend::SqlOnRowChange;
-        QTest::newRow("QSqlTableModel OnManualSubmit") << Backend::SqlOnManualSubmit;
+        QTest::addColumn<Engine>("engine"); // of a database's models
+        QTest::newRow("RecordTableModel") << Backend::RecordTable << Engine::SQLite;
+        QTest::newRow("QStandardItemModel") << Backend::StandardItems << Engine::SQLite;
+        QTest::newRow("QSortFilterProxyModel sorting") << Backend::SortedProxy << Engine::SQLite;
+        QTest::newRow("QSqlTableModel OnFieldChange") << Backend::SqlOnFieldChange << Engine::SQLite;
+        QTest::newRow("QSqlTableModel OnRowChange") << Backend::SqlOnRowChange << Engine::SQLite;
+        QTest::newRow("QSqlTableModel OnManualSubmit") << Backend::SqlOnManualSubmit << Engine::SQLite;
+        QTest::newRow("KeyedTableModel") << Backend::KeyedTable << Engine::SQLite;
+        QTest::newRow("QSqlTableModel OnFieldChange, PostgreSQL") << Backend::SqlOnFieldChange << Engine::PostgreSQL;
+        QTest::newRow("QSqlTableModel OnRowChange, PostgreSQL") << Backend::SqlOnRowChange << Engine::PostgreSQL;
+        QTest::newRow("QSqlTableModel OnManualSubmit, PostgreSQL") << Backend::SqlOnManualSubmit << Engine::PostgreSQL;
+        QTest::newRow("KeyedTableModel, PostgreSQL") << Backend::KeyedTable << Engine::PostgreSQL;
     }
 
     void shouldMatchReferenceThroughRandomWalk()
     {
         QFETCH(Backend, backend);
+        QFETCH(Engine, engine);
         backend_ = backend;
+        engine_ = engine;
         int steps = 300;
         if (const QByteArray value = qgetenv("KARDOVIA_MODEL_WALK_STEPS"); !value.isEmpty()) {
             steps = value.toInt();
@@ -858,6 +914,10 @@ class BackendWalkTest : public QObject {
         doing_ = QStringLiteral("opening");
         sharedTable() = RecordTable{};
         makeModels();
+        if (models_->navigated == nullptr) { // skipped without a server, or failed
+            models_.reset();
+            return;
+        }
         form_ = std::make_unique<NavigatorForm>();
         form_->navigator->setPageStep(kPageStep);
         form_->open(models_->navigated, models_->adapter.get());

@@ -1,10 +1,12 @@
-// What the navigator does when SQLite refuses a change, in each edit strategy: a UNIQUE value
-// on add, a NOT NULL field on edit, a foreign key on delete, and a manual save that fails in
-// its middle. Each time the user is told what failed, the database is as it was, nothing the
-// user asked for is lost, and once the cause is mended a retry stores every change once.
+// What the navigator does when the database refuses a change, SQLite and PostgreSQL, under
+// QSqlTableModel in each edit strategy and under the large-table model: a UNIQUE value on add,
+// a NOT NULL field on edit, a foreign key on delete, and a manual save that fails in its middle. Each time the user is
+// told what failed, the database is as it was, nothing the user asked for is lost, and once the cause is mended a retry
+// stores every change once.
 #include "ModelWalkSupport.h"
 #include "SqliteFile.h"
 
+#include "sql/KeyedTableAdapter.h"
 #include "sql/SqlTableAdapter.h"
 
 #include <QAbstractItemModelTester>
@@ -20,14 +22,77 @@ namespace {
 
 enum class Refusal { UniqueOnAdd, NotNullOnEdit, ForeignKeyOnDelete };
 
+// The model under the navigator: QSqlTableModel in one of its edit strategies, or the
+// large-table model, which stores every change at once.
+enum class Backend { OnFieldChange, OnRowChange, OnManualSubmit, KeyedTable };
+using Engine = TestDatabase::Engine;
+
+QSqlTableModel::EditStrategy strategyOf(Backend backend)
+{
+    switch (backend) {
+    case Backend::OnRowChange: return QSqlTableModel::OnRowChange;
+    case Backend::OnManualSubmit: return QSqlTableModel::OnManualSubmit;
+    default: return QSqlTableModel::OnFieldChange;
+    }
+}
+
+// What each database says of a refusal: the constraint line of the message, its native code,
+// and words its own text holds.
+struct Said {
+    QString constraint; // the message's line naming the constraint
+    QString nativeCode;
+    QString detail;
+};
+struct Refusals {
+    Said unique;     // contacts.surname taken
+    Said notNull;    // contacts.age missing
+    Said foreignKey; // a company its contacts still name
+    // SQLite's text is no more than these words; PostgreSQL's says more (the key, the row).
+    bool wholeDetail = false;
+};
+
+const Refusals& refusalsOf(Engine engine)
+{
+    static const Refusals sqlite = {
+        {QStringLiteral("Нарушено ограничение: surname."), QStringLiteral("2067"),
+         QStringLiteral("UNIQUE constraint failed: contacts.surname")},
+        {QStringLiteral("Нарушено ограничение: age."), QStringLiteral("1299"),
+         QStringLiteral("NOT NULL constraint failed: contacts.age")},
+        // SQLite names no constraint for a foreign key.
+        {QStringLiteral("Нарушено ограничение данных."), QStringLiteral("787"),
+         QStringLiteral("FOREIGN KEY constraint failed")},
+        true,
+    };
+    static const Refusals postgres = {
+        {QStringLiteral("Нарушено ограничение: contacts_surname_key."), QStringLiteral("23505"),
+         QStringLiteral("duplicate key value violates unique constraint \"contacts_surname_key\"")},
+        {QStringLiteral("Нарушено ограничение: age."), QStringLiteral("23502"),
+         QStringLiteral("null value in column \"age\"")},
+        {QStringLiteral("Нарушено ограничение: contacts_company_fkey."), QStringLiteral("23503"),
+         QStringLiteral("violates foreign key constraint \"contacts_company_fkey\"")},
+        false,
+    };
+    return engine == Engine::SQLite ? sqlite : postgres;
+}
+
+// The key the database gives the next contact after it refused `refusedInserts` inserts: SQLite
+// gives a refused insert's key again, as its rollback takes back the count too; a PostgreSQL
+// sequence's value is used up by the statement that took it, rolled back or not.
+int nextContactKey(Engine engine, int refusedInserts)
+{
+    constexpr int afterTheFirst = 6;
+    return engine == Engine::SQLite ? afterTheFirst : afterTheFirst + refusedInserts;
+}
+
 const QString kContacts = QStringLiteral("SELECT id, surname, age, company FROM contacts ORDER BY id");
 const QString kCompanies = QStringLiteral("SELECT id, name FROM companies ORDER BY id");
 
-QStringList schema()
+QStringList schema(const TestDatabase& database)
 {
     return {QStringLiteral("CREATE TABLE companies (id INTEGER PRIMARY KEY, name TEXT NOT NULL)"),
-            QStringLiteral("CREATE TABLE contacts (id INTEGER PRIMARY KEY AUTOINCREMENT, surname TEXT NOT NULL UNIQUE, "
-                           "age INTEGER NOT NULL, company INTEGER REFERENCES companies(id))"),
+            QStringLiteral("CREATE TABLE contacts (id %1, surname TEXT NOT NULL UNIQUE, "
+                           "age INTEGER NOT NULL, company INTEGER REFERENCES companies(id))")
+                .arg(database.generatedKey()),
             QStringLiteral("INSERT INTO companies VALUES (1, 'Ромашка'), (2, 'Лютик')"),
             QStringLiteral("INSERT INTO contacts VALUES (1, 'Иванов', 30, 1), (2, 'Петрова', 41, 2), "
                            "(3, 'Сидоров', 25, NULL), (4, 'Кузнецова', 38, 2), (5, 'Орлов', 52, 1)")};
@@ -40,29 +105,54 @@ const QStringList kCompaniesAtFirst = {"1|Ромашка", "2|Лютик"};
 } // namespace
 
 Q_DECLARE_METATYPE(Refusal)
-Q_DECLARE_METATYPE(QSqlTableModel::EditStrategy)
+Q_DECLARE_METATYPE(Backend)
+Q_DECLARE_METATYPE(Engine)
 
 class SqlFailureTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<SqliteFile> file_;
-    std::unique_ptr<QSqlTableModel> table_;
+    std::unique_ptr<TestDatabase> file_;
+    std::unique_ptr<QAbstractItemModel> table_;
     std::unique_ptr<QAbstractItemModelTester> tester_;
-    std::unique_ptr<SqlTableAdapter> adapter_;
+    std::unique_ptr<ModelAdapter> adapter_;
     std::unique_ptr<NavigatorForm> form_;
     std::unique_ptr<QSignalSpy> failures_;
 
-    void open(const QString& tableName, QSqlTableModel::EditStrategy strategy)
+    // Opens the navigator over `tableName` of a database of `engine`; a test without a server
+    // ends here (skipped, or failed where CI is set), with no form.
+    void open(const QString& tableName, Backend backend, Engine engine)
     {
-        file_ = std::make_unique<SqliteFile>(schema());
-        table_ = std::make_unique<QSqlTableModel>(nullptr, file_->db());
-        table_->setTable(tableName);
-        table_->setEditStrategy(strategy);
-        QVERIFY(table_->select());
+        if (engine == Engine::SQLite) {
+            file_ = std::make_unique<SqliteFile>(QStringList());
+        } else {
+            auto server = std::make_unique<PostgresDatabase>(QStringList());
+            KARDOVIA_QTEST_REQUIRE_POSTGRES(server->schema());
+            file_ = std::move(server);
+        }
+        for (const QString& statement : schema(*file_)) {
+            file_->run(statement);
+        }
+        file_->keysGivenIn(QStringLiteral("contacts"), QStringLiteral("id"));
+        if (backend == Backend::KeyedTable) {
+            auto keyed = std::make_unique<KeyedTableModel>(nullptr, file_->db());
+            QVERIFY(keyed->setTable(tableName));
+            QVERIFY(keyed->select());
+            adapter_ = std::make_unique<KeyedTableAdapter>(keyed.get());
+            table_ = std::move(keyed);
+        } else {
+            auto table = std::make_unique<QSqlTableModel>(nullptr, file_->db());
+            table->setTable(tableName);
+            table->setEditStrategy(strategyOf(backend));
+            if (engine == Engine::PostgreSQL) {
+                table->setSort(0, Qt::AscendingOrder); // a server gives rows in no order of its own
+            }
+            QVERIFY(table->select());
+            adapter_ = std::make_unique<SqlTableAdapter>(table.get());
+            table_ = std::move(table);
+        }
         tester_ = std::make_unique<QAbstractItemModelTester>(table_.get(),
                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
-        adapter_ = std::make_unique<SqlTableAdapter>(table_.get());
         form_ = std::make_unique<NavigatorForm>();
         failures_ = std::make_unique<QSignalSpy>(form_->navigator, &ModelNavigator::failed);
         form_->open(table_.get(), adapter_.get());
@@ -83,24 +173,26 @@ class SqlFailureTest : public QObject {
         return rows;
     }
 
-    // The one message shown since the last look is `text`, and the one failure announced is
-    // about `operation` of a constraint the driver names with `nativeCode` and its own words
-    // `detail`.
-    void expectToldOnce(const QString& text, ModelFailure::Operation operation, const QString& nativeCode,
-                        const QString& detail)
+    // The one message shown since the last look is `head`, the constraint `said` names and the
+    // driver's own text, and the one failure announced is about `operation` of that constraint,
+    // with the driver's code and words.
+    void expectToldOnce(const QString& head, ModelFailure::Operation operation, const Said& said, bool wholeDetail)
     {
         QCOMPARE(form_->log.messages.size(), size_t(1));
         const MessageLog::Message message = form_->log.messages.front();
         form_->log.messages.clear();
-        QCOMPARE(message.text, text);
         QCOMPARE(message.title, QStringLiteral("Ошибка!"));
         QCOMPARE(message.style, int(MessageStyle::Exclamation));
         QCOMPARE(failures_->size(), 1);
         const auto failure = failures_->takeFirst().at(0).value<ModelFailure>();
         QCOMPARE(int(failure.operation), int(operation));
         QCOMPARE(int(failure.kind), int(ModelFailure::Kind::Constraint));
-        QCOMPARE(failure.nativeCode, nativeCode);
-        QVERIFY2(failure.detail.contains(detail), qPrintable(failure.detail));
+        QCOMPARE(failure.nativeCode, said.nativeCode);
+        QVERIFY2(failure.detail.contains(said.detail), qPrintable(failure.detail));
+        if (wholeDetail) {
+            QCOMPARE(failure.detail, said.detail);
+        }
+        QCOMPARE(message.text, head + u'\n' + said.constraint + u'\n' + failure.detail);
         QCOMPARE(failure.message, message.text);
     }
 
@@ -135,51 +227,57 @@ class SqlFailureTest : public QObject {
     void shouldKeepEverythingWhenRefusedAndStoreOnceOnRetry_data()
     {
         QTest::addColumn<Refusal>("refusal");
-        QTest::addColumn<QSqlTableModel::EditStrategy>("strategy");
-        const std::pair<const char*, QSqlTableModel::EditStrategy> strategies[] = {
-            {"OnFieldChange", QSqlTableModel::OnFieldChange},
-            {"OnRowChange", QSqlTableModel::OnRowChange},
-            {"OnManualSubmit", QSqlTableModel::OnManualSubmit}};
-        for (const auto& [name, strategy] : strategies) {
-            QTest::addRow("UNIQUE on add, %s", name) << Refusal::UniqueOnAdd << strategy;
-            QTest::addRow("NOT NULL on edit, %s", name) << Refusal::NotNullOnEdit << strategy;
-            QTest::addRow("foreign key on delete, %s", name) << Refusal::ForeignKeyOnDelete << strategy;
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<Engine>("engine");
+        const std::pair<const char*, Backend> backends[] = {{"OnFieldChange", Backend::OnFieldChange},
+                                                            {"OnRowChange", Backend::OnRowChange},
+                                                            {"OnManualSubmit", Backend::OnManualSubmit},
+                                                            {"KeyedTableModel", Backend::KeyedTable}};
+        const std::pair<const char*, Engine> engines[] = {{"", Engine::SQLite}, {", PostgreSQL", Engine::PostgreSQL}};
+        for (const auto& [over, engine] : engines) {
+            for (const auto& [name, backend] : backends) {
+                QTest::addRow("UNIQUE on add, %s%s", name, over) << Refusal::UniqueOnAdd << backend << engine;
+                QTest::addRow("NOT NULL on edit, %s%s", name, over) << Refusal::NotNullOnEdit << backend << engine;
+                QTest::addRow("foreign key on delete, %s%s", name, over)
+                    << Refusal::ForeignKeyOnDelete << backend << engine;
+            }
         }
     }
 
     void shouldKeepEverythingWhenRefusedAndStoreOnceOnRetry()
     {
         QFETCH(Refusal, refusal);
-        QFETCH(QSqlTableModel::EditStrategy, strategy);
-        const bool manual = strategy == QSqlTableModel::OnManualSubmit;
-        open(refusal == Refusal::ForeignKeyOnDelete ? QStringLiteral("companies") : QStringLiteral("contacts"),
-             strategy);
+        QFETCH(Backend, backend);
+        QFETCH(Engine, engine);
+        const bool manual = backend == Backend::OnManualSubmit;
+        const Refusals& refusals = refusalsOf(engine);
+        open(refusal == Refusal::ForeignKeyOnDelete ? QStringLiteral("companies") : QStringLiteral("contacts"), backend,
+             engine);
+        if (form_ == nullptr) {
+            return;
+        }
         const QString select = refusal == Refusal::ForeignKeyOnDelete ? kCompanies : kContacts;
         const QStringList before = file_->read(select);
         const QStringList shownBefore = shown();
 
         // The change the database refuses, what it must say, and what it stores once mended.
         ModelFailure::Operation operation = ModelFailure::Operation::Submit;
-        QString nativeCode;
-        QString detail;
-        QString told; // the message box's text
+        Said said;
+        QString told; // the message box's first line
         QStringList after = before;
         QStringList kept; // what the dialog still holds after a refused ОК
         switch (refusal) {
         case Refusal::UniqueOnAdd: {
             operation = manual ? ModelFailure::Operation::Submit : ModelFailure::Operation::Add;
-            nativeCode = QStringLiteral("2067");
-            detail = QStringLiteral("UNIQUE constraint failed: contacts.surname");
-            told = QStringLiteral("%1\nНарушено ограничение: surname.\n%2")
-                       .arg(manual ? QStringLiteral("Изменения не сохранены: ошибка в записи № 6!")
-                                   : QStringLiteral("Запись № 6 не добавлена!"),
-                            detail);
-            after << QStringLiteral("6|Петрова-Водкина|33|2");
+            said = refusals.unique;
+            told = manual ? QStringLiteral("Изменения не сохранены: ошибка в записи № 6!")
+                          : QStringLiteral("Запись № 6 не добавлена!");
+            after << QStringLiteral("%1|Петрова-Водкина|33|2").arg(nextContactKey(engine, 1));
             const QMap<int, QString> typed = {
                 {1, QStringLiteral("Петрова")}, {2, QStringLiteral("33")}, {3, QStringLiteral("2")}};
             const DialogSeen seen = driveEntry(*form_, "cmdAdd", typed, Closing::OkClick, [&](QWidget& window) {
                 // Told while the dialog is open; the database and the model as they were.
-                expectToldOnce(told, operation, nativeCode, detail);
+                expectToldOnce(told, operation, said, refusals.wholeDetail);
                 QCOMPARE(file_->read(select), before);
                 QCOMPARE(shown(), shownBefore);
                 QVERIFY(!form_->navigator->isDirty());
@@ -197,17 +295,14 @@ class SqlFailureTest : public QObject {
         }
         case Refusal::NotNullOnEdit: {
             operation = manual ? ModelFailure::Operation::Submit : ModelFailure::Operation::Edit;
-            nativeCode = QStringLiteral("1299");
-            detail = QStringLiteral("NOT NULL constraint failed: contacts.age");
-            told = QStringLiteral("%1\nНарушено ограничение: age.\n%2")
-                       .arg(manual ? QStringLiteral("Изменения не сохранены: ошибка в записи № 1!")
-                                   : QStringLiteral("Запись № 1 не изменена!"),
-                            detail);
+            said = refusals.notNull;
+            told = manual ? QStringLiteral("Изменения не сохранены: ошибка в записи № 1!")
+                          : QStringLiteral("Запись № 1 не изменена!");
             after[0] = QStringLiteral("1|Иванов-Крымов|31|1");
             form_->navigator->toFirst();
             const QMap<int, QString> typed = {{1, QStringLiteral("Иванов-Крымов")}, {2, QString()}};
             const DialogSeen seen = driveEntry(*form_, "cmdEdit", typed, Closing::OkClick, [&](QWidget& window) {
-                expectToldOnce(told, operation, nativeCode, detail);
+                expectToldOnce(told, operation, said, refusals.wholeDetail);
                 QCOMPARE(file_->read(select), before);
                 QCOMPARE(shown(), shownBefore);
                 QVERIFY(!form_->navigator->isDirty());
@@ -225,13 +320,9 @@ class SqlFailureTest : public QObject {
         }
         case Refusal::ForeignKeyOnDelete: {
             operation = manual ? ModelFailure::Operation::Submit : ModelFailure::Operation::Delete;
-            nativeCode = QStringLiteral("787");
-            detail = QStringLiteral("FOREIGN KEY constraint failed");
-            // SQLite names no constraint for a foreign key.
-            told = QStringLiteral("%1\nНарушено ограничение данных.\n%2")
-                       .arg(manual ? QStringLiteral("Изменения не сохранены: ошибка в записи № 1!")
-                                   : QStringLiteral("Запись № 1 не удалена!"),
-                            detail);
+            said = refusals.foreignKey;
+            told = manual ? QStringLiteral("Изменения не сохранены: ошибка в записи № 1!")
+                          : QStringLiteral("Запись № 1 не удалена!");
             after = QStringList{QStringLiteral("2|Лютик")};
             form_->navigator->toFirst();
             form_->log.answers.push_back(MessageResult::Yes);
@@ -239,7 +330,7 @@ class SqlFailureTest : public QObject {
             QCOMPARE(form_->log.messages.front().text, QStringLiteral("Вы хотите удалить текущую запись?"));
             form_->log.messages.erase(form_->log.messages.begin());
             if (!manual) {
-                expectToldOnce(told, operation, nativeCode, detail);
+                expectToldOnce(told, operation, said, refusals.wholeDetail);
                 QCOMPARE(file_->read(select), before);
                 QCOMPARE(shown(), shownBefore);
                 QCOMPARE(form_->navigator->currentRow(), 0);
@@ -263,7 +354,7 @@ class SqlFailureTest : public QObject {
             QCOMPARE(file_->read(select), before);
             const QStringList pending = shown();
             QVERIFY(!form_->navigator->submit());
-            expectToldOnce(told, operation, nativeCode, detail);
+            expectToldOnce(told, operation, said, refusals.wholeDetail);
             QCOMPARE(file_->read(select), before);
             QCOMPARE(shown(), pending);
             QVERIFY(form_->navigator->isDirty());
@@ -299,10 +390,20 @@ class SqlFailureTest : public QObject {
     // A manual save whose second change is refused after the first went out: the transaction
     // is rolled back, every change stays pending (the first one too, which QSqlTableModel marks
     // clean by then), and after the mend one save stores each change exactly once.
+    void shouldRollBackManualSaveRefusedMidwayAndStoreEachChangeOnceOnRetry_data()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::newRow("SQLite") << Engine::SQLite;
+        QTest::newRow("PostgreSQL") << Engine::PostgreSQL;
+    }
+
     void shouldRollBackManualSaveRefusedMidwayAndStoreEachChangeOnceOnRetry()
     {
-        open(QStringLiteral("contacts"), QSqlTableModel::OnManualSubmit);
-        QVERIFY(!QTest::currentTestFailed());
+        QFETCH(Engine, engine);
+        open(QStringLiteral("contacts"), Backend::OnManualSubmit, engine);
+        if (form_ == nullptr) {
+            return;
+        }
         const auto editRow = [&](int row, const QMap<int, QString>& typed) {
             form_->navigator->setCurrentRow(row);
             const DialogSeen seen = driveEntry(*form_, "cmdEdit", typed, Closing::OkClick);
@@ -325,10 +426,8 @@ class SqlFailureTest : public QObject {
                                        "5|Орлов|52|1", "<null>|Смирнов|27|2"}));
 
         QVERIFY(!form_->navigator->submit());
-        expectToldOnce(QStringLiteral("Изменения не сохранены: ошибка в записи № 3!\nНарушено ограничение: surname.\n"
-                                      "UNIQUE constraint failed: contacts.surname"),
-                       ModelFailure::Operation::Submit, QStringLiteral("2067"),
-                       QStringLiteral("UNIQUE constraint failed: contacts.surname"));
+        expectToldOnce(QStringLiteral("Изменения не сохранены: ошибка в записи № 3!"), ModelFailure::Operation::Submit,
+                       refusalsOf(engine).unique, refusalsOf(engine).wholeDetail);
         QCOMPARE(file_->read(kContacts), kContactsAtFirst);
         QCOMPARE(shown(), pending);
         const ModelAdapter::RowState states[] = {ModelAdapter::RowState::Changed, ModelAdapter::RowState::Stored,
@@ -342,8 +441,9 @@ class SqlFailureTest : public QObject {
         editRow(2, {{1, QStringLiteral("Сидоров-Младший")}});
         QVERIFY(form_->navigator->submit());
         expectNothingTold();
-        QCOMPARE(file_->read(kContacts), (QStringList{"1|Иванов|31|1", "2|Петрова|41|2", "3|Сидоров-Младший|25|<null>",
-                                                      "4|Кузнецова|39|2", "6|Смирнов|27|2"}));
+        QCOMPARE(file_->read(kContacts),
+                 (QStringList{"1|Иванов|31|1", "2|Петрова|41|2", "3|Сидоров-Младший|25|<null>", "4|Кузнецова|39|2",
+                              QStringLiteral("%1|Смирнов|27|2").arg(nextContactKey(engine, 0))}));
         QVERIFY(!form_->navigator->isDirty());
         QCOMPARE(shown(), file_->read(kContacts));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestDatabase.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,7 +16,7 @@ namespace kardovia::testing {
 // An SQLite file of its own with two connections to it: `db()` for the model under test, with
 // foreign keys enforced, and another that reads what the file holds, as a second program would.
 // The model over db() must be gone before the file is.
-class SqliteFile {
+class SqliteFile : public TestDatabase {
   public:
     // `schema`: statements run once through the model's connection.
     explicit SqliteFile(const QStringList& schema)
@@ -40,7 +42,7 @@ class SqliteFile {
         }
     }
 
-    ~SqliteFile()
+    ~SqliteFile() override
     {
         QSqlDatabase::database(modelConnection_, false).close();
         QSqlDatabase::database(readerConnection_, false).close();
@@ -51,40 +53,9 @@ class SqliteFile {
     SqliteFile(const SqliteFile&) = delete;
     SqliteFile& operator=(const SqliteFile&) = delete;
 
-    [[nodiscard]] QSqlDatabase db() const { return QSqlDatabase::database(modelConnection_, false); }
-
-    // Runs `statement` through the model's connection; a failure ends the test program, as the
-    // fixture is then wrong.
-    void run(const QString& statement) const
-    {
-        QSqlQuery query(db());
-        if (!query.exec(statement)) {
-            qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
-        }
-    }
-
-    // What `select` reads through the other connection, a row per line, values joined by "|",
-    // NULL as "<null>".
-    [[nodiscard]] QStringList read(const QString& select) const
-    {
-        QStringList rows;
-        QSqlQuery query(QSqlDatabase::database(readerConnection_, false));
-        query.setForwardOnly(true);
-        if (!query.exec(select)) {
-            rows << QStringLiteral("<error> ") + query.lastError().text();
-            return rows;
-        }
-        while (query.next()) {
-            QStringList values;
-            for (int c = 0; c < query.record().count(); ++c) {
-                const QVariant value = query.value(c);
-                values << (value.isNull() ? QStringLiteral("<null>") : value.toString());
-            }
-            rows << values.join(u'|');
-        }
-        query.finish(); // holds no read lock on the file once read
-        return rows;
-    }
+    [[nodiscard]] Engine engine() const override { return Engine::SQLite; }
+    [[nodiscard]] QSqlDatabase db() const override { return QSqlDatabase::database(modelConnection_, false); }
+    [[nodiscard]] QSqlDatabase reader() const override { return QSqlDatabase::database(readerConnection_, false); }
 
   private:
     QTemporaryDir dir_;
