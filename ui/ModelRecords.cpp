@@ -436,8 +436,9 @@ void ModelRecords::aboutToReset()
 {
     resetRow_ = row_;
     if (held_.has_value()) {
-        resetKey_ = *held_;
-        resetWasNew_ = true;
+        resetKey_ = held_->key;
+        resetWasNew_ = held_->isNew;
+        resetRow_ = held_->row;
         return;
     }
     resetKey_ = row_ >= 0 ? adapter_->keyOf(row_) : QVariant();
@@ -445,14 +446,16 @@ void ModelRecords::aboutToReset()
 }
 
 // A new record has a key of its own only while it waits: once the store that re-reads the
-// model has begun, it is too late to ask for it. A stored record's key can be read until the
-// reset.
+// model has begun, it is too late to ask for it. A stored record's key is taken then too, as a
+// reset on the way (a reconnect setting the table anew) leaves no current row to ask.
 ModelRecords::HeldKey::HeldKey(ModelRecords& records) : records_(records)
 {
     // Only the outermost hold takes the key: an inner one (a reconnect within a store) keeps it.
     owns_ = !records.held_.has_value();
-    if (owns_ && records.row_ >= 0 && records.adapter_->rowState(records.row_) == ModelAdapter::RowState::Inserted) {
-        records.held_ = records.adapter_->keyOf(records.row_);
+    if (owns_ && records.row_ >= 0) {
+        records.held_ =
+            HeldRecord{records.adapter_->keyOf(records.row_),
+                       records.adapter_->rowState(records.row_) == ModelAdapter::RowState::Inserted, records.row_};
     }
 }
 

@@ -176,7 +176,9 @@ class ModelRecords final : public QObject, public Navigator {
     [[nodiscard]] bool typedValues(const std::vector<QString>& texts, const std::vector<QString>* shown,
                                    ModelFailure::Operation operation, int row, std::vector<QVariant>& values);
 
-    // Holds the current record's key while the adapter stores, where the record is new.
+    // Holds the current record's key and row while the adapter stores: a store may reset the
+    // model more than once (a reconnect sets the table anew, then reads it), and a new record's
+    // key is gone once the store has begun.
     class HeldKey {
       public:
         explicit HeldKey(ModelRecords& records);
@@ -216,7 +218,13 @@ class ModelRecords final : public QObject, public Navigator {
     int resets_ = 0;
     QVariant resetKey_; // the current record's key, saved before a reset
     bool resetWasNew_ = false;
-    std::optional<QVariant> held_; // the new current record's key, taken before a store
+    // The current record as a store began: its key, whether it was new, and its row.
+    struct HeldRecord {
+        QVariant key;
+        bool isNew = false;
+        int row = -1;
+    };
+    std::optional<HeldRecord> held_;
     int resetRow_ = -1;
     bool fetching_ = false;
     int addedRow_ = -1; // the row the last ОК of an add put its record at

@@ -262,11 +262,6 @@ class LostConnectionTest : public QObject {
         QVERIFY(!form_->navigator->isDirty());
         QCOMPARE(contents(*model_), read(kContacts));
         // The navigator on the record it stood on.
-        QEXPECT_FAIL("",
-                     "the navigator keeps only a new record's key across a reconnect: the reconnect's "
-                     "setTable() empties the model, the cursor goes to none, and the select() after it puts "
-                     "it on the first record",
-                     Abort);
         QCOMPARE(form_->navigator->currentRow(), 4);
         QCOMPARE(form_->label().text(), QStringLiteral("Запись № 5 из 12"));
         QCOMPARE(form_->cardTexts(), (QStringList{"5", "Петрова", "555-5", "25"}));
