@@ -68,6 +68,12 @@ bool storesEveryWrite(Backend backend)
     return backend == Backend::SqlOnFieldChange || backend == Backend::KeyedTable;
 }
 
+// Whether the model refuses to lose its only record: the thread's table always has one.
+bool keepsItsLastRecord(Backend backend)
+{
+    return backend == Backend::RecordTable;
+}
+
 // What QSqlTableModel shows as the key of a record added and not stored: its field's null
 // value, a number.
 QString unsavedKey()
@@ -720,11 +726,16 @@ class BackendWalkTest : public QObject {
             expectRefused(QStringLiteral("не удалена!"));
             return;
         }
-        QVERIFY2(form_->log.messages.size() == 1, qPrintable(where() + QStringLiteral(": no question")));
+        QVERIFY2(!form_->log.messages.empty(), qPrintable(where() + QStringLiteral(": no question")));
         QCOMPARE(form_->log.messages[0].text, QStringLiteral("Вы хотите удалить текущую запись?"));
         QCOMPARE(form_->log.messages[0].title, QStringLiteral("Удаление"));
         QCOMPARE(form_->log.messages[0].style, int(MessageStyle::QuestionYesNoDefaultNo));
-        form_->log.messages.clear();
+        form_->log.messages.erase(form_->log.messages.begin());
+        if (yes && keepsItsLastRecord(backend_) && reference_->rowCount() == 1) {
+            expectRefused(QStringLiteral("не удалена!"));
+            return;
+        }
+        QVERIFY2(form_->log.messages.empty(), qPrintable(where() + QStringLiteral(": told more than the question")));
         if (yes) {
             reference_->remove();
         }
