@@ -80,6 +80,8 @@ NavigationBar::NavigationBar(Navigator& navigator, QWidget* parent)
         moveButtons_->addButton(makeButton(kMoveButtons[index], this), index);
     }
 
+    // The label and the jump box share one font, resolved once.
+    const QFont textFont = designedTextFont();
     label_ = new RecordLabel(this);
     label_->setText(translatedControlText(navigator_.labelText()));
     label_->setObjectName(QStringLiteral("lblNum"));
@@ -87,7 +89,7 @@ NavigationBar::NavigationBar(Navigator& navigator, QWidget* parent)
     label_->setAccessibleDescription(
         QCoreApplication::translate("Kardovia", "Номер записи, на которой стоит навигатор"));
     label_->setGeometry(twipsRect(1800, 0, 1515, 375));
-    label_->setFont(designedTextFont());
+    label_->setFont(textFont);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     moveButtons_->addButton(makeButton(kMoveButtons[4], this), 4);
@@ -95,7 +97,7 @@ NavigationBar::NavigationBar(Navigator& navigator, QWidget* parent)
     jumpBox_ = new JumpBox(this);
     jumpBox_->setObjectName(QStringLiteral("txtMoveTo"));
     jumpBox_->setGeometry(twipsRect(3900, 0, 495, 345));
-    jumpBox_->setFont(designedTextFont());
+    jumpBox_->setFont(textFont);
     jumpBox_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     jumpBox_->setText(QStringLiteral("1"));
     jumpBox_->setAccessibleName(QCoreApplication::translate("Kardovia", "Номер записи для перехода"));

@@ -163,6 +163,36 @@ class NavigationBarTest : public QObject {
         QVERIFY(button("cmdAdd").font().pointSizeF() <= kardo_->font().pointSizeF());
     }
 
+    // What a bar found out about the face is kept, but never in place of what the host did to
+    // the substitutions since: a substitute the host removed is found again, one it chose stays.
+    void shouldFollowHostSubstitutionsOfDesignedFace()
+    {
+        const QString designed = QStringLiteral("MS Sans Serif");
+        if (QFontDatabase::hasFamily(designed)) {
+            QSKIP("the designed face is installed: nothing is substituted");
+        }
+        const QStringList before = QFont::substitutes(designed);
+        QVERIFY(!before.isEmpty());
+        const auto boxOfNewBar = [this] {
+            auto* another = new KardoWidget(form_.get());
+            return child<QLineEdit>(*another, "txtMoveTo").font();
+        };
+
+        QFont::removeSubstitutions(designed);
+        const QFont found = boxOfNewBar();
+        QCOMPARE(QFont::substitutes(designed), before);
+        QCOMPARE(QFontInfo(found).family().compare(before.first(), Qt::CaseInsensitive), 0);
+
+        const QString chosen = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+        QFont::removeSubstitutions(designed);
+        QFont::insertSubstitution(designed, chosen);
+        (void)boxOfNewBar();
+        QCOMPARE(QFont::substitutes(designed), QStringList{chosen});
+
+        QFont::removeSubstitutions(designed);
+        QFont::insertSubstitutions(designed, before);
+    }
+
     void shouldKeepHeightRuleOnEveryResize_data()
     {
         QTest::addColumn<QSize>("twips");
