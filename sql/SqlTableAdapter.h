@@ -124,7 +124,7 @@ class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     ///
     /// Another table on the same connection, its statements as stale, is brought back by its
     /// own adapter's reconnect(), which finds the connection answering and keeps it open.
-    [[nodiscard]] virtual bool reconnect(ModelFailure& failure);
+    [[nodiscard]] bool reconnect(ModelFailure& failure) override;
 
     /// The row (of the navigated model) of the record the last failed submitAll() stopped at,
     /// or -1 when it stopped at none (the commit itself failed, say).
