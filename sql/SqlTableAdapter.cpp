@@ -316,11 +316,18 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
     }
     const QPersistentModelIndex added(table.index(tableRow, 0));
     const ProxyChain chain = d->chain();
+    // A null written into a key the database generates goes into the statement: PostgreSQL
+    // refuses it, and SQLite stores the record under a key of its own, which the model, knowing
+    // only the null, cannot read back by, and so calls the stored record refused.
+    const int generatedKeyColumn = keyGeneratedByDatabase(table) ? d->keyColumns().value(0, -1) : -1;
     for (int column = 0; column < values.size(); ++column) {
         if (!values[column].isValid()) {
             continue;
         }
         const int tableColumn = chain.columnToBase(column, rootIndex());
+        if (tableColumn == generatedKeyColumn && values[column].isNull()) {
+            continue;
+        }
         if (!table.setData(table.index(added.row(), tableColumn), values[column])) {
             d->describeTableError(failure);
             failure.field = d->headerOf(tableColumn);

@@ -71,7 +71,8 @@ class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     /// Whether the table has any change it has not stored.
     [[nodiscard]] bool hasPendingChanges() const override;
     /// Inserts a row and sets the valid values; in the strategies that store at once, stores
-    /// it too, and when the database refuses, takes the row out again.
+    /// it too, and when the database refuses, takes the row out again. A null value for a key
+    /// the database generates is left for the database to give.
     [[nodiscard]] int insertRecord(int row, const QList<QVariant>& values, ModelFailure& failure) override;
     /// Sets the changed fields; in the strategies that store at once, stores them in one
     /// statement, and when the database refuses, puts the record back as it was.

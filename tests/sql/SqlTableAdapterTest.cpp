@@ -124,7 +124,7 @@ class SqlTableAdapterTest : public QObject {
     void init();
     void cleanup();
 
-    void shouldAddARecord_data() { strategies(); }
+    void shouldAddARecord_data();
     void shouldAddARecord();
     void shouldEditSeveralFieldsAsOne_data() { strategies(); }
     void shouldEditSeveralFieldsAsOne();
@@ -332,9 +332,25 @@ const QStringList original = {
     QStringLiteral("3|Волков|555-03|NULL|NULL"),
 };
 
+void SqlTableAdapterTest::shouldAddARecord_data()
+{
+    QTest::addColumn<Strategy>("strategy");
+    // The key left out, or given as a null number: either way the database gives it.
+    QTest::addColumn<QVariant>("key");
+    for (const char* driver : {"SQLite", "PostgreSQL"}) {
+        for (Strategy strategy :
+             {QSqlTableModel::OnFieldChange, QSqlTableModel::OnRowChange, QSqlTableModel::OnManualSubmit}) {
+            QTest::addRow("%s %s", driver, qPrintable(strategyName(strategy))) << strategy << QVariant();
+            QTest::addRow("%s %s null key", driver, qPrintable(strategyName(strategy)))
+                << strategy << QVariant(QMetaType::fromType<qlonglong>());
+        }
+    }
+}
+
 void SqlTableAdapterTest::shouldAddARecord()
 {
     QFETCH(Strategy, strategy);
+    QFETCH(QVariant, key);
     auto table = model(strategy);
     SqlTableAdapter adapter(table.get());
     const bool manual = strategy == QSqlTableModel::OnManualSubmit;
@@ -342,8 +358,8 @@ void SqlTableAdapterTest::shouldAddARecord()
 
     ModelFailure failure;
     const int row =
-        adapter.insertRecord(3, {QVariant(), QStringLiteral("Дьяков"), QStringLiteral("555-04"), 64.25, 2}, failure);
-    QCOMPARE(row, 3);
+        adapter.insertRecord(3, {key, QStringLiteral("Дьяков"), QStringLiteral("555-04"), 64.25, 2}, failure);
+    QVERIFY2(row == 3, qPrintable(QStringLiteral("row %1, detail: %2").arg(row).arg(failure.detail)));
     QCOMPARE(table->index(row, surnameColumn).data().toString(), QStringLiteral("Дьяков"));
     const QString added = QStringLiteral("4|Дьяков|555-04|64.25|2");
     if (manual) {
