@@ -97,7 +97,8 @@ class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     /// none, or when the navigated model does not show it.
     [[nodiscard]] int rowOf(const QVariant& key) override;
     /// The primary key of the record the last insertRecord() added, once it is stored: the
-    /// driver's last insert id for a key the database generates.
+    /// driver's last insert id for a key the database generates. When that record was deleted
+    /// before it was stored, the key of the last one added before it that the store stored.
     [[nodiscard]] QVariant lastInsertedKey() const override;
     /// The type of the column's field in the table's record (Int, Double, QString, ...).
     [[nodiscard]] QMetaType columnType(int column) const override;

@@ -158,6 +158,8 @@ class SqlTableAdapterTest : public QObject {
     void shouldFindRecordsAgainBeyondTheFirstFetch();
     void shouldFindAnAddedRecordByItsGeneratedKey_data() { drivers(); }
     void shouldFindAnAddedRecordByItsGeneratedKey();
+    void shouldKeepTheKeyOfTheLastStoredInsertWhenALaterOneIsDeleted_data();
+    void shouldKeepTheKeyOfTheLastStoredInsertWhenALaterOneIsDeleted();
     void shouldNameRecordsOfATableWithoutAKeyByEveryValue_data() { drivers(); }
     void shouldNameRecordsOfATableWithoutAKeyByEveryValue();
     void shouldGiveTheColumnsFieldTypes_data() { drivers(); }
@@ -835,6 +837,40 @@ void SqlTableAdapterTest::shouldFindAnAddedRecordByItsGeneratedKey()
     // The last one added, by the driver's last insert id.
     QCOMPARE(table->index(secondRow, idColumn).data().toLongLong(), adapter.lastInsertedKey().toLongLong());
     QCOMPARE(stored().size(), 5);
+}
+
+void SqlTableAdapterTest::shouldKeepTheKeyOfTheLastStoredInsertWhenALaterOneIsDeleted_data()
+{
+    QTest::addColumn<int>("deletedRow");
+    QTest::addColumn<QString>("lastStored");
+    for (const char* driver : {"SQLite", "PostgreSQL"}) {
+        QTest::addRow("%s the last added", driver) << 5 << QStringLiteral("Смирнов");
+        QTest::addRow("%s an earlier one", driver) << 4 << QStringLiteral("Кузнецов");
+    }
+}
+
+void SqlTableAdapterTest::shouldKeepTheKeyOfTheLastStoredInsertWhenALaterOneIsDeleted()
+{
+    QFETCH(int, deletedRow);
+    QFETCH(QString, lastStored);
+    auto table = model(QSqlTableModel::OnManualSubmit);
+    SqlTableAdapter adapter(table.get());
+    ModelFailure failure;
+    QCOMPARE(adapter.insertRecord(3, {QVariant(), QStringLiteral("Орлов")}, failure), 3);
+    QVERIFY(adapter.submitAll(failure));
+    QCOMPARE(adapter.lastInsertedKey().toLongLong(), 4);
+
+    // Two more added, one of them deleted before the store: it was never stored.
+    QCOMPARE(adapter.insertRecord(4, {QVariant(), QStringLiteral("Смирнов")}, failure), 4);
+    QCOMPARE(adapter.insertRecord(5, {QVariant(), QStringLiteral("Кузнецов")}, failure), 5);
+    QVERIFY(adapter.removeRecord(deletedRow, failure));
+    QVERIFY(adapter.submitAll(failure));
+    QCOMPARE(stored().size(), 5);
+    QCOMPARE(stored().last(), QStringLiteral("5|%1|NULL|NULL|NULL").arg(lastStored));
+    QCOMPARE(adapter.lastInsertedKey().toLongLong(), 5);
+    const int found = adapter.rowOf(adapter.lastInsertedKey());
+    QVERIFY(found >= 0);
+    QCOMPARE(table->index(found, surnameColumn).data().toString(), lastStored);
 }
 
 void SqlTableAdapterTest::shouldNameRecordsOfATableWithoutAKeyByEveryValue()
