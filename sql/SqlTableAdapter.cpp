@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QSqlTableModel>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -40,7 +41,7 @@ struct HeldChanges {
     QList<PendingChange> changes;
     TableLook look;
     QList<QPair<quint64, qsizetype>> unstoredKeys; // an UnstoredKey's id, the insert it names
-    qsizetype lastInserted = -1;                   // the insert the last insertRecord() made
+    QList<qsizetype> addedInserts;                 // the inserts insertRecord() made, in that order
 };
 
 // Whether the connection still reaches its database: a driver calls a connection open until a
@@ -195,11 +196,22 @@ class SqlTableAdapterPrivate {
                     unstored.row = QPersistentModelIndex();
                 }
             }
-            if (lastInserted.isValid() && lastInserted.row() == row) {
-                lastInsertedKey = outcome.insertedKeys[at];
-                lastInserted = QPersistentModelIndex();
+        }
+        // The last record insertRecord() added that is still there: a later one deleted before
+        // it was stored was never stored, and leaves the key to the one added before it.
+        for (auto waiting = addedRows.crbegin(); waiting != addedRows.crend(); ++waiting) {
+            if (!waiting->isValid()) {
+                continue;
+            }
+            const auto stored = std::find_if(changes.cbegin(), changes.cend(), [&](const PendingChange& change) {
+                return change.kind == PendingChange::Kind::Insert && change.row == waiting->row();
+            });
+            if (stored != changes.cend()) {
+                lastInsertedKey = outcome.insertedKeys[stored - changes.cbegin()];
+                break;
             }
         }
+        addedRows.clear();
     }
 
     [[nodiscard]] HeldChanges holdChanges() const
@@ -217,8 +229,15 @@ class SqlTableAdapterPrivate {
                     held.unstoredKeys.append({unstored.id, at});
                 }
             }
-            if (lastInserted.isValid() && lastInserted.row() == row) {
-                held.lastInserted = at;
+        }
+        for (const QPersistentModelIndex& waiting : addedRows) {
+            const auto insert =
+                std::find_if(held.changes.cbegin(), held.changes.cend(), [&](const PendingChange& change) {
+                    return waiting.isValid() && change.kind == PendingChange::Kind::Insert &&
+                           change.row == waiting.row();
+                });
+            if (insert != held.changes.cend()) {
+                held.addedInserts.append(insert - held.changes.cbegin());
             }
         }
         return held;
@@ -238,8 +257,9 @@ class SqlTableAdapterPrivate {
                 }
             }
         }
-        if (held.lastInserted >= 0) {
-            lastInserted = rowIndex(held.lastInserted);
+        addedRows.clear();
+        for (qsizetype at : held.addedInserts) {
+            addedRows.append(rowIndex(at));
         }
     }
 
@@ -261,7 +281,7 @@ class SqlTableAdapterPrivate {
     QSqlTableModel* table;
     // The changes reconnect() took out of a table it then could not select.
     std::optional<HeldChanges> held;
-    QPersistentModelIndex lastInserted; // the last insertRecord()'s row while it waits
+    QList<QPersistentModelIndex> addedRows; // the rows insertRecord() added, in that order, while they wait
     QVariant lastInsertedKey;
     mutable QList<UnstoredKey> unstoredKeys;
     mutable quint64 nextUnstoredId = 1;
@@ -316,11 +336,18 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
     }
     const QPersistentModelIndex added(table.index(tableRow, 0));
     const ProxyChain chain = d->chain();
+    // A null written into a key the database generates goes into the statement: PostgreSQL
+    // refuses it, and SQLite stores the record under a key of its own, which the model, knowing
+    // only the null, cannot read back by, and so calls the stored record refused.
+    const int generatedKeyColumn = keyGeneratedByDatabase(table) ? d->keyColumns().value(0, -1) : -1;
     for (int column = 0; column < values.size(); ++column) {
         if (!values[column].isValid()) {
             continue;
         }
         const int tableColumn = chain.columnToBase(column, rootIndex());
+        if (tableColumn == generatedKeyColumn && values[column].isNull()) {
+            continue;
+        }
         if (!table.setData(table.index(added.row(), tableColumn), values[column])) {
             d->describeTableError(failure);
             failure.field = d->headerOf(tableColumn);
@@ -329,7 +356,8 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
         }
     }
     if (d->manual()) {
-        d->lastInserted = added;
+        d->addedRows.removeIf([](const QPersistentModelIndex& waiting) { return !waiting.isValid(); });
+        d->addedRows.append(added);
     } else {
         if (!table.submit()) {
             d->describeTableError(failure);

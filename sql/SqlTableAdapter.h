@@ -71,7 +71,8 @@ class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     /// Whether the table has any change it has not stored.
     [[nodiscard]] bool hasPendingChanges() const override;
     /// Inserts a row and sets the valid values; in the strategies that store at once, stores
-    /// it too, and when the database refuses, takes the row out again.
+    /// it too, and when the database refuses, takes the row out again. A null value for a key
+    /// the database generates is left for the database to give.
     [[nodiscard]] int insertRecord(int row, const QList<QVariant>& values, ModelFailure& failure) override;
     /// Sets the changed fields; in the strategies that store at once, stores them in one
     /// statement, and when the database refuses, puts the record back as it was.
@@ -96,7 +97,8 @@ class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     /// none, or when the navigated model does not show it.
     [[nodiscard]] int rowOf(const QVariant& key) override;
     /// The primary key of the record the last insertRecord() added, once it is stored: the
-    /// driver's last insert id for a key the database generates.
+    /// driver's last insert id for a key the database generates. When that record was deleted
+    /// before it was stored, the key of the last one added before it that the store stored.
     [[nodiscard]] QVariant lastInsertedKey() const override;
     /// The type of the column's field in the table's record (Int, Double, QString, ...).
     [[nodiscard]] QMetaType columnType(int column) const override;
@@ -124,7 +126,7 @@ class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     ///
     /// Another table on the same connection, its statements as stale, is brought back by its
     /// own adapter's reconnect(), which finds the connection answering and keeps it open.
-    [[nodiscard]] virtual bool reconnect(ModelFailure& failure);
+    [[nodiscard]] bool reconnect(ModelFailure& failure) override;
 
     /// The row (of the navigated model) of the record the last failed submitAll() stopped at,
     /// or -1 when it stopped at none (the commit itself failed, say).

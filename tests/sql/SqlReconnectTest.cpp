@@ -264,7 +264,8 @@ void SqlReconnectTest::shouldStoreEveryPendingChangeOnceAfterReconnecting()
     QCOMPARE(stored(), original);
     QCOMPARE(audited(), QStringList());
 
-    QVERIFY2(adapter.reconnect(failure), qPrintable(failure.detail));
+    // As the navigator offers it: through the adapter it was given.
+    QVERIFY2(static_cast<ModelAdapter&>(adapter).reconnect(failure), qPrintable(failure.detail));
     checkPending();
     // Shown as before: its sort, its headers.
     QCOMPARE(table->index(0, idColumn).data().toInt(), 3);

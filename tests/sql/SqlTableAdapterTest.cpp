@@ -124,7 +124,7 @@ class SqlTableAdapterTest : public QObject {
     void init();
     void cleanup();
 
-    void shouldAddARecord_data() { strategies(); }
+    void shouldAddARecord_data();
     void shouldAddARecord();
     void shouldEditSeveralFieldsAsOne_data() { strategies(); }
     void shouldEditSeveralFieldsAsOne();
@@ -158,6 +158,8 @@ class SqlTableAdapterTest : public QObject {
     void shouldFindRecordsAgainBeyondTheFirstFetch();
     void shouldFindAnAddedRecordByItsGeneratedKey_data() { drivers(); }
     void shouldFindAnAddedRecordByItsGeneratedKey();
+    void shouldKeepTheKeyOfTheLastStoredInsertWhenALaterOneIsDeleted_data();
+    void shouldKeepTheKeyOfTheLastStoredInsertWhenALaterOneIsDeleted();
     void shouldNameRecordsOfATableWithoutAKeyByEveryValue_data() { drivers(); }
     void shouldNameRecordsOfATableWithoutAKeyByEveryValue();
     void shouldGiveTheColumnsFieldTypes_data() { drivers(); }
@@ -332,9 +334,25 @@ const QStringList original = {
     QStringLiteral("3|Волков|555-03|NULL|NULL"),
 };
 
+void SqlTableAdapterTest::shouldAddARecord_data()
+{
+    QTest::addColumn<Strategy>("strategy");
+    // The key left out, or given as a null number: either way the database gives it.
+    QTest::addColumn<QVariant>("key");
+    for (const char* driver : {"SQLite", "PostgreSQL"}) {
+        for (Strategy strategy :
+             {QSqlTableModel::OnFieldChange, QSqlTableModel::OnRowChange, QSqlTableModel::OnManualSubmit}) {
+            QTest::addRow("%s %s", driver, qPrintable(strategyName(strategy))) << strategy << QVariant();
+            QTest::addRow("%s %s null key", driver, qPrintable(strategyName(strategy)))
+                << strategy << QVariant(QMetaType::fromType<qlonglong>());
+        }
+    }
+}
+
 void SqlTableAdapterTest::shouldAddARecord()
 {
     QFETCH(Strategy, strategy);
+    QFETCH(QVariant, key);
     auto table = model(strategy);
     SqlTableAdapter adapter(table.get());
     const bool manual = strategy == QSqlTableModel::OnManualSubmit;
@@ -342,8 +360,8 @@ void SqlTableAdapterTest::shouldAddARecord()
 
     ModelFailure failure;
     const int row =
-        adapter.insertRecord(3, {QVariant(), QStringLiteral("Дьяков"), QStringLiteral("555-04"), 64.25, 2}, failure);
-    QCOMPARE(row, 3);
+        adapter.insertRecord(3, {key, QStringLiteral("Дьяков"), QStringLiteral("555-04"), 64.25, 2}, failure);
+    QVERIFY2(row == 3, qPrintable(QStringLiteral("row %1, detail: %2").arg(row).arg(failure.detail)));
     QCOMPARE(table->index(row, surnameColumn).data().toString(), QStringLiteral("Дьяков"));
     const QString added = QStringLiteral("4|Дьяков|555-04|64.25|2");
     if (manual) {
@@ -819,6 +837,40 @@ void SqlTableAdapterTest::shouldFindAnAddedRecordByItsGeneratedKey()
     // The last one added, by the driver's last insert id.
     QCOMPARE(table->index(secondRow, idColumn).data().toLongLong(), adapter.lastInsertedKey().toLongLong());
     QCOMPARE(stored().size(), 5);
+}
+
+void SqlTableAdapterTest::shouldKeepTheKeyOfTheLastStoredInsertWhenALaterOneIsDeleted_data()
+{
+    QTest::addColumn<int>("deletedRow");
+    QTest::addColumn<QString>("lastStored");
+    for (const char* driver : {"SQLite", "PostgreSQL"}) {
+        QTest::addRow("%s the last added", driver) << 5 << QStringLiteral("Смирнов");
+        QTest::addRow("%s an earlier one", driver) << 4 << QStringLiteral("Кузнецов");
+    }
+}
+
+void SqlTableAdapterTest::shouldKeepTheKeyOfTheLastStoredInsertWhenALaterOneIsDeleted()
+{
+    QFETCH(int, deletedRow);
+    QFETCH(QString, lastStored);
+    auto table = model(QSqlTableModel::OnManualSubmit);
+    SqlTableAdapter adapter(table.get());
+    ModelFailure failure;
+    QCOMPARE(adapter.insertRecord(3, {QVariant(), QStringLiteral("Орлов")}, failure), 3);
+    QVERIFY(adapter.submitAll(failure));
+    QCOMPARE(adapter.lastInsertedKey().toLongLong(), 4);
+
+    // Two more added, one of them deleted before the store: it was never stored.
+    QCOMPARE(adapter.insertRecord(4, {QVariant(), QStringLiteral("Смирнов")}, failure), 4);
+    QCOMPARE(adapter.insertRecord(5, {QVariant(), QStringLiteral("Кузнецов")}, failure), 5);
+    QVERIFY(adapter.removeRecord(deletedRow, failure));
+    QVERIFY(adapter.submitAll(failure));
+    QCOMPARE(stored().size(), 5);
+    QCOMPARE(stored().last(), QStringLiteral("5|%1|NULL|NULL|NULL").arg(lastStored));
+    QCOMPARE(adapter.lastInsertedKey().toLongLong(), 5);
+    const int found = adapter.rowOf(adapter.lastInsertedKey());
+    QVERIFY(found >= 0);
+    QCOMPARE(table->index(found, surnameColumn).data().toString(), lastStored);
 }
 
 void SqlTableAdapterTest::shouldNameRecordsOfATableWithoutAKeyByEveryValue()
