@@ -1,6 +1,7 @@
+// Internal header of Kardovia: not part of its public API, not installed.
 #pragma once
 
-// Internal, not part of the public API: the changes a QSqlTableModel holds, read from it, and
+// The changes a QSqlTableModel holds, read from it, and
 // written to its database in one transaction without the model's own submit.
 
 #include <kardovia/ModelAdapter.h>

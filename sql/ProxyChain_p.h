@@ -1,6 +1,7 @@
+// Internal header of Kardovia: not part of its public API, not installed.
 #pragma once
 
-// Internal, not part of the public API: the rows of a navigated model as rows of the table
+// The rows of a navigated model as rows of the table
 // model under its chain of proxies.
 
 #include <QAbstractItemModel>

@@ -1,6 +1,7 @@
+// Internal header of Kardovia: not part of its public API, not installed.
 #pragma once
 
-// Internal, not part of the public API: a QSqlTableModel set to its table anew, shown as it
+// A QSqlTableModel set to its table anew, shown as it
 // was: its filter, its sort, its headers and as many rows as it had fetched.
 
 #include <QHash>
