@@ -194,17 +194,7 @@ QString DatabaseTab::open(const PostgresUrl& url)
             .arg(shown);
     }
     const QString connection = newConnectionName();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-        db.setHostName(url.host);
-        if (url.port > 0) {
-            db.setPort(url.port);
-        }
-        db.setUserName(url.user);
-        db.setPassword(url.password);
-        db.setDatabaseName(url.database);
-        db.setConnectOptions(url.options.join(u' '));
-    }
+    addPostgresDatabase(url, connection);
     return openOn(connection, url.table, shown, shown);
 }
 

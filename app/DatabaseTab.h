@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/PostgresUrl.h"
-
 #include <kardovia/KardoWidget.h>
+#include <kardovia/PostgresUrl.h>
 #include <kardovia/TableFileTransfer.h>
 
 #include <QSqlDatabase>

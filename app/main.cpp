@@ -3,10 +3,10 @@
 #include "app/ContactsDatabase.h"
 #include "app/DatabaseTab.h"
 #include "app/DemoForm.h"
-#include "app/PostgresUrl.h"
 #include "app/QtTranslations.h"
 
 #include <kardovia/KardoWidget.h>
+#include <kardovia/PostgresUrl.h>
 #include <kardovia/Version.h>
 
 #include <QAbstractItemView>

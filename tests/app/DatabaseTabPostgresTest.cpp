@@ -3,7 +3,7 @@
 // and storing an edit at once; a table file imported there and exported back to its bytes.
 #include "app/DatabaseTab.h"
 #include "app/DemoForm.h"
-#include "app/PostgresUrl.h"
+#include "sql/PostgresUrl.h"
 #include "support/PostgresServer.h"
 #include "ui/WidgetTestSupport.h"
 #include <kardovia/KeyedTableModel.h>

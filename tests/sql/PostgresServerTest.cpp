@@ -1,5 +1,6 @@
-// The chain every PostgreSQL test stands on: KARDOVIA_PG read, a connection through Qt Sql's
-// driver, a schema of the test's own, and the server's error codes as the driver passes them.
+// The chain every PostgreSQL test stands on: KARDOVIA_PG read (PostgresUrlTest reads its
+// URLs), a connection through Qt Sql's driver, a schema of the test's own, and the server's
+// error codes as the driver passes them.
 
 #include "support/PostgresServer.h"
 
@@ -8,8 +9,6 @@
 #include <QSqlRecord>
 #include <QTest>
 
-using kardovia::test::parsePostgresAddress;
-using kardovia::test::PostgresAddress;
 using kardovia::test::PostgresTestSchema;
 
 namespace {
@@ -42,94 +41,6 @@ class PostgresServerTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void shouldReadConnectionStrings_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("user");
-        QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("host");
-        QTest::addColumn<int>("port");
-        QTest::addColumn<QString>("database");
-        QTest::addColumn<QStringList>("options");
-
-        QTest::newRow("everything") << "postgresql://ann:secret@db.example:6543/contacts"
-                                    << "ann"
-                                    << "secret"
-                                    << "db.example" << 6543 << "contacts" << QStringList();
-        QTest::newRow("the test command's") << "postgresql://kardovia@:55432/postgres?host=/tmp/build%20x/run"
-                                            << "kardovia"
-                                            << ""
-                                            << "/tmp/build x/run" << 55432 << "postgres" << QStringList();
-        QTest::newRow("socket folder as host") << "postgres://%2Fvar%2Frun%2Fpostgresql/db"
-                                               << ""
-                                               << ""
-                                               << "/var/run/postgresql" << -1 << "db" << QStringList();
-        QTest::newRow("IPv6") << "postgresql://u@[::1]:5433/d"
-                              << "u"
-                              << ""
-                              << "::1" << 5433 << "d" << QStringList();
-        QTest::newRow("encoded parts") << "postgresql://%D0%B8%D0%B2@h/%D0%B1%D0%B0%D0%B7%D0%B0"
-                                       << "ив"
-                                       << ""
-                                       << "h" << -1 << "база" << QStringList();
-        QTest::newRow("password with @ and :") << "postgresql://u:p%40ss:w@h/d"
-                                               << "u"
-                                               << "p@ss:w"
-                                               << "h" << -1 << "d" << QStringList();
-        QTest::newRow("no database") << "postgresql://h"
-                                     << ""
-                                     << ""
-                                     << "h" << -1 << "" << QStringList();
-        QTest::newRow("keywords in the query")
-            << "postgresql:///?host=h&port=7&user=u&password=p&dbname=d&sslmode=disable&application_name=it%27s"
-            << "u"
-            << "p"
-            << "h" << 7 << "d" << QStringList{"sslmode='disable'", "application_name='it\\'s'"};
-    }
-
-    void shouldReadConnectionStrings()
-    {
-        QFETCH(QString, text);
-        QString error;
-        const std::optional<PostgresAddress> address = parsePostgresAddress(text, error);
-        QVERIFY2(address, qPrintable(error));
-        QTEST(address->user, "user");
-        QTEST(address->password, "password");
-        QTEST(address->host, "host");
-        QTEST(address->port, "port");
-        QTEST(address->database, "database");
-        QTEST(address->options, "options");
-    }
-
-    void shouldRefuseWhatIsNoConnectionString_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("says");
-        QTest::newRow("keywords") << "host=h dbname=d"
-                                  << "postgresql://";
-        QTest::newRow("another scheme") << "mysql://h/d"
-                                        << "postgresql://";
-        QTest::newRow("port not a number") << "postgresql://h:54x/d"
-                                           << "54x";
-        QTest::newRow("port too large") << "postgresql://h:65536/d"
-                                        << "65536";
-        QTest::newRow("port zero in the query") << "postgresql://h/d?port=0"
-                                                << "\"0\"";
-        QTest::newRow("unclosed IPv6") << "postgresql://[::1:5432/d"
-                                       << "IPv6";
-        QTest::newRow("pair without a value") << "postgresql://h/d?sslmode"
-                                              << "sslmode";
-    }
-
-    void shouldRefuseWhatIsNoConnectionString()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, says);
-        QString error;
-        QVERIFY(!parsePostgresAddress(text, error));
-        QVERIFY2(error.contains(says), qPrintable(error));
-    }
-
     // Create, insert, read back, and a UNIQUE violation known by its SQLSTATE.
     void shouldStoreAndRefuseOnTheServer()
     {

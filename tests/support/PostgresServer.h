@@ -1,18 +1,18 @@
 #pragma once
 
-// The PostgreSQL server the tests work against: the one KARDOVIA_PG names, a connection string
+// The PostgreSQL server the tests work against: the one KARDOVIA_PG names, a URL as
+// kardovia::parsePostgresUrl() reads it,
 //
-//     postgresql://[USER[:PASSWORD]@][HOST][:PORT]/[DATABASE][?KEY=VALUE&...]
+//     postgresql://[USER[:PASSWORD]@][HOST][:PORT]/DATABASE[?KEY=VALUE&...]
 //
-// with its parts percent-encoded. HOST may be a socket folder ("%2Frun%2Fpg", or ?host=/run/pg);
-// host, port, user, password and dbname may come as KEY=VALUE too, and every other pair is a
-// libpq connection option (sslmode, connect_timeout, ...). The test command starts a server of
-// its own and sets KARDOVIA_PG to it.
+// The test command starts a server of its own and sets KARDOVIA_PG to it.
 //
 // A test opens a PostgresTestSchema and checks it with KARDOVIA_QTEST_REQUIRE_POSTGRES or
 // KARDOVIA_GTEST_REQUIRE_POSTGRES: where there is no server the test is skipped with the
 // reason, and fails with it where CI is set, so that a machine meant to test everything cannot
 // pass without a server.
+
+#include "sql/PostgresUrl.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -21,111 +21,10 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 #include <optional>
 
 namespace kardovia::test {
-
-// What a connection string says, as QSqlDatabase takes it.
-struct PostgresAddress {
-    QString user;
-    QString password;
-    QString host; // a name, an address or a socket folder
-    int port = -1;
-    QString database;
-    QStringList options; // libpq's KEY=VALUE pairs, values quoted as libpq reads them
-};
-
-// The address `text` names, or none with `error` saying what is wrong with it.
-inline std::optional<PostgresAddress> parsePostgresAddress(const QString& text, QString& error)
-{
-    const auto decoded = [](QStringView part) { return QUrl::fromPercentEncoding(part.toUtf8()); };
-    const auto portOf = [&](const QString& digits, int& port) {
-        bool ok = false;
-        port = digits.toInt(&ok);
-        if (!ok || port < 1 || port > 65535 || digits.startsWith(u'+') || digits.startsWith(u'-')) {
-            error = QStringLiteral("the port \"%1\" is no port number").arg(digits);
-            return false;
-        }
-        return true;
-    };
-    QStringView rest = text;
-    if (rest.startsWith(u"postgresql://")) {
-        rest = rest.mid(13);
-    } else if (rest.startsWith(u"postgres://")) {
-        rest = rest.mid(11);
-    } else {
-        error = QStringLiteral("it does not start with postgresql://");
-        return std::nullopt;
-    }
-    PostgresAddress address;
-    const qsizetype queryAt = rest.indexOf(u'?');
-    const QStringView query = queryAt < 0 ? QStringView() : rest.mid(queryAt + 1);
-    rest = rest.left(queryAt < 0 ? rest.size() : queryAt);
-    const qsizetype pathAt = rest.indexOf(u'/');
-    QStringView authority = rest.left(pathAt < 0 ? rest.size() : pathAt);
-    address.database = pathAt < 0 ? QString() : decoded(rest.mid(pathAt + 1));
-
-    const qsizetype userAt = authority.lastIndexOf(u'@');
-    if (userAt >= 0) {
-        const QStringView userInfo = authority.left(userAt);
-        const qsizetype colon = userInfo.indexOf(u':');
-        address.user = decoded(userInfo.left(colon < 0 ? userInfo.size() : colon));
-        address.password = colon < 0 ? QString() : decoded(userInfo.mid(colon + 1));
-        authority = authority.mid(userAt + 1);
-    }
-    qsizetype portColon = -1;
-    if (authority.startsWith(u'[')) { // [IPv6]:port
-        const qsizetype close = authority.indexOf(u']');
-        if (close < 0) {
-            error = QStringLiteral("an IPv6 host without its closing \"]\"");
-            return std::nullopt;
-        }
-        address.host = authority.mid(1, close - 1).toString();
-        if (close + 1 < authority.size()) {
-            if (authority[close + 1] != u':') {
-                error = QStringLiteral("text after the IPv6 host");
-                return std::nullopt;
-            }
-            portColon = close + 1;
-        }
-    } else {
-        portColon = authority.lastIndexOf(u':');
-        address.host = decoded(authority.left(portColon < 0 ? authority.size() : portColon));
-    }
-    if (portColon >= 0 && !portOf(authority.mid(portColon + 1).toString(), address.port)) {
-        return std::nullopt;
-    }
-
-    for (const QStringView pair : query.split(u'&', Qt::SkipEmptyParts)) {
-        const qsizetype equals = pair.indexOf(u'=');
-        if (equals <= 0) {
-            error = QStringLiteral("the parameter \"%1\" is no KEY=VALUE").arg(pair);
-            return std::nullopt;
-        }
-        const QString key = decoded(pair.left(equals));
-        const QString value = decoded(pair.mid(equals + 1));
-        if (key == u"host") {
-            address.host = value;
-        } else if (key == u"port") {
-            if (!portOf(value, address.port)) {
-                return std::nullopt;
-            }
-        } else if (key == u"user") {
-            address.user = value;
-        } else if (key == u"password") {
-            address.password = value;
-        } else if (key == u"dbname") {
-            address.database = value;
-        } else {
-            QString quoted = value;
-            quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
-            address.options.append(key + QStringLiteral("='") + quoted + u'\'');
-        }
-    }
-    return address;
-}
 
 // A schema of the test's own on the server, made when this is constructed and dropped with all
 // it holds when it is destroyed, so that tests run side by side against one server without
@@ -151,7 +50,7 @@ class PostgresTestSchema {
             return;
         }
         QString error;
-        const std::optional<PostgresAddress> address = parsePostgresAddress(given, error);
+        const std::optional<PostgresUrl> address = parsePostgresUrl(given, error);
         if (!address) {
             unavailable_ = QStringLiteral("no PostgreSQL server: KARDOVIA_PG is no connection string: ") + error;
             return;
@@ -198,7 +97,7 @@ class PostgresTestSchema {
     // Why there is no server, for a skip or a failure to say.
     [[nodiscard]] const QString& unavailable() const { return unavailable_; }
     [[nodiscard]] const QString& schema() const { return schema_; }
-    [[nodiscard]] const PostgresAddress& address() const { return address_; }
+    [[nodiscard]] const PostgresUrl& address() const { return address_; }
 
     // The first connection, made with the schema.
     [[nodiscard]] QSqlDatabase database() const { return QSqlDatabase::database(connections_.value(0), false); }
@@ -219,20 +118,11 @@ class PostgresTestSchema {
     {
         const QString name = schema_ + u'-' + purpose + u'-' + QString::number(connections_.size());
         connections_.append(name);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(address_.host);
-        if (address_.port > 0) {
-            db.setPort(address_.port);
-        }
-        db.setUserName(address_.user);
-        db.setPassword(address_.password);
-        db.setDatabaseName(address_.database);
         // The first connection names the schema before it makes it: the server looks the search
         // path up again once the schema is there.
-        QStringList options = address_.options;
-        options.append(QStringLiteral("options='-csearch_path=") + schema_ +
-                       QStringLiteral(" -cclient_min_messages=warning'"));
-        db.setConnectOptions(options.join(u' '));
+        QSqlDatabase db = addPostgresDatabase(
+            address_, name,
+            {QStringLiteral("options='-csearch_path=") + schema_ + QStringLiteral(" -cclient_min_messages=warning'")});
         db.open();
         return db;
     }
@@ -248,7 +138,7 @@ class PostgresTestSchema {
 
     QString schema_;
     QString unavailable_;
-    PostgresAddress address_;
+    PostgresUrl address_;
     QStringList connections_;
 };
 

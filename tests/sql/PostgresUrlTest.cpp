@@ -1,7 +1,7 @@
-// The PostgreSQL URL --db takes: each part where it may stand, percent-encoded parts decoded,
-// a socket folder as the host, libpq's own options passed on, and what is no such URL refused
-// with the reason.
-#include "app/PostgresUrl.h"
+// The PostgreSQL URL the demo's --db and the tests' KARDOVIA_PG take: each part where it may stand, percent-encoded
+// parts decoded, a socket folder as the host, libpq's own options passed on, and what is no such URL refused with the
+// reason.
+#include "sql/PostgresUrl.h"
 
 #include <QTest>
 
@@ -62,6 +62,11 @@ class PostgresUrlTest : public QObject {
                                       << ""
                                       << "::1" << 6000 << "d"
                                       << "" << QStringList();
+        QTest::addRow("the test command's") << "postgresql://kardovia@:55432/postgres?host=/tmp/build%20x/run"
+                                            << "kardovia"
+                                            << ""
+                                            << "/tmp/build x/run" << 55432 << "postgres"
+                                            << "" << QStringList();
         QTest::addRow("libpq's options, quoted")
             << "postgresql://h/d?sslmode=disable&options=-csearch_path%3Ds1&application_name=it's"
             << ""
@@ -90,6 +95,8 @@ class PostgresUrlTest : public QObject {
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("said");
+        QTest::addRow("libpq's keywords") << "host=h dbname=d"
+                                          << "it does not start with postgresql://";
         QTest::addRow("a file") << "contacts.sqlite"
                                 << "it does not start with postgresql://";
         QTest::addRow("another scheme") << "mysql://h/d"

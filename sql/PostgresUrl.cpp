@@ -1,4 +1,4 @@
-#include "app/PostgresUrl.h"
+#include "sql/PostgresUrl.h"
 
 #include <QStringView>
 #include <QUrl>
@@ -117,6 +117,20 @@ std::optional<PostgresUrl> parsePostgresUrl(const QString& text, QString& error)
         return std::nullopt;
     }
     return url;
+}
+
+QSqlDatabase addPostgresDatabase(const PostgresUrl& url, const QString& connectionName, const QStringList& moreOptions)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(url.host);
+    if (url.port > 0) {
+        db.setPort(url.port);
+    }
+    db.setUserName(url.user);
+    db.setPassword(url.password);
+    db.setDatabaseName(url.database);
+    db.setConnectOptions((url.options + moreOptions).join(u' '));
+    return db;
 }
 
 } // namespace kardovia
