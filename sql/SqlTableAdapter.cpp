@@ -170,6 +170,23 @@ class SqlTableAdapterPrivate {
         return false;
     }
 
+    // Whether the adapter may change the table now: no changes waiting for a reconnect, and
+    // what a view left pending stored first.
+    [[nodiscard]] bool mayChange(ModelFailure& failure) { return !waitsForReconnect(failure) && storePending(failure); }
+
+    // The table's row under the navigated `row`, or -1 with the refusal in `failure`.
+    [[nodiscard]] int tableRowToChange(int row, ModelFailure& failure)
+    {
+        if (!mayChange(failure)) {
+            return -1;
+        }
+        const int tableRow = toTable(row);
+        if (tableRow < 0) {
+            failure.kind = Kind::Rejected;
+        }
+        return tableRow;
+    }
+
     // Puts a row the adapter changed back: a stored record as stored, an added one (which
     // revertRow() would take out) with its earlier values.
     void putBack(int row, const QMap<int, QVariant>& earlier, bool wasPending)
@@ -318,7 +335,7 @@ bool SqlTableAdapter::hasPendingChanges() const
 int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelFailure& failure)
 {
     QSqlTableModel& table = *d->table;
-    if (d->waitsForReconnect(failure) || !d->storePending(failure)) {
+    if (!d->mayChange(failure)) {
         return -1;
     }
     int tableRow = table.rowCount();
@@ -386,12 +403,8 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
 bool SqlTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, ModelFailure& failure)
 {
     QSqlTableModel& table = *d->table;
-    if (d->waitsForReconnect(failure) || !d->storePending(failure)) {
-        return false;
-    }
-    const int tableRow = d->toTable(row);
+    const int tableRow = d->tableRowToChange(row, failure);
     if (tableRow < 0) {
-        failure.kind = Kind::Rejected;
         return false;
     }
     const ProxyChain chain = d->chain();
@@ -438,12 +451,8 @@ bool SqlTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, 
 bool SqlTableAdapter::removeRecord(int row, ModelFailure& failure)
 {
     QSqlTableModel& table = *d->table;
-    if (d->waitsForReconnect(failure) || !d->storePending(failure)) {
-        return false;
-    }
-    const int tableRow = d->toTable(row);
+    const int tableRow = d->tableRowToChange(row, failure);
     if (tableRow < 0) {
-        failure.kind = Kind::Rejected;
         return false;
     }
     const int fetched = table.rowCount();

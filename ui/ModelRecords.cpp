@@ -578,13 +578,20 @@ bool ModelRecords::refuse(ModelFailure::Operation operation, int row)
     if (!needsSqlAdapter()) {
         return false;
     }
+    reportRefusal(operation, ModelFailure::Kind::Rejected, row,
+                  QCoreApplication::translate("Kardovia", "Модель QSqlTableModel правится только через адаптер "
+                                                          "компонента Sql, kardovia::SqlTableAdapter."));
+    return true;
+}
+
+void ModelRecords::reportRefusal(ModelFailure::Operation operation, ModelFailure::Kind kind, int row,
+                                 const QString& reason)
+{
     ModelFailure failure;
     failure.operation = operation;
-    failure.kind = ModelFailure::Kind::Rejected;
+    failure.kind = kind;
     failure.row = row;
-    report(failure, QCoreApplication::translate("Kardovia", "Модель QSqlTableModel правится только через адаптер "
-                                                            "компонента Sql, kardovia::SqlTableAdapter."));
-    return true;
+    report(failure, reason);
 }
 
 void ModelRecords::report(ModelFailure failure, const QString& reason)
@@ -712,11 +719,7 @@ bool ModelRecords::checkAddTarget()
         return false;
     }
     if (const int sample = sampleRow(); sample >= 0 && !rowEditable(sample)) {
-        ModelFailure failure;
-        failure.operation = ModelFailure::Operation::Add;
-        failure.kind = ModelFailure::Kind::ReadOnly;
-        failure.row = row;
-        report(failure);
+        reportRefusal(ModelFailure::Operation::Add, ModelFailure::Kind::ReadOnly, row);
         return false;
     }
     return leaveCurrent(ModelFailure::Operation::Add);
@@ -728,11 +731,7 @@ bool ModelRecords::checkEditTarget()
         return false;
     }
     if (!rowEditable(row_)) {
-        ModelFailure failure;
-        failure.operation = ModelFailure::Operation::Edit;
-        failure.kind = ModelFailure::Kind::ReadOnly;
-        failure.row = row_;
-        report(failure);
+        reportRefusal(ModelFailure::Operation::Edit, ModelFailure::Kind::ReadOnly, row_);
         return false;
     }
     return true;
@@ -854,11 +853,7 @@ void ModelRecords::deleteCurrent()
         return;
     }
     if (!rowEditable(row_)) {
-        ModelFailure failure;
-        failure.operation = ModelFailure::Operation::Delete;
-        failure.kind = ModelFailure::Kind::ReadOnly;
-        failure.row = row_;
-        report(failure);
+        reportRefusal(ModelFailure::Operation::Delete, ModelFailure::Kind::ReadOnly, row_);
         return;
     }
     if (site_.messageBox(u"Вы хотите удалить текущую запись?", MessageStyle::QuestionYesNoDefaultNo, u"Удаление") !=

@@ -173,6 +173,8 @@ class ModelRecords final : public QObject, public Navigator {
     // Refuses an operation the model cannot do here, telling the user; true when refused.
     [[nodiscard]] bool refuse(ModelFailure::Operation operation, int row);
     void report(ModelFailure failure, const QString& reason = {});
+    // Tells the user that `operation` on `row` was refused before the adapter was asked.
+    void reportRefusal(ModelFailure::Operation operation, ModelFailure::Kind kind, int row, const QString& reason = {});
     [[nodiscard]] bool typedValues(const std::vector<QString>& texts, const std::vector<QString>* shown,
                                    ModelFailure::Operation operation, int row, std::vector<QVariant>& values);
 
