@@ -98,10 +98,10 @@ install(FILES ${PROJECT_BINARY_DIR}/KardoviaConfig.cmake ${PROJECT_BINARY_DIR}/K
 # with the pages and pictures of docs/ it links to, the changelog, the API reference that the
 # docs target made in BUILD/docs/html (an install before it has none), and the examples, each a
 # project of its own that builds against the installed package, with the table they open. The
-# licence lies there too, outside the Debian packages, whose copyright file holds it.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        COMPONENT doc)
+# licence and the changelog lie there too, outside the Debian packages: their copyright file
+# holds the licence, and the doc package holds the changelog as Debian names it, changelog.gz.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
 file(GLOB kardovia_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
 install(FILES ${kardovia_doc_pages} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT doc)
 install(DIRECTORY ${KARDOVIA_DOCS_OUTPUT}/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/html COMPONENT doc OPTIONAL)

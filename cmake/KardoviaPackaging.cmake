@@ -52,6 +52,21 @@ if(KARDOVIA_DEBIAN_FILES)
     install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${kardovia_package_${component}} COMPONENT ${component})
   endforeach()
+  # Kardovia's own changelog, in the doc package.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+  execute_process(COMMAND ${KARDOVIA_GZIP} -9nc ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+                  OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${kardovia_package_doc} COMPONENT doc)
+  # lintian takes -fPIC in a .pc file's Cflags for a flag of the package's own build that leaks
+  # out. Here it is what every user of Qt must compile with (Qt's CMake targets give it to
+  # theirs; its .pc files do not), so that the widgets' meta-objects and functions have one
+  # address in the program and in Qt.
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/lintian-overrides-development
+       "${kardovia_package_development}: pkg-config-bad-directive -fPIC [*/pkgconfig/kardovia-*.pc]\n")
+  install(FILES ${PROJECT_BINARY_DIR}/debian/lintian-overrides-development
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${kardovia_package_development}
+          COMPONENT development)
 endif()
 
 set(CPACK_PACKAGE_NAME kardovia)
