@@ -350,4 +350,21 @@ if(SHARED)
   run(${CMAKE_COMMAND} "-DLIBRARIES=${libraries}" -DROOT=${prefix}/${INCLUDEDIR} "-DPUBLIC_HEADERS=${headers}"
       -P ${SOURCE_DIR}/../CheckExports.cmake)
   message(STATUS "the installed libraries export only what the installed headers declare:\n${last_output}")
+
+  # The same check must refuse a library that exports a function and a class no installed
+  # header declares, and name both.
+  file(WRITE ${WORK_DIR}/planted-exports.cpp
+       "namespace kardovia {\n"
+       "__attribute__((visibility(\"default\"))) int plantedUndeclared() { return 1; }\n"
+       "struct __attribute__((visibility(\"default\"))) PlantedHidden { int member(); };\n"
+       "int PlantedHidden::member() { return 2; }\n"
+       "}\n")
+  run(${CXX} -shared -fPIC ${WORK_DIR}/planted-exports.cpp -o ${WORK_DIR}/libplanted-exports.so)
+  execute_process(COMMAND ${CMAKE_COMMAND} "-DLIBRARIES=${libraries}|${WORK_DIR}/libplanted-exports.so"
+                          -DROOT=${prefix}/${INCLUDEDIR} "-DPUBLIC_HEADERS=${headers}" -P ${SOURCE_DIR}/../CheckExports.cmake
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(result EQUAL 0 OR NOT err MATCHES "kardovia::plantedUndeclared\\(\\)" OR NOT err MATCHES "kardovia::PlantedHidden::member\\(\\)")
+    message(FATAL_ERROR "the export check let a planted undeclared export through:\n${out}\n${err}")
+  endif()
+  message(STATUS "the export check refuses a planted library's undeclared exports")
 endif()
