@@ -59,9 +59,8 @@ if(KARDOVIA_DEBIAN_FILES)
   install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${kardovia_package_doc} COMPONENT doc)
   # lintian takes -fPIC in a .pc file's Cflags for a flag of the package's own build that leaks
-  # out. Here it is what every user of Qt must compile with (Qt's CMake targets give it to
-  # theirs; its .pc files do not), so that the widgets' meta-objects and functions have one
-  # address in the program and in Qt.
+  # out. Here it is what Qt asks of every program that uses it (Qt's CMake targets give it to
+  # theirs; its .pc files do not): see the .pc files.
   file(WRITE ${PROJECT_BINARY_DIR}/debian/lintian-overrides-development
        "${kardovia_package_development}: pkg-config-bad-directive -fPIC [*/pkgconfig/kardovia-*.pc]\n")
   install(FILES ${PROJECT_BINARY_DIR}/debian/lintian-overrides-development

@@ -1,6 +1,6 @@
 // A form built with nothing but pkg-config's flags for kardovia-widgets: Qt's own lookups of
-// Kardovia's widgets, findChild and qobject_cast, must find them. They compare meta-objects by
-// address, and those differ when the program is not position-independent code as Qt is.
+// Kardovia's widgets, findChild and qobject_cast, must find them. Both compare meta-objects by
+// address, which Qt built with reduced relocations keeps one only in position-independent code.
 #include <kardovia/KardoWidget.h>
 #include <kardovia/ModelNavigator.h>
 
