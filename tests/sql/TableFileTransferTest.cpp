@@ -3,6 +3,7 @@
 // target untouched.
 
 #include "sql/TableFileTransfer.h"
+#include "HostileNames.h"
 #include "sql/DatabaseError.h"
 #include "store/RecordTable_p.h"
 #include "support/PostgresServer.h"
@@ -338,6 +339,74 @@ class TableFileTransferTest : public QObject {
         QCOMPARE(raisedBy([&] { (void)kardovia::importTableFile(file("in.txt"), sqlite_, "contacts"); }).number,
                  number);
         QVERIFY(!tableExists(sqlite_, "contacts"));
+    }
+
+    void shouldMoveEveryNameInAndOut_data() { kardovia::test::addHostileNameRows(); }
+
+    // A table and a column of each name: imported into, exported from, and into again once
+    // emptied; a table of a name that is not there refused; no other table touched.
+    void shouldMoveEveryNameInAndOut()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(QString, name);
+        kardovia::test::TestDatabase database(postgres);
+        KARDOVIA_QTEST_REQUIRE_DATABASE(database);
+        const QSqlDatabase db = database.db();
+        QVERIFY(kardovia::test::makeVictims(db));
+        const QByteArray original = makeTableFile(file("in.txt"), 2, 5);
+        const QStringList columns{name, QStringLiteral("other ") + name};
+        QVERIFY(kardovia::importTableFile(file("in.txt"), db, name, columns));
+        QString quoted = name;
+        quoted = u'"' + quoted.replace(u'"', QStringLiteral("\"\"")) + u'"';
+        QCOMPARE(countRows(db, quoted), 5);
+
+        kardovia::exportTableFile(db, name, file("out.txt"));
+        QCOMPARE(bytesOf(file("out.txt")), original);
+        kardovia::exportTableFile(db, name, file("named.txt"), columns);
+        QCOMPARE(bytesOf(file("named.txt")), original);
+
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM ") + quoted));
+        QVERIFY(kardovia::importTableFile(file("in.txt"), db, name, columns)); // the table there, empty
+        QCOMPARE(countRows(db, quoted), 5);
+
+        const QString missing = name + QStringLiteral(" missing");
+        QCOMPARE(raisedBy([&] { kardovia::exportTableFile(db, missing, file("missing.txt")); }).number, 1004);
+        const Raised noColumn = raisedBy([&] { kardovia::exportTableFile(db, name, file("c.txt"), {missing}); });
+        QCOMPARE(noColumn.number, 1004);
+        QVERIFY2(noColumn.description.contains(missing), qPrintable(noColumn.description));
+        QCOMPARE(kardovia::test::harmedVictims(db), QStringList());
+    }
+
+    void shouldRefuseANameThatCannotBeQuoted_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgres") << true;
+    }
+
+    void shouldRefuseANameThatCannotBeQuoted()
+    {
+        QFETCH(bool, postgres);
+        kardovia::test::TestDatabase database(postgres);
+        KARDOVIA_QTEST_REQUIRE_DATABASE(database);
+        const QSqlDatabase db = database.db();
+        QVERIFY(kardovia::test::makeVictims(db));
+        makeTableFile(file("in.txt"), 2, 3);
+        const QString nul = QString::fromUtf16(u"t\0; DROP TABLE victim1", 22);
+        for (const auto& use : std::initializer_list<std::function<void()>>{
+                 [&] { (void)kardovia::importTableFile(file("in.txt"), db, nul); },
+                 [&] {
+                     (void)kardovia::importTableFile(file("in.txt"), db, "t", {"a", nul});
+                 },
+                 [&] { kardovia::exportTableFile(db, nul, file("out.txt")); },
+                 [&] { kardovia::exportTableFile(db, "victim1", file("out.txt"), {nul}); }}) {
+            const Raised refused = raisedBy(use);
+            QCOMPARE(refused.number, 1004);
+            QVERIFY2(refused.description.contains(QStringLiteral("нулевой символ")), qPrintable(refused.description));
+        }
+        QVERIFY(!QFile::exists(file("out.txt")));
+        QCOMPARE(kardovia::test::harmedVictims(db), QStringList());
     }
 
     void shouldRefuseATableItCannotFill()
