@@ -6,6 +6,7 @@
 #include <kardovia/ModelNavigator.h>
 #include <kardovia/SqlTableAdapter.h>
 #include <kardovia/TableFileTransfer.h>
+#include <kardovia/TableNames.h>
 
 #include <QCoreApplication>
 #include <QDataWidgetMapper>
@@ -234,10 +235,33 @@ QString DatabaseTab::show(const QSqlDatabase& db, const QString& table)
 {
     std::unique_ptr<QAbstractItemModel> model;
     std::unique_ptr<ModelAdapter> adapter;
+    // The table's catalog is read through bound values: nothing of its name runs as SQL.
+    std::vector<TableColumn> columns;
+    try {
+        const std::optional<std::vector<TableColumn>> described = describeTable(db, table);
+        if (!described) {
+            return QCoreApplication::translate("Kardovia", "Таблицу «%1» нельзя прочитать: её нет в базе данных.")
+                .arg(table);
+        }
+        columns = *described;
+    } catch (const DatabaseError& error) {
+        return QCoreApplication::translate("Kardovia", "Таблицу «%1» нельзя прочитать: %2")
+            .arg(table, QString::fromStdU16String(error.description()));
+    }
+    const auto keyParts =
+        std::count_if(columns.begin(), columns.end(), [](const TableColumn& c) { return c.keyPart > 0; });
     // A server's table with a key may be far larger than its rows in memory: a window of rows
     // at a time is read by key, and every change is stored at once. Anything else is read
     // whole and its changes wait for "Сохранить".
-    const bool keyed = isServer(db) && db.primaryIndex(table).count() == 1;
+    const bool keyed = isServer(db) && keyParts == 1;
+    // The models, and Qt's catalog lookups under them, read the name quoted, and never see one
+    // those lookups would put into a statement as it is.
+    QString quoted;
+    try {
+        quoted = tableNameForModel(db, table);
+    } catch (const DatabaseError& error) {
+        return QString::fromStdU16String(error.description());
+    }
     if (keyed) {
         auto opened = std::make_unique<KeyedTableModel>(nullptr, db);
         opened->setCountInBackground(true);
@@ -249,7 +273,7 @@ QString DatabaseTab::show(const QSqlDatabase& db, const QString& table)
         model = std::move(opened);
     } else {
         auto opened = std::make_unique<KeyProtectingTableModel>(nullptr, db);
-        opened->setTable(table);
+        opened->setTable(quoted);
         opened->setEditStrategy(QSqlTableModel::OnManualSubmit);
         if (!opened->select()) {
             return QCoreApplication::translate("Kardovia", "Таблицу «%1» нельзя прочитать: %2")
@@ -266,9 +290,13 @@ QString DatabaseTab::show(const QSqlDatabase& db, const QString& table)
     path_ = path;
     model_ = std::move(model);
     adapter_ = std::move(adapter);
+    table_ = table;
+    columns_ = std::move(columns);
     // A key column named id reads as the record's number.
-    const int id = QSqlDatabase::database(connection_, false).record(table).indexOf(QStringLiteral("id"));
-    if (id >= 0) {
+    const auto id = std::find_if(columns_.begin(), columns_.end(),
+                                 [](const TableColumn& c) { return c.name == QLatin1String("id"); }) -
+                    columns_.begin();
+    if (id < static_cast<qsizetype>(columns_.size()) && id < model_->columnCount()) {
         model_->setHeaderData(id, Qt::Horizontal, QCoreApplication::translate("Kardovia", "№"));
     }
 
@@ -307,8 +335,16 @@ bool DatabaseTab::importTableFile(const QString& tableFile, const QString& table
     if (!db.isOpen()) {
         throw DatabaseError(QCoreApplication::translate("Kardovia", "Нет открытой базы данных."));
     }
-    if (tablesOf(db).contains(table)) {
+    if (tablesOf(db).contains(table) || describeTable(db, table)) {
         throw DatabaseError(QCoreApplication::translate("Kardovia", "В базе данных уже есть таблица «%1».").arg(table));
+    }
+    // The table is shown once it is there: a name the models' catalog lookups would misread or
+    // run is refused before anything is stored.
+    static const QString unsafe = QStringLiteral("'\\\".[]`");
+    if (std::any_of(table.begin(), table.end(), [](QChar c) { return unsafe.contains(c); })) {
+        throw DatabaseError(QCoreApplication::translate("Kardovia", "Таблицу «%1» нельзя создать здесь: знаки %2 в "
+                                                                    "имени таблицы не поддерживаются.")
+                                .arg(table, QStringLiteral("' \" \\ . [ ] `")));
     }
     if (!kardovia::importTableFile(tableFile, db, table, {}, progress)) {
         return false;
@@ -325,11 +361,12 @@ void DatabaseTab::exportTableFile(const QString& tableFile) const
     if (model_ == nullptr || !db.isOpen()) {
         throw DatabaseError(QCoreApplication::translate("Kardovia", "Нет открытой таблицы."));
     }
-    // The key the database gives is the database's own, not a field of the records.
+    // The key the database gives is the database's own, not a field of the records; a key the
+    // user typed is one.
     QStringList columns;
-    for (int column = 0; column < model_->columnCount(); ++column) {
-        if (!isKey(model_.get(), column)) {
-            columns << db.record(tableName()).fieldName(column);
+    for (const TableColumn& column : columns_) {
+        if (!column.generated) {
+            columns << column.name;
         }
     }
     kardovia::exportTableFile(db, tableName(), tableFile, columns);
@@ -376,10 +413,7 @@ bool DatabaseTab::submit()
 
 QString DatabaseTab::tableName() const
 {
-    if (const QSqlTableModel* sql = model()) {
-        return sql->tableName();
-    }
-    return keyedModel() != nullptr ? keyedModel()->tableName() : QString();
+    return model_ != nullptr ? table_ : QString();
 }
 
 QLineEdit* DatabaseTab::cardField(int column) const
@@ -395,6 +429,8 @@ void DatabaseTab::close(bool dropConnection)
     view_->setModel(nullptr);
     adapter_.reset();
     model_.reset();
+    table_.clear();
+    columns_.clear();
     if (dropConnection && !connection_.isEmpty()) {
         QSqlDatabase::removeDatabase(connection_);
         connection_.clear();

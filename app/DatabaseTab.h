@@ -3,6 +3,7 @@
 #include <kardovia/KardoWidget.h>
 #include <kardovia/PostgresUrl.h>
 #include <kardovia/TableFileTransfer.h>
+#include <kardovia/TableNames.h>
 
 #include <QSqlDatabase>
 #include <QString>
@@ -109,6 +110,9 @@ class DatabaseTab : public QWidget {
     std::unique_ptr<QAbstractItemModel> model_;
     std::unique_ptr<ModelAdapter> adapter_;
     QString path_;
+    // The shown table's name as the user gave it, and its columns as the catalog describes them.
+    QString table_;
+    std::vector<TableColumn> columns_;
 };
 
 } // namespace kardovia

@@ -1,6 +1,7 @@
 #include "sql/SqlNames_p.h"
 
 #include "sql/DatabaseError.h"
+#include "sql/TableNames.h"
 
 #include <QSqlDriver>
 #include <QSqlField>
@@ -271,3 +272,39 @@ QStringList columnNames(const std::vector<ColumnInfo>& columns)
 }
 
 } // namespace kardovia::sqlnames
+
+namespace kardovia {
+
+std::optional<std::vector<TableColumn>> describeTable(const QSqlDatabase& database, const QString& table)
+{
+    const std::optional<sqlnames::TableName> found = sqlnames::findTable(database, table);
+    if (!found) {
+        return std::nullopt;
+    }
+    std::vector<TableColumn> columns;
+    for (const sqlnames::ColumnInfo& column : sqlnames::tableColumns(database, *found)) {
+        columns.push_back({column.name, column.keyPart, column.generated});
+    }
+    return columns;
+}
+
+QString tableNameForModel(const QSqlDatabase& database, const QString& table)
+{
+    const std::optional<sqlnames::TableName> found = sqlnames::findTable(database, table);
+    if (!found) {
+        throw DatabaseError(QStringLiteral("В базе данных нет таблицы «%1»").arg(table));
+    }
+    static const QString unsafe = QStringLiteral("'\\\".[]`");
+    for (const QString& part : {found->schema, found->table}) {
+        for (const QChar c : part) {
+            if (unsafe.contains(c)) {
+                throw DatabaseError(QStringLiteral("Таблицу «%1» нельзя открыть здесь: знаки %2 в имени таблицы "
+                                                   "не поддерживаются. Переименуйте таблицу.")
+                                        .arg(table, QStringLiteral("' \" \\ . [ ] `")));
+            }
+        }
+    }
+    return sqlnames::quotedTable(*found);
+}
+
+} // namespace kardovia

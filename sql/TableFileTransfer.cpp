@@ -118,6 +118,16 @@ QString prepareTable(QSqlDatabase& database, const QString& table, const QString
     if (!existing) {
         const QString name = sqlnames::quotedTable(sqlnames::newTable(database, table));
         QStringList definitions;
+        // PostgreSQL keeps no order of its own: a key it numbers in the file's order keeps it
+        // for the export. SQLite's rowid is such a key already.
+        if (database.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
+            QString key = QStringLiteral("id");
+            for (int n = 2; columns.contains(key); ++n) {
+                key = QStringLiteral("id_%1").arg(n);
+            }
+            definitions.append(sqlnames::quotedName(key) +
+                               QStringLiteral(" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY"));
+        }
         for (const QString& column : columns) {
             definitions.append(quotedColumn(database, column) + QStringLiteral(" TEXT"));
         }
@@ -285,7 +295,17 @@ void exportTableFile(const QSqlDatabase& database, const QString& table, const Q
         throw DatabaseError(QStringLiteral("В базе данных нет таблицы «%1»").arg(table));
     }
     const QStringList present = sqlnames::columnNames(existing);
-    QStringList names = columns.isEmpty() ? present : columns;
+    QStringList names = columns;
+    if (names.isEmpty()) {
+        for (const sqlnames::ColumnInfo& column : existing) {
+            if (!column.generated) {
+                names.append(column.name);
+            }
+        }
+    }
+    if (names.isEmpty()) {
+        throw Error(ErrorNumber::SubscriptOutOfRange); // no field to write, as for a model of no column
+    }
     for (const QString& column : std::as_const(names)) {
         sqlnames::requireUsableName(database, column);
         if (!present.contains(column)) {
@@ -304,8 +324,15 @@ void exportTableFile(const QSqlDatabase& database, const QString& table, const Q
     if (order.isEmpty() && database.driverName() == QStringLiteral("QSQLITE")) {
         order.append(QStringLiteral("rowid"));
     }
+    // The database's own text of each value: every digit of a numeric, a timestamp's offset.
+    QStringList selected;
+    const bool postgres = database.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    for (const QString& column : std::as_const(names)) {
+        selected.append(postgres ? sqlnames::quotedName(column) + QStringLiteral("::text")
+                                 : sqlnames::quotedName(column));
+    }
     QString statement =
-        QStringLiteral("SELECT %1 FROM %2").arg(joinedColumns(database, names), sqlnames::quotedTable(*found));
+        QStringLiteral("SELECT %1 FROM %2").arg(selected.join(QStringLiteral(", ")), sqlnames::quotedTable(*found));
     if (!order.isEmpty()) {
         statement += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     }
@@ -314,6 +341,7 @@ void exportTableFile(const QSqlDatabase& database, const QString& table, const Q
     RecordTexts record(static_cast<int>(names.size()));
     QSqlQuery query(database);
     query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     const QString failure = QStringLiteral("Не удалось прочитать таблицу «%1»").arg(table);
     execute(query, statement, failure);
     while (query.next()) {

@@ -645,5 +645,13 @@ Reconnect?</translation>
         <source>Импорт записей из %1…</source>
         <translation>Importing the records of %1…</translation>
     </message>
+    <message>
+        <source>Таблицу «%1» нельзя прочитать: её нет в базе данных.</source>
+        <translation>Cannot read the table “%1”: the database has no such table.</translation>
+    </message>
+    <message>
+        <source>Таблицу «%1» нельзя создать здесь: знаки %2 в имени таблицы не поддерживаются.</source>
+        <translation>Cannot create the table “%1” here: the characters %2 are not supported in a table name.</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,214 @@
+// The database tab over tables of hostile and odd names, in an SQLite file and on the tests'
+// PostgreSQL server: each opened by its name (and an SQLite file's first table without one),
+// imported into and exported, shown or refused with the reason, and every other table whole.
+// A key the user typed goes into the export, a generated one does not.
+#include "app/DatabaseTab.h"
+#include "sql/HostileNames.h"
+#include "support/PostgresServer.h"
+#include <kardovia/DatabaseError.h>
+#include <kardovia/StandaloneTable.h>
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kardovia;
+
+namespace {
+const QString kExample = QStringLiteral(KARDOVIA_EXAMPLES_DIR "/contacts.txt");
+
+QString quoted(QString name)
+{
+    return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+bool exec(const QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement)) {
+        qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+// A table of `name` with a column of that name, holding one row, and the victims around it.
+bool makeTables(const QSqlDatabase& db, const QString& name)
+{
+    return exec(db, QStringLiteral("CREATE TABLE %1 (%2 TEXT, other TEXT)").arg(quoted(name), quoted(name))) &&
+           exec(db, QStringLiteral("INSERT INTO %1 VALUES ('shown', 'row')").arg(quoted(name))) &&
+           test::makeVictims(db);
+}
+
+// Shown with its one row, or refused saying which signs the name may not hold.
+void checkShownOrRefused(const DatabaseTab& tab, const QString& name, const QString& refused)
+{
+    if (refused.isEmpty()) {
+        QCOMPARE(tab.tableName(), name);
+        QVERIFY(tab.model() != nullptr);
+        QCOMPARE(tab.model()->rowCount(), 1);
+        QCOMPARE(tab.model()->data(tab.model()->index(0, 0)).toString(), QStringLiteral("shown"));
+    } else {
+        QVERIFY2(refused.contains(QStringLiteral("не поддерживаются")), qPrintable(refused));
+        QVERIFY2(refused.contains(name), qPrintable(refused));
+    }
+}
+
+// The victims of the SQLite file at `path`, read on a connection of their own.
+QStringList harmedInFile(const QString& path)
+{
+    QStringList harmed;
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("checker"));
+        file.setDatabaseName(path);
+        harmed = file.open() ? test::harmedVictims(file) : QStringList{QStringLiteral("(no file)")};
+        file.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("checker"));
+    return harmed;
+}
+
+QString describe(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Error& error) {
+        return QString::fromStdU16String(error.description());
+    }
+    return {};
+}
+} // namespace
+
+class DatabaseTabNamesTest : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir dir_;
+    int made_ = 0;
+
+    QString sqliteFile() { return dir_.filePath(QStringLiteral("names-%1.sqlite").arg(++made_)); }
+
+  private Q_SLOTS:
+    void shouldOpenEveryNameOrRefuseIt_data() { test::addHostileNameRows(); }
+
+    void shouldOpenEveryNameOrRefuseIt()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(QString, name);
+        DatabaseTab tab;
+        QString refused;
+        QString path;
+        std::unique_ptr<test::PostgresTestSchema> server;
+        if (postgres) {
+            server = std::make_unique<test::PostgresTestSchema>();
+            KARDOVIA_QTEST_REQUIRE_POSTGRES(*server);
+            QVERIFY(makeTables(server->database(), name));
+            PostgresUrl url = server->address();
+            url.table = name;
+            url.options << QStringLiteral("options='-csearch_path=%1'").arg(server->schema());
+            refused = tab.open(url);
+        } else {
+            path = sqliteFile();
+            {
+                QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+                file.setDatabaseName(path);
+                QVERIFY(file.open());
+                QVERIFY(makeTables(file, name)); // the file's first table
+                file.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+            refused = tab.open(path);
+            checkShownOrRefused(tab, name, refused);
+            refused = tab.open(path, name);
+        }
+        checkShownOrRefused(tab, name, refused);
+        if (refused.isEmpty()) {
+            const QString exported = dir_.filePath(QStringLiteral("exported.txt"));
+            tab.exportTableFile(exported);
+            const StandaloneTable file = StandaloneTable::read(exported.toStdU16String());
+            QCOMPARE(file.records(), 1);
+            QCOMPARE(std::u16string(file.cell(1, 1)), std::u16string(u"shown"));
+        }
+        QCOMPARE(postgres ? test::harmedVictims(server->database()) : harmedInFile(path), QStringList());
+    }
+
+    void shouldImportUnderEveryNameOrRefuseIt_data() { test::addHostileNameRows(); }
+
+    // The name the import proposes is the file's base name, which may be anything.
+    void shouldImportUnderEveryNameOrRefuseIt()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(QString, name);
+        DatabaseTab tab;
+        std::unique_ptr<test::PostgresTestSchema> server;
+        if (postgres) {
+            server = std::make_unique<test::PostgresTestSchema>();
+            KARDOVIA_QTEST_REQUIRE_POSTGRES(*server);
+            QVERIFY(exec(server->database(), "CREATE TABLE first (v TEXT)"));
+            QVERIFY(test::makeVictims(server->database()));
+            PostgresUrl url = server->address();
+            url.options << QStringLiteral("options='-csearch_path=%1'").arg(server->schema());
+            QCOMPARE(tab.open(url), QString());
+        } else {
+            const QString path = sqliteFile();
+            {
+                QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+                file.setDatabaseName(path);
+                QVERIFY(file.open());
+                QVERIFY(exec(file, "CREATE TABLE first (v TEXT)"));
+                QVERIFY(test::makeVictims(file));
+                file.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+            QCOMPARE(tab.open(path), QString());
+        }
+        const QString refused = describe([&] { QVERIFY(tab.importTableFile(kExample, name)); });
+        if (refused.isEmpty()) {
+            QCOMPARE(tab.tableName(), name);
+            const QString exported = dir_.filePath(QStringLiteral("exported.txt"));
+            tab.exportTableFile(exported);
+            QFile a(exported);
+            QFile b(kExample);
+            QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            QCOMPARE(a.readAll(), b.readAll());
+        } else {
+            QVERIFY2(refused.contains(QStringLiteral("не поддерживаются")), qPrintable(refused));
+        }
+        QCOMPARE(test::harmedVictims(tab.database()), QStringList());
+    }
+
+    // A key the user typed is a field of the records: the export keeps it, both columns of a
+    // key of two, and leaves out only a key the database generates.
+    void shouldExportEveryKeyButAGeneratedOne()
+    {
+        const QString path = sqliteFile();
+        {
+            QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+            file.setDatabaseName(path);
+            QVERIFY(file.open());
+            QVERIFY(exec(file, "CREATE TABLE countries (code TEXT PRIMARY KEY, name TEXT)"));
+            QVERIFY(exec(file, "INSERT INTO countries VALUES ('RU', 'Россия')"));
+            QVERIFY(exec(file, "CREATE TABLE pairs (a INTEGER, b INTEGER, v TEXT, PRIMARY KEY (a, b))"));
+            QVERIFY(exec(file, "INSERT INTO pairs VALUES (1, 2, 'x')"));
+            QVERIFY(exec(file, "CREATE TABLE generated (id INTEGER PRIMARY KEY, v TEXT)"));
+            QVERIFY(exec(file, "INSERT INTO generated (v) VALUES ('x')"));
+            file.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+        const QList<std::pair<QString, int>> cases{{"countries", 2}, {"pairs", 3}, {"generated", 1}};
+        for (const auto& [table, fields] : cases) {
+            DatabaseTab tab;
+            QCOMPARE(tab.open(path, table), QString());
+            const QString exported = dir_.filePath(table + QStringLiteral(".txt"));
+            tab.exportTableFile(exported);
+            const StandaloneTable file = StandaloneTable::read(exported.toStdU16String());
+            QVERIFY2(file.fields() == fields, qPrintable(table));
+            QCOMPARE(file.records(), 1);
+        }
+    }
+};
+
+QTEST_MAIN(DatabaseTabNamesTest)
+#include "DatabaseTabNamesTest.moc"
