@@ -196,7 +196,7 @@ QString DatabaseTab::open(const PostgresUrl& url)
     }
     const QString connection = newConnectionName();
     addPostgresDatabase(url, connection);
-    return openOn(connection, url.table, shown, shown);
+    return openOn(connection, url.table, shown, shown, postgresConnectTimeout(url));
 }
 
 QString DatabaseTab::newConnectionName()
@@ -205,13 +205,21 @@ QString DatabaseTab::newConnectionName()
     return QStringLiteral("kardovia-demo-database-%1").arg(++connections);
 }
 
-QString DatabaseTab::openOn(const QString& connection, const QString& table, const QString& path, const QString& shown)
+QString DatabaseTab::openOn(const QString& connection, const QString& table, const QString& path, const QString& shown,
+                            int timeout)
 {
     QSqlDatabase db = QSqlDatabase::database(connection, false);
     QString error;
     if (!db.open()) {
         error = QCoreApplication::translate("Kardovia", "Базу данных %1 нельзя открыть: %2")
                     .arg(shown, db.lastError().text());
+        // libpq's words for a server that did not answer in time.
+        if (timeout > 0 && db.lastError().text().contains(QLatin1String("timeout expired"))) {
+            error = QCoreApplication::translate("Kardovia", "Сервер базы данных %1 не ответил за %2 с. Время "
+                                                            "ожидания задаёт параметр connect_timeout в URL.")
+                        .arg(shown)
+                        .arg(timeout);
+        }
     } else if (const QStringList tables = tablesOf(db); tables.isEmpty()) {
         error = isServer(db) ? QCoreApplication::translate("Kardovia", "В базе данных %1 нет таблиц.").arg(shown)
                              : QCoreApplication::translate("Kardovia", "В файле %1 нет таблиц.").arg(shown);

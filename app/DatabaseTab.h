@@ -46,7 +46,8 @@ class DatabaseTab : public QWidget {
     // in place of what was open (its pending changes dropped). Returns why it could not, in the
     // user's language, with the tab left as it was; an empty text when it opened.
     [[nodiscard]] QString open(const QString& path, const QString& table = {});
-    // The same for the PostgreSQL table `url` names, or the database's first table.
+    // The same for the PostgreSQL table `url` names, or the database's first table; a server
+    // that does not answer within the URL's connect_timeout (10 s by default) is told as such.
     [[nodiscard]] QString open(const PostgresUrl& url);
 
     // Imports the table file `tableFile` into a new table `table` of the open database, all or
@@ -85,8 +86,9 @@ class DatabaseTab : public QWidget {
   private:
     static QString newConnectionName();
     // Opens the database of `connection` and shows its `table`; the connection is removed
-    // where that fails.
-    QString openOn(const QString& connection, const QString& table, const QString& path, const QString& shown);
+    // where that fails. `timeout`, the seconds a server has to answer, is told when it passed.
+    QString openOn(const QString& connection, const QString& table, const QString& path, const QString& shown,
+                   int timeout = 0);
     // Shows `table` of the open connection `db` in place of what was shown.
     QString show(const QSqlDatabase& db, const QString& table);
     void close(bool dropConnection = true);

@@ -653,5 +653,9 @@ Reconnect?</translation>
         <source>Таблицу «%1» нельзя создать здесь: знаки %2 в имени таблицы не поддерживаются.</source>
         <translation>Cannot create the table “%1” here: the characters %2 are not supported in a table name.</translation>
     </message>
+    <message>
+        <source>Сервер базы данных %1 не ответил за %2 с. Время ожидания задаёт параметр connect_timeout в URL.</source>
+        <translation>The database server %1 did not answer within %2 s. The URL's connect_timeout parameter sets how long to wait.</translation>
+    </message>
 </context>
 </TS>

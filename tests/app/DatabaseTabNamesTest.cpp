@@ -14,6 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace kardovia;
 
 namespace {
@@ -177,6 +182,31 @@ class DatabaseTabNamesTest : public QObject {
             QVERIFY2(refused.contains(QStringLiteral("не поддерживаются")), qPrintable(refused));
         }
         QCOMPARE(test::harmedVictims(tab.database()), QStringList());
+    }
+
+    // A server that takes the connection and never says a word: the tab gives up after the
+    // URL's connect_timeout (libpq waits 2 s at least) and says so.
+    void shouldTellAServerThatNeverAnswers()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), size) == 0);
+        QVERIFY(::listen(listener, 4) == 0); // the kernel accepts; nothing ever answers
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0);
+        QString error;
+        const std::optional<PostgresUrl> url = parsePostgresUrl(
+            QStringLiteral("postgresql://u@127.0.0.1:%1/d?connect_timeout=1").arg(ntohs(address.sin_port)), error);
+        QVERIFY2(url.has_value(), qPrintable(error));
+        DatabaseTab tab;
+        const QString said = tab.open(*url);
+        ::close(listener);
+        QVERIFY2(said.contains(QStringLiteral("не ответил за 1 с")), qPrintable(said));
+        QVERIFY(said.contains(QStringLiteral("connect_timeout")));
+        QVERIFY(!tab.database().isValid());
     }
 
     // A key the user typed is a field of the records: the export keeps it, both columns of a
