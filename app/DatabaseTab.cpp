@@ -1,10 +1,12 @@
 #include "app/DatabaseTab.h"
 
 #include <kardovia/DatabaseError.h>
+#include <kardovia/Error.h>
 #include <kardovia/KeyedTableAdapter.h>
 #include <kardovia/KeyedTableModel.h>
 #include <kardovia/ModelNavigator.h>
 #include <kardovia/SqlTableAdapter.h>
+#include <kardovia/StandaloneTable.h>
 #include <kardovia/TableFileTransfer.h>
 #include <kardovia/TableNames.h>
 
@@ -363,7 +365,7 @@ bool DatabaseTab::importTableFile(const QString& tableFile, const QString& table
     return true;
 }
 
-void DatabaseTab::exportTableFile(const QString& tableFile) const
+int DatabaseTab::exportTableFile(const QString& tableFile) const
 {
     const QSqlDatabase db = database();
     if (model_ == nullptr || !db.isOpen()) {
@@ -377,7 +379,35 @@ void DatabaseTab::exportTableFile(const QString& tableFile) const
             columns << column.name;
         }
     }
-    kardovia::exportTableFile(db, tableName(), tableFile, columns);
+    try {
+        kardovia::exportTableFile(db, tableName(), tableFile, columns);
+    } catch (const DatabaseError&) {
+        throw;
+    } catch (const Error& error) {
+        if (error.number() != static_cast<int>(ErrorNumber::Overflow)) {
+            throw;
+        }
+        // "Переполнение" alone does not say that the file has a limit the table passed: the
+        // library's own word stays, in the user's language, with the limit after it.
+        const QString told = QString::fromStdU16String(userMessage(error));
+        const QString ownWords = told.mid(told.indexOf(QLatin1String(": ")) + 2);
+        QSqlQuery count(db);
+        const bool counted =
+            count.exec(QStringLiteral("SELECT count(*) FROM ") + tableNameForModel(db, tableName())) && count.next();
+        const QString why =
+            QCoreApplication::translate("Kardovia", "%1: файл таблицы вмещает не больше 32 767 записей и 32 767 "
+                                                    "полей, а в таблице «%2» записей %3, полей %4. Экспортируйте "
+                                                    "часть таблицы или используйте другой формат.")
+                .arg(ownWords, tableName(), counted ? count.value(0).toString() : QStringLiteral("?"))
+                .arg(columns.size());
+        throw Error(error.number(), why.toStdU16String());
+    }
+    const int records = StandaloneTable::read(tableFile.toStdU16String()).records();
+    note_->setText(QCoreApplication::translate("Kardovia", "Экспортировано записей: %1 в файл %2.")
+                       .arg(records)
+                       .arg(QDir::toNativeSeparators(tableFile)));
+    note_->show();
+    return records;
 }
 
 QSqlDatabase DatabaseTab::database() const

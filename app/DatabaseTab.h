@@ -57,9 +57,10 @@ class DatabaseTab : public QWidget {
     // database open, the table exists or the database refuses.
     bool importTableFile(const QString& tableFile, const QString& table, const TableFileProgress& progress = {});
     // Writes the shown table's stored rows, less the key the database gives, into the table file
-    // `tableFile`. Throws exportTableFile()'s Error (6 for too many records or fields, 5 for a
-    // cell the file cannot hold), the file then untouched.
-    void exportTableFile(const QString& tableFile) const;
+    // `tableFile`, and says in the tab how many records went there; returns that number.
+    // Throws exportTableFile()'s Error (6 for too many records or fields, told with the file's
+    // limit and the table's size; 5 for a cell the file cannot hold), the file then untouched.
+    int exportTableFile(const QString& tableFile) const;
     // The open database's connection; invalid when none is open.
     [[nodiscard]] QSqlDatabase database() const;
     // Says in the tab why there is no database to show.

@@ -655,7 +655,15 @@ Reconnect?</translation>
     </message>
     <message>
         <source>Сервер базы данных %1 не ответил за %2 с. Время ожидания задаёт параметр connect_timeout в URL.</source>
-        <translation>The database server %1 did not answer within %2 s. The URL's connect_timeout parameter sets how long to wait.</translation>
+        <translation>The database server %1 did not answer within %2 s. The URL&apos;s connect_timeout parameter sets how long to wait.</translation>
+    </message>
+    <message>
+        <source>%1: файл таблицы вмещает не больше 32 767 записей и 32 767 полей, а в таблице «%2» записей %3, полей %4. Экспортируйте часть таблицы или используйте другой формат.</source>
+        <translation>%1: a table file holds at most 32,767 records and 32,767 fields, and the table “%2” has %3 records and %4 fields. Export a part of the table or use another format.</translation>
+    </message>
+    <message>
+        <source>Экспортировано записей: %1 в файл %2.</source>
+        <translation>Records exported: %1 to the file %2.</translation>
     </message>
 </context>
 </TS>

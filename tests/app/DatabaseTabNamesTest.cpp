@@ -6,9 +6,11 @@
 #include "sql/HostileNames.h"
 #include "support/PostgresServer.h"
 #include <kardovia/DatabaseError.h>
+#include <kardovia/Error.h>
 #include <kardovia/StandaloneTable.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QTemporaryDir>
@@ -207,6 +209,47 @@ class DatabaseTabNamesTest : public QObject {
         QVERIFY2(said.contains(QStringLiteral("не ответил за 1 с")), qPrintable(said));
         QVERIFY(said.contains(QStringLiteral("connect_timeout")));
         QVERIFY(!tab.database().isValid());
+    }
+
+    // A finished export is told in the tab with its number of records; one past the file's
+    // limit keeps the library's own number and word, and says what the limit is.
+    void shouldTellAnExportDoneOrRefused()
+    {
+        const QString path = sqliteFile();
+        {
+            QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+            file.setDatabaseName(path);
+            QVERIFY(file.open());
+            QVERIFY(exec(file, "CREATE TABLE small (v TEXT)"));
+            QVERIFY(exec(file, "INSERT INTO small VALUES ('a'), ('b'), ('c')"));
+            QVERIFY(exec(file, "CREATE TABLE big (v TEXT)"));
+            QVERIFY(exec(file, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                               "INSERT INTO big SELECT 'x' || i FROM n"));
+            file.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+        DatabaseTab tab;
+        QCOMPARE(tab.open(path, QStringLiteral("small")), QString());
+        const QString done = dir_.filePath(QStringLiteral("small.txt"));
+        QCOMPARE(tab.exportTableFile(done), 3);
+        const auto* note = tab.findChild<QLabel*>(QStringLiteral("databaseNote"));
+        QVERIFY(note != nullptr);
+        QVERIFY2(note->text().contains(QStringLiteral("Экспортировано записей: 3 в файл ")), qPrintable(note->text()));
+
+        QCOMPARE(tab.open(path, QStringLiteral("big")), QString());
+        int number = 0;
+        QString said;
+        try {
+            tab.exportTableFile(dir_.filePath(QStringLiteral("big.txt")));
+        } catch (const Error& error) {
+            number = error.number();
+            said = QString::fromStdU16String(userMessage(error));
+        }
+        QCOMPARE(number, 6);
+        QVERIFY2(said.startsWith(QStringLiteral("Ошибка 6: Переполнение")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("32 767 записей")) && said.contains(QStringLiteral("записей 40000")),
+                 qPrintable(said));
+        QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("big.txt"))));
     }
 
     // A key the user typed is a field of the records: the export keeps it, both columns of a
