@@ -141,6 +141,21 @@ class DatabaseTabNamesTest : public QObject {
         QCOMPARE(postgres ? test::harmedVictims(server->database()) : harmedInFile(path), QStringList());
     }
 
+    // --db URL without a table shows the server's first table, which may have any name.
+    void shouldRefuseAServersFirstTableOfAHostileName()
+    {
+        test::PostgresTestSchema server;
+        KARDOVIA_QTEST_REQUIRE_POSTGRES(server);
+        QVERIFY(makeTables(server.database(), QStringLiteral("a'; drop table victim; --")));
+        PostgresUrl url = server.address();
+        url.options << QStringLiteral("options='-csearch_path=%1'").arg(server.schema());
+        DatabaseTab tab;
+        const QString refused = tab.open(url);
+        checkShownOrRefused(tab, QStringLiteral("a'; drop table victim; --"), refused);
+        QVERIFY(!refused.isEmpty());
+        QCOMPARE(test::harmedVictims(server.database()), QStringList());
+    }
+
     void shouldImportUnderEveryNameOrRefuseIt_data() { test::addHostileNameRows(); }
 
     // The name the import proposes is the file's base name, which may be anything.

@@ -37,6 +37,7 @@ inline const QList<HostileName>& hostileNames()
         {"spaces", QStringLiteral("  two words ")},
         {"Cyrillic", QStringLiteral("Контакты")},
         {"mixed case", QStringLiteral("MixedCase")},
+        {"a file's base name", QStringLiteral("x'; DROP TABLE contacts; --")},
     };
     return names;
 }
