@@ -7,6 +7,8 @@
 #include <QSqlField>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace kardovia::sqlnames {
 
 namespace {
@@ -47,7 +49,7 @@ std::optional<TableName> findSqlite(const QSqlDatabase& database, const QString&
     // The connection's own schemas come first, as SQLite itself looks a bare name up.
     QSqlQuery query = run(database,
                           QStringLiteral("SELECT schema, name FROM pragma_table_list "
-                                         "WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE "
+                                         "WHERE type IN ('table', 'view', 'virtual') AND name = ? COLLATE NOCASE "
                                          "AND (? IS NULL OR schema = ? COLLATE NOCASE) "
                                          "ORDER BY schema = 'temp' DESC, schema = 'main' DESC LIMIT 1"),
                           {name, schema.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(schema), schema});
@@ -296,12 +298,27 @@ QString tableNameForModel(const QSqlDatabase& database, const QString& table)
     }
     static const QString unsafe = QStringLiteral("'\\\".[]`");
     for (const QString& part : {found->schema, found->table}) {
-        for (const QChar c : part) {
-            if (unsafe.contains(c)) {
-                throw DatabaseError(QStringLiteral("Таблицу «%1» нельзя открыть здесь: знаки %2 в имени таблицы "
-                                                   "не поддерживаются. Переименуйте таблицу.")
-                                        .arg(table, QStringLiteral("' \" \\ . [ ] `")));
+        if (std::any_of(part.begin(), part.end(), [](QChar c) { return unsafe.contains(c); })) {
+            throw DatabaseError(QStringLiteral("Таблицу «%1» нельзя открыть здесь: знаки %2 в имени таблицы "
+                                               "не поддерживаются. Переименуйте таблицу.")
+                                    .arg(table, QStringLiteral("' \" \\ . [ ] `")));
+        }
+    }
+    // The models' statements take a column's name as quoted already where it starts or ends
+    // with a double quote (SQLite: or holds brackets), and would run it; PostgreSQL's driver
+    // splits it at a dot.
+    const QString unsafeInColumn =
+        database.driver()->dbmsType() == QSqlDriver::PostgreSQL ? QStringLiteral("\"[].") : QStringLiteral("\"[]");
+    for (const sqlnames::ColumnInfo& column : sqlnames::tableColumns(database, *found)) {
+        if (std::any_of(column.name.begin(), column.name.end(),
+                        [&unsafeInColumn](QChar c) { return unsafeInColumn.contains(c); })) {
+            QString signs;
+            for (const QChar c : unsafeInColumn) {
+                signs += (signs.isEmpty() ? QString() : QStringLiteral(" ")) + c;
             }
+            throw DatabaseError(QStringLiteral("Таблицу «%1» нельзя открыть здесь: знаки %2 в имени столбца «%3» "
+                                               "не поддерживаются. Переименуйте столбец.")
+                                    .arg(table, signs, column.name));
         }
     }
     return sqlnames::quotedTable(*found);

@@ -36,8 +36,10 @@ struct KARDOVIA_SQL_EXPORT TableColumn {
 /// name quoted, so that the model's statements and Qt's own catalog lookups read it exactly.
 /// Those lookups put the name into their statements as it is, so that a name with a single
 /// quote or a backslash would run as SQL there, and one with a double quote, a dot or brackets
-/// would be misread: such a name is refused.
-/// \throws DatabaseError where there is no such table or Qt's lookups cannot take its name.
+/// would be misread: such a name is refused. So is a table with a column whose name holds a
+/// double quote or brackets, which the model's statements would take as quoted already.
+/// \throws DatabaseError where there is no such table or Qt's lookups or statements cannot
+///         take its name or a column's.
 [[nodiscard]] KARDOVIA_SQL_EXPORT QString tableNameForModel(const QSqlDatabase& database, const QString& table);
 
 } // namespace kardovia

@@ -141,6 +141,54 @@ class DatabaseTabNamesTest : public QObject {
         QCOMPARE(postgres ? test::harmedVictims(server->database()) : harmedInFile(path), QStringList());
     }
 
+    void shouldShowEveryColumnNameOrRefuseIt_data() { test::addHostileNameRows(); }
+
+    // A plain table with a column of the name: its own values shown, never another table's,
+    // or the table refused naming the column.
+    void shouldShowEveryColumnNameOrRefuseIt()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(QString, name);
+        DatabaseTab tab;
+        QString refused;
+        QString path;
+        std::unique_ptr<test::PostgresTestSchema> server;
+        const QString make = QStringLiteral("CREATE TABLE plain (%1 TEXT, other TEXT)").arg(quoted(name));
+        const QString fill = QStringLiteral("INSERT INTO plain VALUES ('shown', 'row')");
+        if (postgres) {
+            server = std::make_unique<test::PostgresTestSchema>();
+            KARDOVIA_QTEST_REQUIRE_POSTGRES(*server);
+            QVERIFY(exec(server->database(), make) && exec(server->database(), fill));
+            QVERIFY(test::makeVictims(server->database()));
+            PostgresUrl url = server->address();
+            url.table = QStringLiteral("plain");
+            url.options << QStringLiteral("options='-csearch_path=%1'").arg(server->schema());
+            refused = tab.open(url);
+        } else {
+            path = sqliteFile();
+            {
+                QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+                file.setDatabaseName(path);
+                QVERIFY(file.open());
+                QVERIFY(exec(file, make) && exec(file, fill));
+                QVERIFY(test::makeVictims(file));
+                file.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+            refused = tab.open(path, QStringLiteral("plain"));
+        }
+        if (refused.isEmpty()) {
+            QVERIFY(tab.model() != nullptr);
+            QCOMPARE(tab.model()->rowCount(), 1);
+            QCOMPARE(tab.model()->columnCount(), 2);
+            QCOMPARE(tab.model()->data(tab.model()->index(0, 0)).toString(), QStringLiteral("shown"));
+            QCOMPARE(tab.model()->data(tab.model()->index(0, 1)).toString(), QStringLiteral("row"));
+        } else {
+            QVERIFY2(refused.contains(QStringLiteral("столбца «") + name + QStringLiteral("»")), qPrintable(refused));
+        }
+        QCOMPARE(postgres ? test::harmedVictims(server->database()) : harmedInFile(path), QStringList());
+    }
+
     // --db URL without a table shows the server's first table, which may have any name.
     void shouldRefuseAServersFirstTableOfAHostileName()
     {
