@@ -21,6 +21,28 @@ void KeyedStatements::quoteNames(const QSqlDriver& driver)
         quotedColumns << quoted(fields.fieldName(column), QSqlDriver::FieldName);
     }
     nullsLargest = driver.dbmsType() == QSqlDriver::PostgreSQL || driver.dbmsType() == QSqlDriver::Oracle;
+    // PostgreSQL keeps times to the microsecond, QDateTime and QTime to the millisecond.
+    textAt.assign(static_cast<std::size_t>(fields.count()), -1);
+    longLongColumns.clear();
+    width_ = fields.count();
+    if (driver.dbmsType() == QSqlDriver::PostgreSQL) {
+        for (int column = 0; column < fields.count(); ++column) {
+            const int type = fields.field(column).metaType().id();
+            if (type == QMetaType::QDateTime || type == QMetaType::QTime) {
+                textAt[static_cast<std::size_t>(column)] = width_++;
+            } else if (type == QMetaType::LongLong) {
+                longLongColumns.push_back(column);
+            }
+        }
+    }
+}
+
+// Named apart, so that an ORDER BY of the column's name means the column.
+QString KeyedStatements::exactColumn(int column) const
+{
+    return textAt[static_cast<std::size_t>(column)] >= 0
+               ? QStringLiteral("CAST(%1 AS TEXT) AS \"kardovia exact text\"").arg(quotedColumns[column])
+               : quotedColumns[column];
 }
 
 bool KeyedStatements::sortValueMayBeNull() const
@@ -35,8 +57,8 @@ bool KeyedStatements::ascends(Direction direction) const
 
 QString KeyedStatements::orderColumns() const
 {
-    const QString quotedKey = quotedColumns[key];
-    return sortsByColumn() ? quotedColumns[sortColumn] + QStringLiteral(", ") + quotedKey : quotedKey;
+    const QString exactKey = exactColumn(key);
+    return sortsByColumn() ? exactColumn(sortColumn) + QStringLiteral(", ") + exactKey : exactKey;
 }
 
 QString KeyedStatements::orderBy(Direction direction) const
@@ -91,8 +113,13 @@ Condition KeyedStatements::where(const Condition& condition) const
 
 QString KeyedStatements::selectColumns() const
 {
-    return QStringLiteral("SELECT ") + quotedColumns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-           quotedTable;
+    QString columns = quotedColumns.join(QStringLiteral(", "));
+    for (int column = 0; column < fields.count(); ++column) {
+        if (textAt[static_cast<std::size_t>(column)] >= 0) {
+            columns += QStringLiteral(", ") + exactColumn(column);
+        }
+    }
+    return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quotedTable;
 }
 
 Condition KeyedStatements::count(const Condition& condition) const
@@ -122,6 +149,13 @@ Condition KeyedStatements::record(const QVariant& recordKey) const
     return {selectColumns() + clause.sql, clause.values};
 }
 
+Condition KeyedStatements::cell(int column, const QVariant& recordKey) const
+{
+    return {QStringLiteral("SELECT ") + quotedColumns[column] + QStringLiteral(" FROM ") + quotedTable +
+                QStringLiteral(" WHERE ") + quotedColumns[key] + QStringLiteral(" = ?"),
+            {recordKey}};
+}
+
 Condition KeyedStatements::insert(const QMap<int, QVariant>& values) const
 {
     QStringList names;
@@ -136,7 +170,7 @@ Condition KeyedStatements::insert(const QMap<int, QVariant>& values) const
                 (names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
                                  : QStringLiteral(" (%1) VALUES (%2)")
                                        .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))) +
-                QStringLiteral(" RETURNING ") + quotedColumns[key],
+                QStringLiteral(" RETURNING ") + exactColumn(key),
             bound};
 }
 
@@ -163,6 +197,13 @@ Condition KeyedStatements::remove(const QVariant& recordKey) const
 
 QSqlQuery* PreparedStatements::run(const Condition& statement, QSqlError& error)
 {
+    if (!database_.isOpen()) {
+        // A driver that found its connection broken closed it.
+        error = database_.lastError().isValid()
+                    ? database_.lastError()
+                    : QSqlError(QString(), QStringLiteral("The connection is closed"), QSqlError::ConnectionError);
+        return nullptr;
+    }
     auto found = queries_.find(statement.sql);
     if (found == queries_.end()) {
         if (queries_.size() >= kStatementLimit) {
@@ -170,6 +211,8 @@ QSqlQuery* PreparedStatements::run(const Condition& statement, QSqlError& error)
         }
         QSqlQuery query(database_);
         query.setForwardOnly(true);
+        // Numbers as the database holds them: a numeric as its text, a bigint as a qlonglong.
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!query.prepare(statement.sql)) {
             error = query.lastError();
             return nullptr;

@@ -51,8 +51,8 @@ void KeyedTableModelPrivate::removeShownRows(int first, int last)
         const Window* window = windows.holding(row);
         removal.removed.emplace_back();
         if (window != nullptr) {
-            const QVariant* cells = window->cellsOf(row, columns());
-            removal.removed.back().assign(cells, cells + columns());
+            const QVariant* cells = window->cellsOf(row, width());
+            removal.removed.back().assign(cells, cells + width());
         }
     }
     windows.removeRows(first, last);
@@ -123,7 +123,13 @@ bool KeyedTableModelPrivate::insertRecords(const QList<QMap<int, QVariant>>& rec
             }
             const bool returned = query->next();
             if (returned) {
-                keys << query->value(0);
+                QVariant newKey = query->value(0);
+                if (std::find(sql.longLongColumns.begin(), sql.longLongColumns.end(), sql.key) !=
+                        sql.longLongColumns.end() &&
+                    newKey.typeId() == QMetaType::ULongLong) {
+                    newKey = QVariant(newKey.toLongLong());
+                }
+                keys << newKey;
             } else {
                 lastError = query->lastError().isValid()
                                 ? query->lastError()
@@ -185,6 +191,7 @@ bool KeyedTableModelPrivate::insertRecords(const QList<QMap<int, QVariant>>& rec
 bool KeyedTableModelPrivate::updateRecord(int row, const QMap<int, QVariant>& changes)
 {
     finishCount();
+    wholeCell = {};
     if (changes.isEmpty()) {
         return true;
     }
@@ -238,8 +245,7 @@ bool KeyedTableModelPrivate::updateRecord(int row, const QMap<int, QVariant>& ch
         }
     }
     if (Window* window = windows.find(now)) {
-        std::copy(cells->begin(), cells->end(),
-                  window->cells.begin() + static_cast<std::ptrdiff_t>(now - window->first) * columns());
+        window->setRow(now, cells->data(), width(), wholeColumns());
     }
     emit q->dataChanged(q->index(now, 0), q->index(now, columns() - 1));
     return true;

@@ -148,9 +148,9 @@ bool KeyedTableModel::select()
     } else if (d->countsInBackground) {
         // The first window now; the rows after it once counted.
         if (std::optional<std::vector<QVariant>> cells = d->readRows(std::nullopt, Direction::Forward, d->readSize)) {
-            const int read = static_cast<int>(cells->size()) / d->columns();
+            const int read = static_cast<int>(cells->size()) / d->width();
             if (read > 0) {
-                d->windows.add(0, read, std::move(*cells));
+                d->windows.add(0, read, std::move(*cells), d->wholeColumns());
             }
             d->rows = read;
             counted = true;
@@ -230,10 +230,10 @@ int KeyedTableModel::rowOf(const QVariant& key) const
     if (d->rememberedRow >= 0 && d->rememberedKey == key) {
         return d->rememberedRow;
     }
-    const int width = d->columns();
+    const int width = d->width();
     for (const Window& window : d->windows.windows()) {
         for (int row = 0; row < window.rows; ++row) {
-            if (window.cells[static_cast<std::size_t>(row) * width + d->sql.key] == key) {
+            if (d->sql.exact(window.cells.data() + static_cast<std::size_t>(row) * width, d->sql.key) == key) {
                 return window.first + row;
             }
         }
@@ -280,8 +280,7 @@ QVariant KeyedTableModel::data(const QModelIndex& index, int role) const
     if ((role != Qt::DisplayRole && role != Qt::EditRole) || !d->holds(index)) {
         return {};
     }
-    const QVariant* cells = d->cellsOf(index.row());
-    return cells ? cells[index.column()] : QVariant();
+    return d->cell(index.row(), index.column(), role);
 }
 
 QVariant KeyedTableModel::headerData(int section, Qt::Orientation orientation, int role) const

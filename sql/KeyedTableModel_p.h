@@ -83,7 +83,30 @@ class KeyedTableModelPrivate {
     WindowCache windows;
     std::optional<ShownChange> change;
 
+    // The last long cell read whole, for an editor that asks again.
+    struct WholeCell {
+        QVariant key;
+        int column = -1;
+        QVariant value;
+    } wholeCell;
+    // A failed read of the rows shown is being told.
+    bool readFailurePending = false;
+    bool readError = false; // a read of the window under way met an error
+
     [[nodiscard]] int columns() const { return sql.columns(); }
+    // The values of a row held: the columns and the texts after them.
+    [[nodiscard]] int width() const { return sql.width(); }
+    // Which columns a window keeps whole however long: the key and the sort column, which find
+    // rows again.
+    [[nodiscard]] std::vector<bool> wholeColumns() const
+    {
+        std::vector<bool> whole(static_cast<std::size_t>(columns()), false);
+        whole[static_cast<std::size_t>(sql.key)] = true;
+        if (sql.sortsByColumn()) {
+            whole[static_cast<std::size_t>(sql.sortColumn)] = true;
+        }
+        return whole;
+    }
     [[nodiscard]] bool hasTable() const { return sql.hasTable(); }
 
     // Whether `index` is a cell of this model; asked of every index a view passes, invalid ones
@@ -113,8 +136,18 @@ class KeyedTableModelPrivate {
     // The cells of the row a view sees at `row`, read with their window when not at hand; null
     // when the database cannot give them.
     const QVariant* cellsOf(int row);
+    // The cell's value for `role`, Qt::DisplayRole or Qt::EditRole: a view's cut short where
+    // long, and the database's text where the driver's value holds less; an editor's whole.
+    // Invalid when the database cannot give it.
+    QVariant cell(int row, int column, int role);
     // Reads a window around the table's row `row` from the nearest row whose position is known.
     Window* readWindowOf(int row);
+    Window* readWindowAround(int row);
+    // The whole value of `column` in the record `recordKey` names, read anew unless it was the
+    // last read so.
+    QVariant wholeValue(const QVariant& recordKey, int column);
+    // Tells of a failed read once the views are done asking (readFailed()).
+    void tellReadFailure();
     [[nodiscard]] QVariant keyAt(int row);
     // The row the record with `cells` takes, counting those before it.
     [[nodiscard]] std::optional<int> rowOfCells(const QVariant* cells);
@@ -137,6 +170,7 @@ class KeyedTableModelPrivate {
     {
         rememberedKey = QVariant();
         rememberedRow = -1;
+        wholeCell = {};
     }
     // A reset to `counted` rows and no window, for when the model cannot tell how a change
     // moved its rows.

@@ -27,20 +27,23 @@ std::optional<std::vector<QVariant>> KeyedTableModelPrivate::readRows(const std:
 {
     QSqlQuery* query = run(sql.rows(from ? &*from : nullptr, direction, limit));
     if (query == nullptr) {
+        readError = true;
         return std::nullopt;
     }
-    const int width = columns();
+    const int width = this->width();
     std::vector<QVariant> cells;
     cells.reserve(static_cast<std::size_t>(limit) * width);
     while (query->next()) {
         for (int column = 0; column < width; ++column) {
             cells.push_back(query->value(column));
         }
+        sql.normalize(&*(cells.end() - width));
     }
     const QSqlError error = query->lastError();
     query->finish();
     if (error.isValid()) {
         lastError = error;
+        readError = true;
         return std::nullopt;
     }
     if (direction == Direction::Backward) {
@@ -58,6 +61,7 @@ std::optional<Position> KeyedTableModelPrivate::positionPast(const std::optional
 {
     QSqlQuery* query = run(sql.positionPast(from ? &*from : nullptr, direction, skip));
     if (query == nullptr) {
+        readError = true;
         return std::nullopt;
     }
     std::optional<Position> found;
@@ -65,6 +69,7 @@ std::optional<Position> KeyedTableModelPrivate::positionPast(const std::optional
         found = sql.sortsByColumn() ? Position{query->value(0), query->value(1)} : Position{{}, query->value(0)};
     } else if (query->lastError().isValid()) {
         lastError = query->lastError();
+        readError = true;
     }
     query->finish();
     return found;
@@ -79,9 +84,10 @@ bool KeyedTableModelPrivate::readRecord(const QVariant& recordKey, std::optional
     }
     if (query->next()) {
         cells.emplace();
-        for (int column = 0; column < columns(); ++column) {
+        for (int column = 0; column < width(); ++column) {
             cells->push_back(query->value(column));
         }
+        sql.normalize(cells->data());
     }
     const QSqlError error = query->lastError();
     query->finish();
@@ -109,12 +115,98 @@ const QVariant* KeyedTableModelPrivate::cellsOf(int row)
     if (window == nullptr) {
         window = readWindowOf(stored);
     }
-    return window ? window->cellsOf(stored, columns()) : nullptr;
+    return window ? window->cellsOf(stored, width()) : nullptr;
+}
+
+QVariant KeyedTableModelPrivate::cell(int row, int column, int role)
+{
+    if (row < 0 || row >= rows) {
+        return {};
+    }
+    int stored = row;
+    if (change) {
+        stored = change->storedRow(row);
+        if (stored < 0) {
+            const std::vector<QVariant>& removed = change->removed[static_cast<std::size_t>(row - change->first)];
+            if (removed.empty()) {
+                return {};
+            }
+            return role == Qt::DisplayRole ? sql.exact(removed.data(), column) : removed[column];
+        }
+    }
+    Window* window = windows.holding(stored);
+    if (window == nullptr) {
+        window = readWindowOf(stored);
+    }
+    if (window == nullptr) {
+        return {};
+    }
+    const QVariant* cells = window->cellsOf(stored, width());
+    if (role == Qt::DisplayRole) {
+        return sql.exact(cells, column);
+    }
+    if (!window->isCut(static_cast<std::size_t>(cells - window->cells.data()) + column)) {
+        return cells[column];
+    }
+    return wholeValue(sql.exact(cells, sql.key), column);
+}
+
+QVariant KeyedTableModelPrivate::wholeValue(const QVariant& recordKey, int column)
+{
+    if (wholeCell.column == column && wholeCell.key == recordKey) {
+        return wholeCell.value;
+    }
+    QSqlQuery* query = run(sql.cell(column, recordKey));
+    if (query == nullptr) {
+        tellReadFailure();
+        return {};
+    }
+    QVariant value;
+    const bool found = query->next();
+    if (found) {
+        value = query->value(0);
+    }
+    const QSqlError error = query->lastError();
+    query->finish();
+    if (error.isValid()) {
+        lastError = error;
+        tellReadFailure();
+        return {};
+    }
+    if (found) {
+        wholeCell = {recordKey, column, value};
+    }
+    return value;
+}
+
+void KeyedTableModelPrivate::tellReadFailure()
+{
+    if (readFailurePending) {
+        return;
+    }
+    readFailurePending = true;
+    QMetaObject::invokeMethod(
+        q,
+        [this] {
+            readFailurePending = false;
+            emit q->readFailed(lastError);
+        },
+        Qt::QueuedConnection);
+}
+
+Window* KeyedTableModelPrivate::readWindowOf(int row)
+{
+    readError = false;
+    Window* window = readWindowAround(row);
+    if (window == nullptr && readError) {
+        tellReadFailure();
+    }
+    return window;
 }
 
 // A row next to a window or an end takes one read; any other the offset from the nearer of its
 // neighbours (the table's ends and the edges of the windows at hand), over keys alone, first.
-Window* KeyedTableModelPrivate::readWindowOf(int row)
+Window* KeyedTableModelPrivate::readWindowAround(int row)
 {
     int previousEnd = 0; // the end of the window that ends last before `row`, or the start
     const Window* previous = nullptr;
@@ -131,7 +223,7 @@ Window* KeyedTableModelPrivate::readWindowOf(int row)
             next = &window;
         }
     }
-    const int width = columns();
+    const int width = this->width();
     const std::optional<Position> afterPrevious =
         previous ? std::optional(sql.positionOf(previous->cellsOf(previousEnd - 1, width))) : std::nullopt;
     const std::optional<Position> beforeNext =
@@ -177,14 +269,15 @@ Window* KeyedTableModelPrivate::readWindowOf(int row)
     const int read = static_cast<int>(cells->size()) / width;
     // A read that found fewer rows than counted (the table changed under the model) holds
     // those next to where it started.
-    Window& window = windows.add(direction == Direction::Forward ? first : end - read, read, std::move(*cells));
+    Window& window =
+        windows.add(direction == Direction::Forward ? first : end - read, read, std::move(*cells), wholeColumns());
     return window.holds(row) ? &window : nullptr;
 }
 
 QVariant KeyedTableModelPrivate::keyAt(int row)
 {
     const QVariant* cells = cellsOf(row);
-    return cells ? cells[sql.key] : QVariant();
+    return cells ? sql.exact(cells, sql.key) : QVariant();
 }
 
 std::optional<int> KeyedTableModelPrivate::rowOfCells(const QVariant* cells)

@@ -4,12 +4,91 @@
 
 namespace kardovia {
 
-Window& WindowCache::add(int first, int rows, std::vector<QVariant> cells)
+namespace {
+
+// The cell cut short when it is longer than a view shows; whether it was.
+bool cutShort(QVariant& cell)
 {
-    windows_.push_back({first, rows, std::move(cells), ++clock_});
-    while (static_cast<int>(windows_.size()) > std::max(limit_, 1)) {
+    if (cell.typeId() == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(cell.constData());
+        if (text.size() > kShownLength) {
+            cell = QVariant(text.first(kShownLength) + QChar(0x2026));
+            return true;
+        }
+    } else if (cell.typeId() == QMetaType::QByteArray) {
+        const QByteArray& bytes = *static_cast<const QByteArray*>(cell.constData());
+        if (bytes.size() > kShownLength) {
+            cell = QVariant(bytes.first(kShownLength));
+            return true;
+        }
+    }
+    return false;
+}
+
+// The cells of `cells` from `begin` to `end`, rows of `width`, cut short but for the columns
+// `whole` holds, and where they stand into `cut`; what they hold.
+qsizetype cutLongCells(std::vector<QVariant>& cells, std::size_t begin, std::size_t end, int width,
+                       const std::vector<bool>& whole, std::vector<std::size_t>& cut)
+{
+    qsizetype bytes = 0;
+    for (std::size_t index = begin; index < end; ++index) {
+        const auto column = static_cast<std::size_t>(index % static_cast<std::size_t>(width));
+        if (column < whole.size() && !whole[column] && cutShort(cells[index])) {
+            cut.push_back(index);
+        }
+        bytes += cellBytes(cells[index]);
+    }
+    return bytes;
+}
+
+} // namespace
+
+qsizetype cellBytes(const QVariant& cell)
+{
+    qsizetype bytes = sizeof(QVariant);
+    if (cell.typeId() == QMetaType::QString) {
+        bytes += static_cast<const QString*>(cell.constData())->size() * qsizetype(sizeof(QChar));
+    } else if (cell.typeId() == QMetaType::QByteArray) {
+        bytes += static_cast<const QByteArray*>(cell.constData())->size();
+    }
+    return bytes;
+}
+
+void Window::setRow(int row, const QVariant* values, int width, const std::vector<bool>& whole)
+{
+    const std::size_t begin = static_cast<std::size_t>(row - first) * width;
+    const std::size_t end = begin + width;
+    for (std::size_t index = begin; index < end; ++index) {
+        bytes -= cellBytes(cells[index]);
+        cells[index] = values[index - begin];
+    }
+    std::vector<std::size_t> rowCut;
+    bytes += cutLongCells(cells, begin, end, width, whole, rowCut);
+    const auto from = std::lower_bound(cut.begin(), cut.end(), begin);
+    const auto to = std::lower_bound(from, cut.end(), end);
+    cut.insert(cut.erase(from, to), rowCut.begin(), rowCut.end());
+}
+
+qsizetype WindowCache::bytes() const
+{
+    qsizetype bytes = 0;
+    for (const Window& window : windows_) {
+        bytes += window.bytes;
+    }
+    return bytes;
+}
+
+Window& WindowCache::add(int first, int rows, std::vector<QVariant> cells, const std::vector<bool>& whole)
+{
+    Window window{first, rows, std::move(cells), ++clock_, {}, 0};
+    const int width = rows > 0 ? static_cast<int>(window.cells.size() / static_cast<std::size_t>(rows)) : 1;
+    window.bytes = cutLongCells(window.cells, 0, window.cells.size(), std::max(width, 1), whole, window.cut);
+    windows_.push_back(std::move(window));
+    qsizetype held = bytes();
+    while (static_cast<int>(windows_.size()) > std::max(limit_, 1) || (windows_.size() > 1 && held > byteLimit_)) {
         const auto oldest = std::min_element(windows_.begin(), windows_.end() - 1,
                                              [](const Window& a, const Window& b) { return a.used < b.used; });
+        held -= oldest->bytes;
         windows_.erase(oldest);
     }
     lastHit_ = windows_.size() - 1;

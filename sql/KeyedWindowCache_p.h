@@ -1,8 +1,9 @@
 // Internal header of Kardovia: not part of its public API, not installed.
 #pragma once
 
-// The windows of consecutive rows a KeyedTableModel keeps at hand: a bounded number of them,
-// the one used longest ago dropped first, placed anew as rows come into the table or leave it.
+// The windows of consecutive rows a KeyedTableModel keeps at hand: a bounded number of them
+// holding a bounded number of bytes, the one used longest ago dropped first, placed anew as rows
+// come into the table or leave it; and long cells cut short in them.
 
 #include <QVariant>
 #include <QtGlobal>
@@ -13,12 +14,32 @@
 
 namespace kardovia {
 
+// The characters of a text cell a window keeps, or the bytes of a binary one; past them the
+// window holds the start of the cell, a text's with an ellipsis after it.
+constexpr qsizetype kShownLength = 1000;
+
+// What a cell holds in memory, roughly.
+[[nodiscard]] qsizetype cellBytes(const QVariant& cell);
+
 // A window: the cells of the consecutive rows first .. first + rows - 1, row by row.
 struct Window {
     int first = 0;
     int rows = 0;
     std::vector<QVariant> cells;
     quint64 used = 0;
+    // The cells cut short, by their place in `cells`, in order.
+    std::vector<std::size_t> cut;
+    // What the cells hold, as cellBytes() counts it.
+    qsizetype bytes = 0;
+
+    // Whether the cell at `index` of `cells` was cut short.
+    [[nodiscard]] bool isCut(std::size_t index) const
+    {
+        return !cut.empty() && std::binary_search(cut.begin(), cut.end(), index);
+    }
+    // The cells of the window's row `row` of `width` anew from `row`'s: long ones cut, but for
+    // the columns `whole` holds.
+    void setRow(int row, const QVariant* values, int width, const std::vector<bool>& whole);
 
     [[nodiscard]] bool holds(int row) const { return row >= first && row < first + rows; }
     // The cells of the table's row `row`, which the window holds, of `width` columns.
@@ -34,6 +55,12 @@ class WindowCache {
     // The number of windows kept, at least one.
     void setLimit(int windows) { limit_ = windows; }
     [[nodiscard]] int limit() const { return limit_; }
+    // The bytes the windows hold at most, but for the window read last, which is kept whatever
+    // it holds.
+    void setByteLimit(qsizetype bytes) { byteLimit_ = bytes; }
+    // What the windows hold, as cellBytes() counts it.
+    [[nodiscard]] qsizetype bytes() const;
+    static constexpr qsizetype kByteLimit = qsizetype(32) * 1024 * 1024;
 
     [[nodiscard]] const std::vector<Window>& windows() const { return windows_; }
 
@@ -66,8 +93,10 @@ class WindowCache {
     }
 
     // Keeps the window of the consecutive rows `first` .. of `cells`, `rows` rows of them, used
-    // now, dropping the windows used longest ago past the limit.
-    Window& add(int first, int rows, std::vector<QVariant> cells);
+    // now, dropping the windows used longest ago past the limits. Each of its cells of the
+    // columns (of the rows' `columns`) not in `whole` that is longer than kShownLength is cut
+    // short.
+    Window& add(int first, int rows, std::vector<QVariant> cells, const std::vector<bool>& whole = {});
     void clear() { windows_.clear(); }
 
     // The windows after rows first .. last left the table.
@@ -80,6 +109,7 @@ class WindowCache {
   private:
     std::vector<Window> windows_;
     int limit_ = 8;
+    qsizetype byteLimit_ = kByteLimit;
     quint64 clock_ = 0;
     std::size_t lastHit_ = 0;
 };
