@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -202,6 +203,14 @@ class KeyedTableExactTest : public QObject {
         QTest::newRow("PostgreSQL bigint")
             << pg << QStringLiteral("BIGINT") << QStringLiteral("9007199254740992 + (%1)");
         QTest::newRow("PostgreSQL text") << pg << QStringLiteral("TEXT") << QStringLiteral("'v' || (%1)");
+        QTest::newRow("PostgreSQL real") << pg << QStringLiteral("REAL") << QStringLiteral("0.1 + (%1) * 1e-8");
+        QTest::newRow("PostgreSQL interval")
+            << pg << QStringLiteral("INTERVAL") << QStringLiteral("(%1) * INTERVAL '1 microsecond'");
+        QTest::newRow("PostgreSQL date") << pg << QStringLiteral("DATE") << QStringLiteral("DATE '2024-05-01' + (%1)");
+        QTest::newRow("PostgreSQL bytea")
+            << pg << QStringLiteral("BYTEA") << QStringLiteral("decode(lpad(to_hex(%1), 4, '0'), 'hex')");
+        QTest::newRow("PostgreSQL uuid") << pg << QStringLiteral("UUID")
+                                         << QStringLiteral("CAST(lpad(to_hex(%1), 32, '0') AS UUID)");
         QTest::newRow("SQLite text timestamp")
             << QStringLiteral("QSQLITE") << QStringLiteral("TIMESTAMP")
             << QStringLiteral("'2024-05-01 10:00:00.000' || substr('000' || (%1), -3)");
@@ -231,23 +240,31 @@ class KeyedTableExactTest : public QObject {
             QVERIFY(model->select());
             QCOMPARE(column(*model, 0, Qt::EditRole),
                      database.texts(QStringLiteral("SELECT id FROM sorted ORDER BY v %1, id %1").arg(way)));
-            QCOMPARE(
-                column(*model, 1, Qt::DisplayRole),
-                database.texts(QStringLiteral("SELECT CAST(v AS TEXT) FROM sorted ORDER BY v %1, id %1").arg(way)));
+            // Bytes are shown as bytes, every other value as the database writes it.
+            if (model->record().field(1).metaType().id() != QMetaType::QByteArray) {
+                QCOMPARE(
+                    column(*model, 1, Qt::DisplayRole),
+                    database.texts(
+                        QStringLiteral("SELECT CAST(v AS TEXT) AS shown FROM sorted ORDER BY v %1, id %1").arg(way)));
+            }
             for (int row = 0; row < model->rowCount(); row += 13) {
                 QCOMPARE(model->rowOf(model->keyOf(row)), row);
             }
         }
 
         std::unique_ptr<KeyedTableModel> model = openModel(database, QStringLiteral("keyed"), 7);
-        const QStringList stored = database.texts(QStringLiteral("SELECT CAST(v AS TEXT) FROM keyed ORDER BY v"));
-        QCOMPARE(column(*model, 0, Qt::DisplayRole), stored);
+        const QStringList stored =
+            database.texts(QStringLiteral("SELECT CAST(v AS TEXT) AS shown FROM keyed ORDER BY v"));
+        if (model->record().field(0).metaType().id() != QMetaType::QByteArray) {
+            QCOMPARE(column(*model, 0, Qt::DisplayRole), stored);
+        }
         for (int row : {0, 1, 150, 299}) {
             QCOMPARE(model->rowOf(model->keyOf(row)), row);
             QVERIFY2(model->updateRecord(row, {{1, QStringLiteral("changed %1").arg(row)}}),
                      qPrintable(model->lastError().text()));
             QCOMPARE(
-                database.texts(QStringLiteral("SELECT CAST(v AS TEXT) FROM keyed WHERE note = 'changed %1'").arg(row)),
+                database.texts(
+                    QStringLiteral("SELECT CAST(v AS TEXT) AS shown FROM keyed WHERE note = 'changed %1'").arg(row)),
                 QStringList{stored[row]});
         }
         QVERIFY2(model->removeRows(150, 1), qPrintable(model->lastError().text()));
