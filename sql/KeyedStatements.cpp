@@ -198,10 +198,10 @@ Condition KeyedStatements::remove(const QVariant& recordKey) const
 QSqlQuery* PreparedStatements::run(const Condition& statement, QSqlError& error)
 {
     if (!database_.isOpen()) {
-        // A driver that found its connection broken closed it.
-        error = database_.lastError().isValid()
-                    ? database_.lastError()
-                    : QSqlError(QString(), QStringLiteral("The connection is closed"), QSqlError::ConnectionError);
+        // A driver that found its connection broken closed it: a connection error without a
+        // text of its own where the driver kept none.
+        error = database_.lastError().isValid() ? database_.lastError()
+                                                : QSqlError(QString(), QString(), QSqlError::ConnectionError);
         return nullptr;
     }
     auto found = queries_.find(statement.sql);
