@@ -147,10 +147,10 @@ bool KeyedTableModel::select()
         d->lastError = keyedModelError(QStringLiteral("No table is set"));
     } else if (d->countsInBackground) {
         // The first window now; the rows after it once counted.
-        if (std::optional<std::vector<QVariant>> cells = d->readRows(std::nullopt, Direction::Forward, d->readSize)) {
-            const int read = static_cast<int>(cells->size()) / d->width();
+        if (std::optional<ReadCells> cells = d->readRows(std::nullopt, Direction::Forward, d->readSize)) {
+            const int read = static_cast<int>(cells->cells.size()) / d->width();
             if (read > 0) {
-                d->windows.add(0, read, std::move(*cells), d->wholeColumns());
+                d->windows.add(0, read, std::move(*cells));
             }
             d->rows = read;
             counted = true;

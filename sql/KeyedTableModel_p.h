@@ -125,8 +125,8 @@ class KeyedTableModelPrivate {
     [[nodiscard]] std::optional<int> count(const Condition& condition = {});
     // Up to `limit` rows read in `direction` past `from` (from the table's start or end without
     // one), in the order of the model's rows.
-    [[nodiscard]] std::optional<std::vector<QVariant>> readRows(const std::optional<Position>& from,
-                                                                Direction direction, int limit);
+    [[nodiscard]] std::optional<ReadCells> readRows(const std::optional<Position>& from, Direction direction,
+                                                    int limit);
     // The position of the row `skip` rows past the first row past `from`, reading keys alone.
     [[nodiscard]] std::optional<Position> positionPast(const std::optional<Position>& from, Direction direction,
                                                        int skip);

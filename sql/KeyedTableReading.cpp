@@ -22,8 +22,8 @@ std::optional<int> KeyedTableModelPrivate::count(const Condition& condition)
     return counted;
 }
 
-std::optional<std::vector<QVariant>> KeyedTableModelPrivate::readRows(const std::optional<Position>& from,
-                                                                      Direction direction, int limit)
+std::optional<ReadCells> KeyedTableModelPrivate::readRows(const std::optional<Position>& from, Direction direction,
+                                                          int limit)
 {
     QSqlQuery* query = run(sql.rows(from ? &*from : nullptr, direction, limit));
     if (query == nullptr) {
@@ -31,13 +31,16 @@ std::optional<std::vector<QVariant>> KeyedTableModelPrivate::readRows(const std:
         return std::nullopt;
     }
     const int width = this->width();
-    std::vector<QVariant> cells;
-    cells.reserve(static_cast<std::size_t>(limit) * width);
+    const std::vector<bool> whole = wholeColumns();
+    ReadCells read;
+    read.cells.reserve(static_cast<std::size_t>(limit) * width);
     while (query->next()) {
+        const std::size_t begin = read.cells.size();
         for (int column = 0; column < width; ++column) {
-            cells.push_back(query->value(column));
+            read.cells.push_back(query->value(column));
         }
-        sql.normalize(&*(cells.end() - width));
+        sql.normalize(&read.cells[begin]);
+        read.cutRow(begin, width, whole);
     }
     const QSqlError error = query->lastError();
     query->finish();
@@ -47,13 +50,10 @@ std::optional<std::vector<QVariant>> KeyedTableModelPrivate::readRows(const std:
         return std::nullopt;
     }
     if (direction == Direction::Backward) {
-        // Read backwards, the rows came last first; the cells of each row stay in order.
-        for (std::size_t low = 0, high = cells.size() / width; low + 1 < high; ++low, --high) {
-            std::swap_ranges(cells.begin() + low * width, cells.begin() + (low + 1) * width,
-                             cells.begin() + (high - 1) * width);
-        }
+        // Read backwards, the rows came last first.
+        read.reverseRows(width);
     }
-    return cells;
+    return read;
 }
 
 std::optional<Position> KeyedTableModelPrivate::positionPast(const std::optional<Position>& from, Direction direction,
@@ -262,15 +262,14 @@ Window* KeyedTableModelPrivate::readWindowAround(int row)
             return nullptr;
         }
     }
-    std::optional<std::vector<QVariant>> cells = readRows(from, direction, end - first);
-    if (!cells || cells->empty()) {
+    std::optional<ReadCells> cells = readRows(from, direction, end - first);
+    if (!cells || cells->cells.empty()) {
         return nullptr;
     }
-    const int read = static_cast<int>(cells->size()) / width;
+    const int read = static_cast<int>(cells->cells.size()) / width;
     // A read that found fewer rows than counted (the table changed under the model) holds
     // those next to where it started.
-    Window& window =
-        windows.add(direction == Direction::Forward ? first : end - read, read, std::move(*cells), wholeColumns());
+    Window& window = windows.add(direction == Direction::Forward ? first : end - read, read, std::move(*cells));
     return window.holds(row) ? &window : nullptr;
 }
 

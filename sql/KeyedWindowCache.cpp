@@ -26,16 +26,22 @@ bool cutShort(QVariant& cell)
 }
 
 // The cells of `cells` from `begin` to `end`, rows of `width`, cut short but for the columns
-// `whole` holds, and where they stand into `cut`; what they hold.
-qsizetype cutLongCells(std::vector<QVariant>& cells, std::size_t begin, std::size_t end, int width,
-                       const std::vector<bool>& whole, std::vector<std::size_t>& cut)
+// `whole` holds, and where they stand into `cut`.
+void cutLongCells(std::vector<QVariant>& cells, std::size_t begin, std::size_t end, int width,
+                  const std::vector<bool>& whole, std::vector<std::size_t>& cut)
 {
-    qsizetype bytes = 0;
     for (std::size_t index = begin; index < end; ++index) {
         const auto column = static_cast<std::size_t>(index % static_cast<std::size_t>(width));
         if (column < whole.size() && !whole[column] && cutShort(cells[index])) {
             cut.push_back(index);
         }
+    }
+}
+
+qsizetype bytesOf(const std::vector<QVariant>& cells, std::size_t begin, std::size_t end)
+{
+    qsizetype bytes = 0;
+    for (std::size_t index = begin; index < end; ++index) {
         bytes += cellBytes(cells[index]);
     }
     return bytes;
@@ -54,6 +60,26 @@ qsizetype cellBytes(const QVariant& cell)
     return bytes;
 }
 
+void ReadCells::cutRow(std::size_t begin, int width, const std::vector<bool>& whole)
+{
+    cutLongCells(cells, begin, begin + static_cast<std::size_t>(width), width, whole, cut);
+}
+
+void ReadCells::reverseRows(int width)
+{
+    const auto size = static_cast<std::size_t>(width);
+    const std::size_t rows = cells.size() / size;
+    for (std::size_t low = 0, high = rows; low + 1 < high; ++low, --high) {
+        std::swap_ranges(cells.begin() + static_cast<std::ptrdiff_t>(low * size),
+                         cells.begin() + static_cast<std::ptrdiff_t>((low + 1) * size),
+                         cells.begin() + static_cast<std::ptrdiff_t>((high - 1) * size));
+    }
+    for (std::size_t& index : cut) {
+        index = (rows - 1 - index / size) * size + index % size;
+    }
+    std::sort(cut.begin(), cut.end());
+}
+
 void Window::setRow(int row, const QVariant* values, int width, const std::vector<bool>& whole)
 {
     const std::size_t begin = static_cast<std::size_t>(row - first) * width;
@@ -63,7 +89,8 @@ void Window::setRow(int row, const QVariant* values, int width, const std::vecto
         cells[index] = values[index - begin];
     }
     std::vector<std::size_t> rowCut;
-    bytes += cutLongCells(cells, begin, end, width, whole, rowCut);
+    cutLongCells(cells, begin, end, width, whole, rowCut);
+    bytes += bytesOf(cells, begin, end);
     const auto from = std::lower_bound(cut.begin(), cut.end(), begin);
     const auto to = std::lower_bound(from, cut.end(), end);
     cut.insert(cut.erase(from, to), rowCut.begin(), rowCut.end());
@@ -78,11 +105,10 @@ qsizetype WindowCache::bytes() const
     return bytes;
 }
 
-Window& WindowCache::add(int first, int rows, std::vector<QVariant> cells, const std::vector<bool>& whole)
+Window& WindowCache::add(int first, int rows, ReadCells read)
 {
-    Window window{first, rows, std::move(cells), ++clock_, {}, 0};
-    const int width = rows > 0 ? static_cast<int>(window.cells.size() / static_cast<std::size_t>(rows)) : 1;
-    window.bytes = cutLongCells(window.cells, 0, window.cells.size(), std::max(width, 1), whole, window.cut);
+    Window window{first, rows, std::move(read.cells), ++clock_, std::move(read.cut), 0};
+    window.bytes = bytesOf(window.cells, 0, window.cells.size());
     windows_.push_back(std::move(window));
     qsizetype held = bytes();
     while (static_cast<int>(windows_.size()) > std::max(limit_, 1) || (windows_.size() > 1 && held > byteLimit_)) {

@@ -21,6 +21,19 @@ constexpr qsizetype kShownLength = 1000;
 // What a cell holds in memory, roughly.
 [[nodiscard]] qsizetype cellBytes(const QVariant& cell);
 
+// Rows read: their cells, row by row, and those cut short, by their place, in order.
+struct ReadCells {
+    std::vector<QVariant> cells;
+    std::vector<std::size_t> cut;
+
+    // Cuts short the long cells of the row of `width` that begins at `begin`, but for the
+    // columns `whole` holds (none past its end): as it is read, so that no more than one long
+    // row is held whole.
+    void cutRow(std::size_t begin, int width, const std::vector<bool>& whole);
+    // The rows the other way round, each row's cells in their order.
+    void reverseRows(int width);
+};
+
 // A window: the cells of the consecutive rows first .. first + rows - 1, row by row.
 struct Window {
     int first = 0;
@@ -92,11 +105,9 @@ class WindowCache {
         return found == windows_.end() ? nullptr : &*found;
     }
 
-    // Keeps the window of the consecutive rows `first` .. of `cells`, `rows` rows of them, used
-    // now, dropping the windows used longest ago past the limits. Each of its cells of the
-    // columns (of the rows' `columns`) not in `whole` that is longer than kShownLength is cut
-    // short.
-    Window& add(int first, int rows, std::vector<QVariant> cells, const std::vector<bool>& whole = {});
+    // Keeps the window of the consecutive rows `first` .. of `read`, `rows` rows of them, used
+    // now, dropping the windows used longest ago past the limits.
+    Window& add(int first, int rows, ReadCells read);
     void clear() { windows_.clear(); }
 
     // The windows after rows first .. last left the table.

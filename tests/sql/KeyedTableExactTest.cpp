@@ -365,6 +365,16 @@ class KeyedTableExactTest : public QObject {
         QCOMPARE(model->index(2, 1).data().toString(), QStringLiteral("huge, renamed"));
         QVERIFY(model->index(2, 2).data(Qt::DisplayRole).toString().size() <= 1001);
         QCOMPARE(model->index(2, 2).data(Qt::EditRole).toString().size(), 20'000'000);
+
+        // Read back from the end, a window of the last two rows of which one is long: its cell is
+        // known cut where it lands.
+        database.exec(QStringLiteral("INSERT INTO documents VALUES (4, 'last', 'end')"));
+        std::unique_ptr<KeyedTableModel> fromEnd = openModel(database, QStringLiteral("documents"), 2);
+        QCOMPARE(fromEnd->index(3, 2).data(Qt::DisplayRole).toString(), QStringLiteral("end"));
+        QVERIFY(fromEnd->index(2, 2).data(Qt::DisplayRole).toString().size() <= 1001);
+        QCOMPARE(fromEnd->index(2, 2).data(Qt::EditRole).toString().size(), 20'000'000);
+        QCOMPARE(fromEnd->index(3, 2).data(Qt::EditRole).toString(), QStringLiteral("end"));
+        QCOMPARE(fromEnd->index(1, 2).data(Qt::EditRole).toString(), QStringLiteral("ab").repeated(5000));
     }
 
     // The windows kept hold a bounded number of bytes as well as of windows: past the bound the
@@ -376,7 +386,7 @@ class KeyedTableExactTest : public QObject {
         cache.setLimit(8);
         cache.setByteLimit(limit);
         const auto window = [](int first, qsizetype characters) {
-            return std::vector<QVariant>{QVariant(first), QVariant(QString(characters, QLatin1Char('x')))};
+            return ReadCells{{QVariant(first), QVariant(QString(characters, QLatin1Char('x')))}, {}};
         };
         // Each window of a sixth of the bound in characters, a third in bytes.
         for (int first = 0; first < 8; ++first) {
