@@ -1,5 +1,6 @@
 #include "sql/SqlTableAdapter.h"
 
+#include "sql/ConnectionProbe_p.h"
 #include "sql/PendingChanges_p.h"
 #include "sql/ProxyChain_p.h"
 #include "sql/TableReload_p.h"
@@ -43,17 +44,6 @@ struct HeldChanges {
     QList<QPair<quint64, qsizetype>> unstoredKeys; // an UnstoredKey's id, the insert it names
     QList<qsizetype> addedInserts;                 // the inserts insertRecord() made, in that order
 };
-
-// Whether the connection still reaches its database: a driver calls a connection open until a
-// statement finds it broken.
-bool answers(const QSqlDatabase& database)
-{
-    if (!database.isOpen()) {
-        return false;
-    }
-    QSqlQuery probe(database);
-    return probe.exec(QStringLiteral("SELECT 1"));
-}
 
 const QString recordVanished = QStringLiteral("Запись изменена или удалена после того, как была прочитана");
 const QString recordNotUnique = QStringLiteral("В таблице без ключа есть такие же записи: изменение затронуло бы "
@@ -548,7 +538,7 @@ bool SqlTableAdapter::reconnect(ModelFailure& failure)
     // Until the table is set anew the model holds its changes, and may take more while the
     // connection is down: they are read from it at the last moment.
     QSqlDatabase database = table.database();
-    if (!answers(database)) {
+    if (!connectionAnswers(database)) {
         database.close();
         if (!database.open()) {
             describeSqlError(database.lastError(), database, failure);
