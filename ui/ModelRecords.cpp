@@ -4,6 +4,7 @@
 #include "ground/Ports.h"
 #include "ui/FetchProgress_p.h"
 #include "ui/ModelFailureText_p.h"
+#include "ui/ModelMessages_p.h"
 #include "ui/QtSite_p.h"
 #include "ui/QtText_p.h"
 #include "ui/TypedValue_p.h"
@@ -53,12 +54,13 @@ class ModelEntry final : public PendingEntry {
 
 } // namespace
 
-ModelRecords::ModelRecords(QtSite& site, QWidget* owner) : site_(site)
+ModelRecords::ModelRecords(QtSite& site, QWidget* owner)
+    : site_(site), messages_(site, cursor_, [this](const ModelFailure& failure) { Q_EMIT failed(failure); })
 {
     shownForms_ = labelForms();
     label_ = shownForms_.front();
     cursor_.setPerformer([this](ModelFailure::Operation operation, const ModelCursor::Attempt& attempt) {
-        return perform(operation, attempt);
+        return messages_.perform(operation, attempt);
     });
     cursor_.setFetchWatcher(fetchProgressWatcher(owner));
     connect(&cursor_, &ModelCursor::settling, this, &ModelRecords::showLabel);
@@ -128,11 +130,11 @@ void ModelRecords::jump()
 
 bool ModelRecords::submitAll()
 {
-    if (model() == nullptr || refuse(ModelFailure::Operation::Submit, -1)) {
+    if (model() == nullptr || messages_.refuse(ModelFailure::Operation::Submit, -1)) {
         return false;
     }
     const ModelCursor::KeyHold held(cursor_);
-    const bool stored = perform(ModelFailure::Operation::Submit, [this](ModelFailure& failure, int& row) {
+    const bool stored = messages_.perform(ModelFailure::Operation::Submit, [this](ModelFailure& failure, int& row) {
         row = -1; // the adapter names the record that failed, if any
         return adapter()->submitAll(failure);
     });
@@ -147,91 +149,6 @@ void ModelRecords::revertAll()
     }
     adapter()->revertAll();
     cursor_.settle();
-}
-
-// Telling the user
-
-bool ModelRecords::perform(ModelFailure::Operation operation, const ModelCursor::Attempt& attempt)
-{
-    ModelFailure failure;
-    int row = -1;
-    if (attempt(failure, row)) {
-        return true;
-    }
-    failure.operation = operation;
-    if (row >= 0) {
-        failure.row = row;
-    }
-    cursor_.settle();
-    if (failure.kind != ModelFailure::Kind::ConnectionLost) {
-        report(failure);
-        return false;
-    }
-    // The adapter keeps what is pending and the dialog what was typed: once the connection is
-    // back the operation is tried once more, and what fails then is told as it is.
-    const QString detail = failure.detail.isEmpty() ? QString() : QStringLiteral("\n") + failure.detail;
-    const MessageResult answer =
-        site_.showHostMessage(QCoreApplication::translate("Kardovia", "Соединение с базой данных потеряно.\n"
-                                                                      "Переподключиться?") +
-                                  detail,
-                              MessageStyle::QuestionYesNoDefaultNo, QCoreApplication::translate("Kardovia", "Ошибка!"));
-    if (answer != MessageResult::Yes || adapter() == nullptr) {
-        report(failure); // what stays undone
-        return false;
-    }
-    ModelFailure lost;
-    const ModelCursor::KeyHold held(cursor_);
-    if (!adapter()->reconnect(lost)) {
-        lost.operation = operation;
-        lost.row = failure.row;
-        if (lost.kind == ModelFailure::Kind::Rejected) { // the adapter gave no reason of its own
-            lost.kind = ModelFailure::Kind::ConnectionLost;
-        }
-        cursor_.settle();
-        report(lost, QCoreApplication::translate("Kardovia", "Соединение с базой данных не восстановлено."));
-        return false;
-    }
-    cursor_.settle();
-    ModelFailure again;
-    if (attempt(again, row)) {
-        cursor_.settle();
-        return true;
-    }
-    again.operation = operation;
-    if (row >= 0) {
-        again.row = row;
-    }
-    cursor_.settle();
-    report(again);
-    return false;
-}
-
-bool ModelRecords::refuse(ModelFailure::Operation operation, int row)
-{
-    const QString refusal = cursor_.changeRefusal();
-    if (refusal.isEmpty()) {
-        return false;
-    }
-    reportRefusal(operation, ModelFailure::Kind::Rejected, row, refusal);
-    return true;
-}
-
-void ModelRecords::reportRefusal(ModelFailure::Operation operation, ModelFailure::Kind kind, int row,
-                                 const QString& reason)
-{
-    ModelFailure failure;
-    failure.operation = operation;
-    failure.kind = kind;
-    failure.row = row;
-    report(failure, reason);
-}
-
-void ModelRecords::report(ModelFailure failure, const QString& reason)
-{
-    failure.message = failureMessage(failure, reason);
-    (void)site_.showHostMessage(failure.message, MessageStyle::Exclamation,
-                                QCoreApplication::translate("Kardovia", "Ошибка!"));
-    Q_EMIT failed(failure);
 }
 
 // The bar's and the dialog's view of the records
@@ -337,11 +254,11 @@ bool ModelRecords::mayEdit() const
 bool ModelRecords::checkAddTarget()
 {
     const int row = cursor_.rowCount();
-    if (refuse(ModelFailure::Operation::Add, row)) {
+    if (messages_.refuse(ModelFailure::Operation::Add, row)) {
         return false;
     }
     if (const int sample = sampleRow(); sample >= 0 && !rowEditable(sample)) {
-        reportRefusal(ModelFailure::Operation::Add, ModelFailure::Kind::ReadOnly, row);
+        messages_.reportRefusal(ModelFailure::Operation::Add, ModelFailure::Kind::ReadOnly, row);
         return false;
     }
     return cursor_.leaveCurrent(ModelFailure::Operation::Add);
@@ -349,11 +266,11 @@ bool ModelRecords::checkAddTarget()
 
 bool ModelRecords::checkEditTarget()
 {
-    if (refuse(ModelFailure::Operation::Edit, currentRow())) {
+    if (messages_.refuse(ModelFailure::Operation::Edit, currentRow())) {
         return false;
     }
     if (!rowEditable(currentRow())) {
-        reportRefusal(ModelFailure::Operation::Edit, ModelFailure::Kind::ReadOnly, currentRow());
+        messages_.reportRefusal(ModelFailure::Operation::Edit, ModelFailure::Kind::ReadOnly, currentRow());
         return false;
     }
     return true;
@@ -394,8 +311,8 @@ bool ModelRecords::typedValues(const std::vector<QString>& texts, const std::vec
             failure.kind = ModelFailure::Kind::Rejected;
             failure.row = row;
             failure.field = toQString(fieldLabel(column + 1));
-            report(failure, QCoreApplication::translate("Kardovia", "В поле «%1» нужно %2, а набрано «%3».")
-                                .arg(failure.field, expectedValue(type), texts[at]));
+            messages_.report(failure, QCoreApplication::translate("Kardovia", "В поле «%1» нужно %2, а набрано «%3».")
+                                          .arg(failure.field, expectedValue(type), texts[at]));
             return false;
         }
     }
@@ -414,7 +331,7 @@ bool ModelRecords::commitAdd(const std::vector<QString>& texts)
     }
     const QList<QVariant> record(values.begin(), values.end());
     int added = -1;
-    if (!perform(ModelFailure::Operation::Add, [this, &record, &added](ModelFailure& failure, int& at) {
+    if (!messages_.perform(ModelFailure::Operation::Add, [this, &record, &added](ModelFailure& failure, int& at) {
             at = cursor_.rowCount();
             added = adapter()->insertRecord(at, record, failure);
             return added >= 0;
@@ -449,7 +366,7 @@ bool ModelRecords::commitEdit(const QPersistentModelIndex& edited, const std::ve
     }
     const ModelCursor::KeyHold held(cursor_);
     // A reconnect may read the model anew: the record is then the cursor's, found again by its key.
-    return perform(ModelFailure::Operation::Edit, [this, &edited, &changes](ModelFailure& failure, int& at) {
+    return messages_.perform(ModelFailure::Operation::Edit, [this, &edited, &changes](ModelFailure& failure, int& at) {
         at = edited.isValid() ? edited.row() : currentRow();
         return at >= 0 && adapter()->updateRecord(at, changes, failure);
     });
@@ -472,18 +389,18 @@ void ModelRecords::finishEdit()
 void ModelRecords::deleteCurrent()
 {
     if (model() == nullptr || cursor_.isFetching() || currentRow() < 0 ||
-        refuse(ModelFailure::Operation::Delete, currentRow())) {
+        messages_.refuse(ModelFailure::Operation::Delete, currentRow())) {
         return;
     }
     if (!rowEditable(currentRow())) {
-        reportRefusal(ModelFailure::Operation::Delete, ModelFailure::Kind::ReadOnly, currentRow());
+        messages_.reportRefusal(ModelFailure::Operation::Delete, ModelFailure::Kind::ReadOnly, currentRow());
         return;
     }
     if (site_.messageBox(u"Вы хотите удалить текущую запись?", MessageStyle::QuestionYesNoDefaultNo, u"Удаление") !=
         MessageResult::Yes) {
         return;
     }
-    if (!perform(ModelFailure::Operation::Delete, [this](ModelFailure& failure, int& row) {
+    if (!messages_.perform(ModelFailure::Operation::Delete, [this](ModelFailure& failure, int& row) {
             row = cursor_.currentRow();
             return row >= 0 && adapter()->removeRecord(row, failure);
         })) {

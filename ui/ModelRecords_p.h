@@ -3,6 +3,7 @@
 
 #include "control/Navigator_p.h"
 #include "models/ModelCursor.h"
+#include "ui/ModelMessages_p.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -22,14 +23,9 @@ class QtSite;
 // The navigator the bar and the entry dialog use over a model cursor: row r is record r + 1.
 // What the cursor does (following the model, moving, fetching, finding its record again) is
 // the cursor's; this is its face: the label and jump-box texts, the entry dialog's fields and
-// typed values, the progress window of a long fetch, and what the user is told.
-//
-// Every failure is told to the user in an exclamation box titled "Ошибка!" and announced with
-// failed(); a cancelled fetch is announced without a box. A lost connection is told in a
-// question instead, "Соединение с базой данных потеряно." with the driver's detail: on Да the
-// adapter reconnects and the operation is tried once more, with nothing pending dropped and the
-// entry dialog still open; on Нет, or when reconnecting fails, the operation stays undone and
-// the failure is told as any other.
+// typed values, with the progress window of a long fetch (FetchProgress) and what the user is
+// told (ModelMessages) beside it. Every failure told is announced with failed(); a cancelled
+// fetch is announced without a box.
 class ModelRecords final : public QObject, public Navigator {
     Q_OBJECT
 
@@ -106,19 +102,12 @@ class ModelRecords final : public QObject, public Navigator {
     // A row whose flags tell what the model lets edit: the current one, or the nearest that is
     // not deleted waiting for the save; -1 for none.
     [[nodiscard]] int sampleRow() const;
-    // Runs `attempt`, telling the user of its failure. A lost connection is offered a reconnect
-    // (Да/Нет), after which `attempt` runs once more. True when it succeeded.
-    [[nodiscard]] bool perform(ModelFailure::Operation operation, const ModelCursor::Attempt& attempt);
-    // Refuses an operation the model cannot do here, telling the user; true when refused.
-    [[nodiscard]] bool refuse(ModelFailure::Operation operation, int row);
-    void report(ModelFailure failure, const QString& reason = {});
-    // Tells the user that `operation` on `row` was refused before the adapter was asked.
-    void reportRefusal(ModelFailure::Operation operation, ModelFailure::Kind kind, int row, const QString& reason = {});
     [[nodiscard]] bool typedValues(const std::vector<QString>& texts, const std::vector<QString>* shown,
                                    ModelFailure::Operation operation, int row, std::vector<QVariant>& values);
 
     QtSite& site_;
     ModelCursor cursor_;
+    ModelMessages messages_;
     QString label_;
     QStringList shownForms_;
     std::u16string jumpText_{u"1"};
