@@ -57,6 +57,22 @@ bool answers(const QSqlDatabase& database)
 }
 
 const QString recordVanished = QStringLiteral("Запись изменена или удалена после того, как была прочитана");
+const QString recordNotUnique = QStringLiteral("В таблице без ключа есть такие же записи: изменение затронуло бы "
+                                               "их все, поэтому запись нельзя изменить или удалить");
+
+// Whether a change of the model's `row` touches exactly one stored record; `failure` says why
+// not. A table without a key names a record by its values, which another may share.
+bool namesOneRecord(const QSqlTableModel& table, int row, ModelFailure& failure)
+{
+    if (pendingStateOf(table, row) == ModelAdapter::RowState::Inserted || storedCopiesOf(table, row) <= 1) {
+        return true;
+    }
+    failure.kind = ModelFailure::Kind::Other;
+    failure.field.clear();
+    failure.nativeCode.clear();
+    failure.detail = recordNotUnique;
+    return false;
+}
 
 } // namespace
 
@@ -420,7 +436,7 @@ bool SqlTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, 
 {
     QSqlTableModel& table = *d->table;
     const int tableRow = d->tableRowToChange(row, failure);
-    if (tableRow < 0) {
+    if (tableRow < 0 || !namesOneRecord(table, tableRow, failure)) {
         return false;
     }
     const bool wasPending = pendingStateOf(table, tableRow) != RowState::Stored;
@@ -467,7 +483,7 @@ bool SqlTableAdapter::removeRecord(int row, ModelFailure& failure)
 {
     QSqlTableModel& table = *d->table;
     const int tableRow = d->tableRowToChange(row, failure);
-    if (tableRow < 0) {
+    if (tableRow < 0 || !namesOneRecord(table, tableRow, failure)) {
         return false;
     }
     const int fetched = table.rowCount();
