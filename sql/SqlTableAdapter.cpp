@@ -1,7 +1,9 @@
 #include "sql/SqlTableAdapter.h"
 
+#include "models/ProxyMapper.h"
+#include "models/RowFetch.h"
+#include "sql/ConnectionProbe_p.h"
 #include "sql/PendingChanges_p.h"
-#include "sql/ProxyChain_p.h"
 #include "sql/TableReload_p.h"
 
 #include <QSqlDatabase>
@@ -44,18 +46,23 @@ struct HeldChanges {
     QList<qsizetype> addedInserts;                 // the inserts insertRecord() made, in that order
 };
 
-// Whether the connection still reaches its database: a driver calls a connection open until a
-// statement finds it broken.
-bool answers(const QSqlDatabase& database)
-{
-    if (!database.isOpen()) {
-        return false;
-    }
-    QSqlQuery probe(database);
-    return probe.exec(QStringLiteral("SELECT 1"));
-}
-
 const QString recordVanished = QStringLiteral("Запись изменена или удалена после того, как была прочитана");
+const QString recordNotUnique = QStringLiteral("В таблице без ключа есть такие же записи: изменение затронуло бы "
+                                               "их все, поэтому запись нельзя изменить или удалить");
+
+// Whether a change of the model's `row` touches exactly one stored record; `failure` says why
+// not. A table without a key names a record by its values, which another may share.
+bool namesOneRecord(const QSqlTableModel& table, int row, ModelFailure& failure)
+{
+    if (pendingStateOf(table, row) == ModelAdapter::RowState::Inserted || storedCopiesOf(table, row) <= 1) {
+        return true;
+    }
+    failure.kind = ModelFailure::Kind::Other;
+    failure.field.clear();
+    failure.nativeCode.clear();
+    failure.detail = recordNotUnique;
+    return false;
+}
 
 } // namespace
 
@@ -63,8 +70,28 @@ class SqlTableAdapterPrivate {
   public:
     SqlTableAdapterPrivate(SqlTableAdapter& adapter, QSqlTableModel* model) : q(adapter), table(model) {}
 
-    [[nodiscard]] ProxyChain chain() const { return {q.model(), table}; }
-    [[nodiscard]] int toTable(int row) const { return chain().toBase(row, q.rootIndex()); }
+    // The rows and columns of the navigated model, through its chain of proxies, as the table's.
+    [[nodiscard]] ProxyMapper toTableMapper() const { return {q.model(), table}; }
+    [[nodiscard]] int toTable(int row) const
+    {
+        const QModelIndex mapped =
+            row < 0 ? QModelIndex() : toTableMapper().mapFirstToSecond(q.model()->index(row, 0, q.rootIndex()));
+        return mapped.isValid() ? mapped.row() : -1;
+    }
+    // The table's column under the navigated model's `column`: mapped through a row where there
+    // is one, the same column where the model has no row to map through.
+    [[nodiscard]] int columnToTable(int column) const
+    {
+        const QModelIndex shown = q.model()->index(0, column, q.rootIndex());
+        const QModelIndex mapped = toTableMapper().mapFirstToSecond(shown);
+        return mapped.isValid() ? mapped.column() : column;
+    }
+    // The navigated model's row over the table's `row`, or -1 where it does not show it.
+    [[nodiscard]] int fromTable(int row) const
+    {
+        const QModelIndex mapped = row < 0 ? QModelIndex() : toTableMapper().mapSecondToFirst(table->index(row, 0));
+        return mapped.isValid() ? mapped.row() : -1;
+    }
     [[nodiscard]] bool manual() const { return table->editStrategy() == QSqlTableModel::OnManualSubmit; }
 
     [[nodiscard]] QList<int> keyColumns() const
@@ -122,9 +149,7 @@ class SqlTableAdapterPrivate {
             return -1;
         }
         for (int row = 0;; ++row) {
-            while (row >= table->rowCount() && table->canFetchMore()) {
-                table->fetchMore();
-            }
+            fetchThrough(*table, row);
             if (row >= table->rowCount()) {
                 return -1;
             }
@@ -352,7 +377,6 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
         return -1;
     }
     const QPersistentModelIndex added(table.index(tableRow, 0));
-    const ProxyChain chain = d->chain();
     // A null written into a key the database generates goes into the statement: PostgreSQL
     // refuses it, and SQLite stores the record under a key of its own, which the model, knowing
     // only the null, cannot read back by, and so calls the stored record refused.
@@ -361,7 +385,7 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
         if (!values[column].isValid()) {
             continue;
         }
-        const int tableColumn = chain.columnToBase(column, rootIndex());
+        const int tableColumn = d->columnToTable(column);
         if (tableColumn == generatedKeyColumn && values[column].isNull()) {
             continue;
         }
@@ -390,24 +414,21 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
             const QVariant key = generatedKey(table, QSqlQuery(table.database()));
             const int fetched = table.rowCount();
             table.select();
-            while (table.rowCount() < fetched && table.canFetchMore()) {
-                table.fetchMore();
-            }
+            fetchThrough(table, fetched - 1);
             d->lastInsertedKey = key;
             return rowOf(key);
         }
     }
-    return d->chain().fromBase(added.row());
+    return d->fromTable(added.row());
 }
 
 bool SqlTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, ModelFailure& failure)
 {
     QSqlTableModel& table = *d->table;
     const int tableRow = d->tableRowToChange(row, failure);
-    if (tableRow < 0) {
+    if (tableRow < 0 || !namesOneRecord(table, tableRow, failure)) {
         return false;
     }
-    const ProxyChain chain = d->chain();
     const bool wasPending = pendingStateOf(table, tableRow) != RowState::Stored;
 
     // One submit writes every changed field of the row in one statement: OnFieldChange would
@@ -426,7 +447,7 @@ bool SqlTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, 
 
     QMap<int, QVariant> earlier; // table column to the value it had
     for (auto change = changes.begin(); change != changes.end(); ++change) {
-        const int column = chain.columnToBase(change.key(), rootIndex());
+        const int column = d->columnToTable(change.key());
         const QModelIndex cell = table.index(tableRow, column);
         const QVariant before = cell.data(Qt::EditRole);
         if (!cell.isValid() || !table.setData(cell, change.value())) {
@@ -452,7 +473,7 @@ bool SqlTableAdapter::removeRecord(int row, ModelFailure& failure)
 {
     QSqlTableModel& table = *d->table;
     const int tableRow = d->tableRowToChange(row, failure);
-    if (tableRow < 0) {
+    if (tableRow < 0 || !namesOneRecord(table, tableRow, failure)) {
         return false;
     }
     const int fetched = table.rowCount();
@@ -472,9 +493,7 @@ bool SqlTableAdapter::removeRecord(int row, ModelFailure& failure)
         // The model keeps a deleted row as a blank one until it is selected again; the rows
         // it had fetched are fetched again, so the cursor's neighbours are there.
         table.select();
-        while (table.rowCount() < fetched - 1 && table.canFetchMore()) {
-            table.fetchMore();
-        }
+        fetchThrough(table, fetched - 2);
     }
     return true;
 }
@@ -509,7 +528,7 @@ bool SqlTableAdapter::submitAll(ModelFailure& failure)
             describeSqlError(outcome.error, table.database(), failure);
         }
         if (outcome.failedChange >= 0) {
-            d->failedRow = d->chain().fromBase(changes[outcome.failedChange].row);
+            d->failedRow = d->fromTable(changes[outcome.failedChange].row);
             failure.row = d->failedRow;
         }
         return false;
@@ -532,7 +551,7 @@ bool SqlTableAdapter::reconnect(ModelFailure& failure)
     // Until the table is set anew the model holds its changes, and may take more while the
     // connection is down: they are read from it at the last moment.
     QSqlDatabase database = table.database();
-    if (!answers(database)) {
+    if (!connectionAnswers(database)) {
         database.close();
         if (!database.open()) {
             describeSqlError(database.lastError(), database, failure);
@@ -595,14 +614,14 @@ int SqlTableAdapter::rowOf(const QVariant& key)
                 continue;
             }
             if (unstored.row.isValid()) {
-                return d->chain().fromBase(unstored.row.row());
+                return d->fromTable(unstored.row.row());
             }
-            return unstored.storedKey.isValid() ? d->chain().fromBase(d->tableRowOf(unstored.storedKey)) : -1;
+            return unstored.storedKey.isValid() ? d->fromTable(d->tableRowOf(unstored.storedKey)) : -1;
         }
         return -1;
     }
     const int tableRow = d->tableRowOf(key);
-    return tableRow < 0 ? -1 : d->chain().fromBase(tableRow);
+    return tableRow < 0 ? -1 : d->fromTable(tableRow);
 }
 
 QVariant SqlTableAdapter::lastInsertedKey() const
@@ -612,7 +631,7 @@ QVariant SqlTableAdapter::lastInsertedKey() const
 
 QMetaType SqlTableAdapter::columnType(int column) const
 {
-    const int tableColumn = d->chain().columnToBase(column, rootIndex());
+    const int tableColumn = d->columnToTable(column);
     const QSqlRecord record = d->table->record();
     if (tableColumn < 0 || tableColumn >= record.count()) {
         return {};

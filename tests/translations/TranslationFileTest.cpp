@@ -94,7 +94,7 @@ class TranslationFileTest : public QObject {
         }
     }
 
-    // lupdate over the widgets' and the demo's sources, into a copy of the file: a text the
+    // lupdate over the models', the widgets' and the demo's sources, into a copy of the file: a text the
     // file lacks comes in unfinished, a text the sources no longer have is marked vanished.
     void shouldHoldEveryTextOfTheSourcesAndNoOther()
     {
@@ -104,7 +104,8 @@ class TranslationFileTest : public QObject {
         QProcess lupdate;
         lupdate.setProcessChannelMode(QProcess::MergedChannels);
         lupdate.start(QStringLiteral(KARDOVIA_LUPDATE),
-                      {QStringLiteral("-locations"), QStringLiteral("none"), QStringLiteral(KARDOVIA_SOURCE_DIR "/ui"),
+                      {QStringLiteral("-locations"), QStringLiteral("none"),
+                       QStringLiteral(KARDOVIA_SOURCE_DIR "/models"), QStringLiteral(KARDOVIA_SOURCE_DIR "/ui"),
                        QStringLiteral(KARDOVIA_SOURCE_DIR "/app"), QStringLiteral("-ts"), copy});
         QVERIFY(lupdate.waitForFinished(60000));
         QVERIFY2(lupdate.exitCode() == 0, lupdate.readAll().constData());
