@@ -1,0 +1,371 @@
+#include "sql/PostgresCopy_p.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#ifdef KARDOVIA_HAVE_LIBPQ
+#include <libpq-fe.h>
+#endif
+
+namespace kardovia::postgres {
+
+namespace {
+
+// Writes `value` at `out` in COPY's text format; `out` has room for three bytes a character.
+// Returns the end of what it wrote.
+char* writeCopyText(char* out, QStringView value) noexcept
+{
+    const char16_t* c = value.utf16();
+    const char16_t* const end = c + value.size();
+    while (c < end) {
+        const char16_t unit = *c++;
+        if (unit < 0x80) {
+            switch (unit) {
+            case u'\\':
+                *out++ = '\\';
+                *out++ = '\\';
+                break;
+            case u'\t':
+                *out++ = '\\';
+                *out++ = 't';
+                break;
+            case u'\n':
+                *out++ = '\\';
+                *out++ = 'n';
+                break;
+            case u'\r':
+                *out++ = '\\';
+                *out++ = 'r';
+                break;
+            default: *out++ = static_cast<char>(unit);
+            }
+        } else if (unit < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (unit >> 6));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (unit >= 0xD800 && unit < 0xDC00 && c < end && *c >= 0xDC00 && *c < 0xE000) {
+            // Two units, four bytes: within the room of the pair.
+            const char32_t code = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(*c++) - 0xDC00);
+            *out++ = static_cast<char>(0xF0 | (code >> 18));
+            *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            const char16_t code = unit >= 0xD800 && unit < 0xE000 ? char16_t(0xFFFD) : unit;
+            *out++ = static_cast<char>(0xE0 | (code >> 12));
+            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void appendCopyText(QByteArray& out, QStringView value)
+{
+    const qsizetype start = out.size();
+    out.resize(start + 3 * value.size());
+    char* const end = writeCopyText(out.data() + start, value);
+    out.resize(end - out.constData());
+}
+
+#ifdef KARDOVIA_HAVE_LIBPQ
+
+namespace {
+
+// Bytes gathered before they go to the server: large enough that a call costs little against
+// its bytes, small enough that the server parses one while the next is written.
+constexpr qsizetype kBufferBytes = 256 * 1024;
+
+PGconn* connectionOf(const QSqlDatabase& database)
+{
+    if (!database.isOpen() || database.driver() == nullptr) {
+        return nullptr;
+    }
+    // The driver's handle holds a PGconn*, which Qt names by the structure it stands for.
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
+        return nullptr;
+    }
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// "COPY contacts, line 3500, column name: ..." names the row the server refused.
+qint64 rowNamedBy(const char* context)
+{
+    if (context == nullptr) {
+        return 0;
+    }
+    static const QRegularExpression line(QStringLiteral("\\bline (\\d+)"));
+    const QRegularExpressionMatch match = line.match(QString::fromUtf8(context));
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
+// The copy on one connection, from the COPY statement to its last result. Ended with an
+// error whenever it is left before its end was sent, an exception from the source included.
+class Copy {
+  public:
+    explicit Copy(PGconn* connection) : connection_(connection) {}
+    ~Copy()
+    {
+        if (inCopy_) {
+            abort("the copy was left unfinished");
+        }
+    }
+    Copy(const Copy&) = delete;
+    Copy& operator=(const Copy&) = delete;
+
+    bool begin(const QString& statement)
+    {
+        PGresult* result = PQexec(connection_, statement.toUtf8().constData());
+        const bool started = result != nullptr && PQresultStatus(result) == PGRES_COPY_IN;
+        if (started) {
+            inCopy_ = true;
+            PQclear(result);
+        } else {
+            fail(result);
+            PQclear(result);
+            drain();
+        }
+        return started;
+    }
+
+    // Room for `bytes` more bytes at the buffer's end.
+    char* room(qsizetype bytes)
+    {
+        if (used_ + bytes > capacity_) {
+            const qsizetype capacity = std::max(kBufferBytes + kBufferBytes / 4, used_ + bytes);
+            auto grown = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
+            if (used_ > 0) {
+                std::memcpy(grown.get(), buffer_.get(), static_cast<std::size_t>(used_));
+            }
+            buffer_ = std::move(grown);
+            capacity_ = capacity;
+        }
+        return buffer_.get() + used_;
+    }
+    void wrote(char* end) { used_ = end - buffer_.get(); }
+    [[nodiscard]] bool full() const noexcept { return used_ >= kBufferBytes; }
+    [[nodiscard]] bool pending() const noexcept { return used_ > 0; }
+
+    bool flush()
+    {
+        if (used_ == 0) {
+            return true;
+        }
+        if (PQputCopyData(connection_, buffer_.get(), static_cast<int>(used_)) != 1) {
+            lost();
+            return false;
+        }
+        used_ = 0;
+        return true;
+    }
+
+    // The end sent and the server's answer read: whether it stored the rows.
+    bool finish()
+    {
+        inCopy_ = false;
+        if (PQputCopyEnd(connection_, nullptr) != 1) {
+            lost();
+            return false;
+        }
+        return drain();
+    }
+
+    // The copy ended with an error: the server stores none of its rows.
+    void abort(const char* why)
+    {
+        inCopy_ = false;
+        (void)PQputCopyEnd(connection_, why);
+        const QSqlError kept = error_;
+        drain();
+        if (kept.isValid()) {
+            error_ = kept; // what failed first, not the end it brought
+        }
+    }
+
+    [[nodiscard]] const QSqlError& error() const noexcept { return error_; }
+    [[nodiscard]] qint64 failedRow() const noexcept { return failedRow_; }
+    [[nodiscard]] bool connectionLost() const { return PQstatus(connection_) == CONNECTION_BAD; }
+
+  private:
+    // Reads every result up to the last; true where none of them failed.
+    bool drain()
+    {
+        bool ok = true;
+        while (PGresult* result = PQgetResult(connection_)) {
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_COPY_IN) {
+                // Still copying after an end that could not be sent: nothing more can be said.
+                PQclear(result);
+                inCopy_ = false;
+                (void)PQputCopyEnd(connection_, "the copy was left unfinished");
+                ok = false;
+                if (PQstatus(connection_) == CONNECTION_BAD) {
+                    break;
+                }
+                continue;
+            }
+            if (status != PGRES_COMMAND_OK) {
+                if (ok) {
+                    fail(result);
+                }
+                ok = false;
+            }
+            PQclear(result);
+        }
+        if (!ok && !error_.isValid()) {
+            lost();
+        }
+        return ok;
+    }
+
+    void fail(const PGresult* result)
+    {
+        const char* state = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        const char* message = result != nullptr ? PQresultErrorMessage(result) : "";
+        if (message == nullptr || *message == '\0') {
+            message = PQerrorMessage(connection_);
+        }
+        const QString code = state != nullptr ? QString::fromLatin1(state) : QString();
+        QString text = QString::fromUtf8(message).trimmed();
+        if (!code.isEmpty()) {
+            text += QStringLiteral("(%1)").arg(code);
+        }
+        const bool broken = PQstatus(connection_) == CONNECTION_BAD || code.startsWith(QLatin1String("57P0")) ||
+                            code.startsWith(QLatin1String("08"));
+        error_ = QSqlError(QString(), text, broken ? QSqlError::ConnectionError : QSqlError::StatementError, code);
+        if (result != nullptr) {
+            failedRow_ = rowNamedBy(PQresultErrorField(result, PG_DIAG_CONTEXT));
+        }
+    }
+
+    // A call libpq refused: its connection's own words, unless the server's answer says more.
+    void lost()
+    {
+        if (!error_.isValid()) {
+            PGresult* result = PQgetResult(connection_);
+            if (result != nullptr && PQresultStatus(result) == PGRES_FATAL_ERROR) {
+                fail(result);
+            } else {
+                fail(nullptr);
+            }
+            PQclear(result);
+        }
+    }
+
+    PGconn* connection_;
+    std::unique_ptr<char[]> buffer_;
+    qsizetype used_ = 0;
+    qsizetype capacity_ = 0;
+    bool inCopy_ = false;
+    QSqlError error_;
+    qint64 failedRow_ = 0;
+};
+
+} // namespace
+
+bool canCopyInto(const QSqlDatabase& database)
+{
+    return connectionOf(database) != nullptr;
+}
+
+CopyOutcome copyInto(const QSqlDatabase& database, const QString& quotedTable, const QStringList& quotedColumns,
+                     const CopyRowSource& source, const CopyProgress& progress)
+{
+    CopyOutcome outcome;
+    PGconn* const connection = connectionOf(database);
+    if (connection == nullptr || quotedColumns.isEmpty()) {
+        outcome.error = QSqlError(QString(), QStringLiteral("no PostgreSQL connection to copy through"),
+                                  QSqlError::ConnectionError);
+        outcome.connectionLost = !database.isOpen();
+        return outcome;
+    }
+    Copy copy(connection);
+    const auto failed = [&] {
+        outcome.status = CopyOutcome::Status::Failed;
+        outcome.error = copy.error();
+        outcome.failedRow = copy.failedRow();
+        outcome.connectionLost = copy.connectionLost() || outcome.error.type() == QSqlError::ConnectionError;
+        return outcome;
+    };
+    if (!copy.begin(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quotedTable, quotedColumns.join(u',')))) {
+        return failed();
+    }
+
+    qint64 rows = 0;
+    // The buffer handed to the server and its progress heard; false where the copy ended there.
+    const auto sent = [&] {
+        outcome.rows = rows;
+        if (!copy.flush()) {
+            copy.abort("the connection refused the rows");
+            failed();
+            return false;
+        }
+        if (progress && !progress(rows)) {
+            copy.abort("the copy was stopped");
+            outcome.status = CopyOutcome::Status::Stopped;
+            outcome.connectionLost = copy.connectionLost();
+            return false;
+        }
+        return true;
+    };
+    std::vector<QStringView> fields(static_cast<std::size_t>(quotedColumns.size()));
+    for (;;) {
+        std::fill(fields.begin(), fields.end(), QStringView());
+        if (!source(fields)) {
+            break;
+        }
+        qsizetype bytes = 1;
+        for (const QStringView field : fields) {
+            bytes += 3 * field.size() + 1;
+        }
+        char* out = copy.room(bytes);
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (f > 0) {
+                *out++ = '\t';
+            }
+            out = writeCopyText(out, fields[f]);
+        }
+        *out++ = '\n';
+        copy.wrote(out);
+        ++rows;
+        if (copy.full() && !sent()) {
+            return outcome;
+        }
+    }
+    // The last rows heard of too, before the end lets the server store them.
+    if (copy.pending() && !sent()) {
+        return outcome;
+    }
+    if (!copy.finish()) {
+        return failed();
+    }
+    outcome.status = CopyOutcome::Status::Copied;
+    return outcome;
+}
+
+#else
+
+bool canCopyInto(const QSqlDatabase&)
+{
+    return false;
+}
+
+CopyOutcome copyInto(const QSqlDatabase&, const QString&, const QStringList&, const CopyRowSource&, const CopyProgress&)
+{
+    CopyOutcome outcome;
+    outcome.error = QSqlError(QString(), QStringLiteral("built without libpq: no copy into PostgreSQL"),
+                              QSqlError::ConnectionError);
+    return outcome;
+}
+
+#endif
+
+} // namespace kardovia::postgres

@@ -1,0 +1,70 @@
+// Internal header of Kardovia: not part of its public API, not installed.
+#pragma once
+
+// Rows into a PostgreSQL table through COPY on the connection's own libpq handle: the rows'
+// texts written in COPY's text format into large buffers and sent as they fill, instead of a
+// statement whose text the server parses value by value.
+//
+// Built where libpq's header was found (KARDOVIA_HAVE_LIBPQ); elsewhere canCopyInto() is false
+// and copyInto() fails without touching the database.
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <span>
+
+namespace kardovia::postgres {
+
+/// Fills `fields`, one value for each column in order, with the next row and returns true; or
+/// returns false once there is no row left. A value is stored as the text it holds, an empty
+/// one as an empty text, never as NULL. The views must stay valid until the source is called
+/// again.
+using CopyRowSource = std::function<bool(std::span<QStringView> fields)>;
+
+/// Heard each time a buffer of rows has been handed to the server: `sent` rows in all so far,
+/// not yet stored. Returning false stops the copy.
+using CopyProgress = std::function<bool(qint64 sent)>;
+
+struct CopyOutcome {
+    enum class Status {
+        Copied,  ///< every row stored (within the caller's transaction)
+        Stopped, ///< the progress stopped it; the server refused the copy as a whole
+        Failed,  ///< the server or the connection refused it; `error` says what
+    };
+    Status status = Status::Failed;
+    /// Rows the server stored (Copied), or rows handed to it before the copy ended.
+    qint64 rows = 0;
+    /// Failed: what libpq or the server said, its native code the SQLSTATE where the server gave
+    /// one (23514 for a CHECK, 57P01 for a backend ended by an administrator), a
+    /// ConnectionError where the connection is lost, a StatementError otherwise.
+    QSqlError error;
+    /// The 1-based row the server refused, where its words name one; 0 where they do not.
+    qint64 failedRow = 0;
+    /// Whether the connection to the server broke: nothing more can be done on it until it is
+    /// opened again.
+    bool connectionLost = false;
+};
+
+/// Whether `database` is an open QPSQL connection whose libpq handle this build can copy through.
+[[nodiscard]] bool canCopyInto(const QSqlDatabase& database);
+
+/// Sends every row `source` gives into `quotedTable` (`quotedColumns`), both already quoted as
+/// the driver quotes them, through `COPY quotedTable (quotedColumns) FROM STDIN`.
+///
+/// Runs on the connection as it is: inside the caller's transaction, which it neither begins
+/// nor ends. No forward-only query of the connection may be unfinished. Where the copy is
+/// stopped or fails, it is ended with an error, so that the server stores none of its rows and
+/// the caller's transaction is left failed, for the caller to roll back.
+[[nodiscard]] CopyOutcome copyInto(const QSqlDatabase& database, const QString& quotedTable,
+                                   const QStringList& quotedColumns, const CopyRowSource& source,
+                                   const CopyProgress& progress = {});
+
+/// Appends `value` to `out` in COPY's text format, as UTF-8: a backslash, a tab, a line feed and a
+/// carriage return written as their backslash escapes, an unpaired surrogate as U+FFFD.
+void appendCopyText(QByteArray& out, QStringView value);
+
+} // namespace kardovia::postgres
