@@ -1,16 +1,19 @@
 // Exporting a full table into a QTableWidget through the grid adapter against filling the
-// widget directly, and opening the entry dialog on a wide table.
+// widget directly, opening the entry dialog on a wide table, and building the navigation bar
+// of a legacy control and of a model navigator.
 #include "control/Kardo.h"
 #include "control/Navigator_p.h"
 #include "ground/Text.h"
 #include "store/RecordTable_p.h"
 #include "ui/EntryDialog_p.h"
 #include "ui/KardoWidget.h"
+#include "ui/ModelNavigator.h"
 #include "ui/QtSite_p.h"
 #include "ui/TableWidgetGridTarget.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -182,5 +185,41 @@ void BM_ReachLastFieldOfDialog(benchmark::State& state)
     });
 }
 BENCHMARK(BM_ReachLastFieldOfDialog)->ArgName("fields")->Arg(32767)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Building a bar as a form opens: the widget made, shown on a window and painted once; taking
+// it down again is not timed. The first pass of a process pays for what is shared.
+template <class Make> void runBar(benchmark::State& state, Make make)
+{
+    for (auto _ : state) {
+        auto window = std::make_unique<QWidget>();
+        make(*window);
+        window->show();
+        window->repaint();
+        state.PauseTiming();
+        window.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// The legacy control on a form, over the thread's table.
+void BM_OpenKardoWidget(benchmark::State& state)
+{
+    runBar(state, [](QWidget& window) { new KardoWidget(&window); });
+}
+BENCHMARK(BM_OpenKardoWidget)->Unit(benchmark::kMicrosecond);
+
+// The model navigator on a form over a small model of three rows.
+void BM_OpenModelNavigator(benchmark::State& state)
+{
+    QStandardItemModel model(3, 2);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            model.setItem(r, c, new QStandardItem(QStringLiteral("%1-%2").arg(r).arg(c)));
+        }
+    }
+    runBar(state, [&](QWidget& window) { (new ModelNavigator(&window))->setModel(&model); });
+}
+BENCHMARK(BM_OpenModelNavigator)->Unit(benchmark::kMicrosecond);
 
 } // namespace
