@@ -2,10 +2,15 @@
 
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QVariant>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef KARDOVIA_HAVE_LIBPQ
@@ -105,6 +110,31 @@ qint64 rowNamedBy(const char* context)
     static const QRegularExpression line(QStringLiteral("\\bline (\\d+)"));
     const QRegularExpressionMatch match = line.match(QString::fromUtf8(context));
     return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
+// What the server said in `result`, or libpq of the connection where there is none: the text as
+// QPSQL gives it, the SQLSTATE after it, and a connection error where the connection broke.
+QSqlError errorOf(PGconn* connection, const PGresult* result)
+{
+    const char* state = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* message = result != nullptr ? PQresultErrorMessage(result) : "";
+    if (message == nullptr || *message == '\0') {
+        message = PQerrorMessage(connection);
+    }
+    const QString code = state != nullptr ? QString::fromLatin1(state) : QString();
+    QString text = QString::fromUtf8(message).trimmed();
+    if (!code.isEmpty()) {
+        text += QStringLiteral("(%1)").arg(code);
+    }
+    const bool broken = PQstatus(connection) == CONNECTION_BAD || code.startsWith(QLatin1String("57P0")) ||
+                        code.startsWith(QLatin1String("08"));
+    return QSqlError(QString(), text, broken ? QSqlError::ConnectionError : QSqlError::StatementError, code);
+}
+
+// The texts go as UTF-8, which QPSQL sets for every connection it opens.
+bool speaksUtf8(const PGconn* connection)
+{
+    return qstrcmp(pg_encoding_to_char(PQclientEncoding(connection)), "UTF8") == 0;
 }
 
 // The copy on one connection, from the COPY statement to its last result. Ended with an
@@ -228,19 +258,7 @@ class Copy {
 
     void fail(const PGresult* result)
     {
-        const char* state = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-        const char* message = result != nullptr ? PQresultErrorMessage(result) : "";
-        if (message == nullptr || *message == '\0') {
-            message = PQerrorMessage(connection_);
-        }
-        const QString code = state != nullptr ? QString::fromLatin1(state) : QString();
-        QString text = QString::fromUtf8(message).trimmed();
-        if (!code.isEmpty()) {
-            text += QStringLiteral("(%1)").arg(code);
-        }
-        const bool broken = PQstatus(connection_) == CONNECTION_BAD || code.startsWith(QLatin1String("57P0")) ||
-                            code.startsWith(QLatin1String("08"));
-        error_ = QSqlError(QString(), text, broken ? QSqlError::ConnectionError : QSqlError::StatementError, code);
+        error_ = errorOf(connection_, result);
         if (result != nullptr) {
             failedRow_ = rowNamedBy(PQresultErrorField(result, PG_DIAG_CONTEXT));
         }
@@ -285,6 +303,11 @@ CopyOutcome copyInto(const QSqlDatabase& database, const QString& quotedTable, c
         outcome.error = QSqlError(QString(), QStringLiteral("no PostgreSQL connection to copy through"),
                                   QSqlError::ConnectionError);
         outcome.connectionLost = !database.isOpen();
+        return outcome;
+    }
+    if (!speaksUtf8(connection)) {
+        outcome.error = QSqlError(QString(), QStringLiteral("the connection's client encoding is not UTF8"),
+                                  QSqlError::StatementError);
         return outcome;
     }
     Copy copy(connection);
@@ -351,6 +374,185 @@ CopyOutcome copyInto(const QSqlDatabase& database, const QString& quotedTable, c
     return outcome;
 }
 
+namespace {
+
+// Reads `row`, one line of COPY's text format without its line feed, into `fields`: each value
+// decoded from UTF-8 into `text`, "\\N" alone a null view. `text` has room for every byte.
+void readRow(std::string_view row, std::vector<QStringView>& fields, char16_t* text)
+{
+    fields.clear();
+    const char* c = row.data();
+    const char* const end = c + row.size();
+    for (;;) {
+        const char* stop = static_cast<const char*>(std::memchr(c, '\t', static_cast<std::size_t>(end - c)));
+        if (stop == nullptr) {
+            stop = end;
+        }
+        if (stop - c == 2 && c[0] == '\\' && c[1] == 'N') {
+            fields.emplace_back();
+        } else {
+            char16_t* const start = text;
+            while (c < stop) {
+                const auto byte = static_cast<unsigned char>(*c++);
+                if (byte < 0x80) {
+                    if (byte != '\\' || c == stop) {
+                        *text++ = byte;
+                        continue;
+                    }
+                    // The server writes these escapes alone; a byte written by its number is
+                    // taken as the character of that number.
+                    const char escaped = *c++;
+                    switch (escaped) {
+                    case 'b': *text++ = u'\b'; break;
+                    case 'f': *text++ = u'\f'; break;
+                    case 'n': *text++ = u'\n'; break;
+                    case 'r': *text++ = u'\r'; break;
+                    case 't': *text++ = u'\t'; break;
+                    case 'v': *text++ = u'\v'; break;
+                    default:
+                        if (escaped >= '0' && escaped <= '7') {
+                            int value = escaped - '0';
+                            for (int more = 0; more < 2 && c < stop && *c >= '0' && *c <= '7'; ++more) {
+                                value = value * 8 + (*c++ - '0');
+                            }
+                            *text++ = char16_t(value & 0xFF);
+                        } else if (escaped == 'x' && c < stop && std::isxdigit(static_cast<unsigned char>(*c))) {
+                            int value = 0;
+                            for (int more = 0; more < 2 && c < stop && std::isxdigit(static_cast<unsigned char>(*c));
+                                 ++more) {
+                                const char digit = *c++;
+                                value = value * 16 + (digit <= '9' ? digit - '0' : (digit | 0x20) - 'a' + 10);
+                            }
+                            *text++ = char16_t(value);
+                        } else {
+                            *text++ = static_cast<unsigned char>(escaped);
+                        }
+                    }
+                    continue;
+                }
+                // A character of two, three or four bytes; what is not one stands as U+FFFD.
+                const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
+                char32_t code = length == 4 ? byte & 0x07 : length == 3 ? byte & 0x0F : byte & 0x1F;
+                bool whole = length > 0 && stop - c >= length - 1;
+                for (int i = 1; whole && i < length; ++i) {
+                    const auto next = static_cast<unsigned char>(c[i - 1]);
+                    whole = (next & 0xC0) == 0x80;
+                    code = (code << 6) | (next & 0x3F);
+                }
+                if (!whole) {
+                    *text++ = 0xFFFD;
+                    continue;
+                }
+                c += length - 1;
+                if (code >= 0x10000) {
+                    code -= 0x10000;
+                    *text++ = char16_t(0xD800 + (code >> 10));
+                    *text++ = char16_t(0xDC00 + (code & 0x3FF));
+                } else {
+                    *text++ = char16_t(code);
+                }
+            }
+            fields.emplace_back(start, text - start);
+        }
+        if (stop == end) {
+            return;
+        }
+        c = stop + 1;
+    }
+}
+
+} // namespace
+
+CopyOutcome copyOutOf(const QSqlDatabase& database, const QString& query, const CopyRowSink& sink)
+{
+    CopyOutcome outcome;
+    PGconn* const connection = connectionOf(database);
+    if (connection == nullptr) {
+        outcome.error = QSqlError(QString(), QStringLiteral("no PostgreSQL connection to copy through"),
+                                  QSqlError::ConnectionError);
+        outcome.connectionLost = !database.isOpen();
+        return outcome;
+    }
+    if (!speaksUtf8(connection)) {
+        outcome.error = QSqlError(QString(), QStringLiteral("the connection's client encoding is not UTF8"),
+                                  QSqlError::StatementError);
+        return outcome;
+    }
+    // Every result read, the first failure kept.
+    const auto drain = [&](bool ok) {
+        while (PGresult* result = PQgetResult(connection)) {
+            if (PQresultStatus(result) != PGRES_COMMAND_OK && ok) {
+                outcome.error = errorOf(connection, result);
+                ok = false;
+            }
+            PQclear(result);
+        }
+        outcome.connectionLost = PQstatus(connection) == CONNECTION_BAD;
+        if (!ok && !outcome.error.isValid()) {
+            outcome.error = errorOf(connection, nullptr);
+        }
+        if (outcome.connectionLost) {
+            outcome.error = QSqlError(QString(), outcome.error.databaseText(), QSqlError::ConnectionError,
+                                      outcome.error.nativeErrorCode());
+        }
+        return ok;
+    };
+
+    PGresult* started = PQexec(connection, (QStringLiteral("COPY (") + query + QStringLiteral(") TO STDOUT")).toUtf8());
+    if (started == nullptr || PQresultStatus(started) != PGRES_COPY_OUT) {
+        outcome.error = errorOf(connection, started);
+        PQclear(started);
+        drain(false);
+        return outcome;
+    }
+    PQclear(started);
+
+    std::vector<QStringView> fields;
+    std::u16string text(1024, u'\0');
+    bool stopped = false;
+    bool failed = false;
+    for (;;) {
+        char* row = nullptr;
+        const int bytes = PQgetCopyData(connection, &row, 0);
+        if (bytes < 0) {
+            failed = bytes == -2;
+            break;
+        }
+        if (!stopped) {
+            if (text.size() < static_cast<std::size_t>(bytes)) {
+                text.resize(static_cast<std::size_t>(bytes));
+            }
+            std::string_view line(row, static_cast<std::size_t>(bytes));
+            if (!line.empty() && line.back() == '\n') {
+                line.remove_suffix(1);
+            }
+            readRow(line, fields, text.data());
+            if (sink(fields)) {
+                ++outcome.rows;
+            } else {
+                // The rest read and dropped while the server stops.
+                stopped = true;
+                if (PGcancel* cancel = PQgetCancel(connection)) {
+                    char reason[256];
+                    (void)PQcancel(cancel, reason, sizeof reason);
+                    PQfreeCancel(cancel);
+                }
+            }
+        }
+        PQfreemem(row);
+    }
+    const bool ok = drain(!failed);
+    if (stopped && !outcome.connectionLost) {
+        outcome.status = CopyOutcome::Status::Stopped;
+        outcome.error = QSqlError();
+    } else if (ok) {
+        outcome.status = CopyOutcome::Status::Copied;
+    } else {
+        outcome.status = CopyOutcome::Status::Failed;
+    }
+    return outcome;
+}
+
 #else
 
 bool canCopyInto(const QSqlDatabase&)
@@ -366,6 +568,34 @@ CopyOutcome copyInto(const QSqlDatabase&, const QString&, const QStringList&, co
     return outcome;
 }
 
+CopyOutcome copyOutOf(const QSqlDatabase&, const QString&, const CopyRowSink&)
+{
+    CopyOutcome outcome;
+    outcome.error = QSqlError(QString(), QStringLiteral("built without libpq: no copy out of PostgreSQL"),
+                              QSqlError::ConnectionError);
+    return outcome;
+}
+
 #endif
+
+bool copyOutReadsAsTheDriver(const QSqlRecord& record, const QStringList& columns)
+{
+    const auto same = [&](int index) {
+        if (index < 0) {
+            return false;
+        }
+        const int type = record.field(index).metaType().id();
+        return type == QMetaType::QString || type == QMetaType::Int || type == QMetaType::LongLong;
+    };
+    if (columns.isEmpty()) {
+        for (int c = 0; c < record.count(); ++c) {
+            if (!same(c)) {
+                return false;
+            }
+        }
+        return record.count() > 0;
+    }
+    return std::all_of(columns.begin(), columns.end(), [&](const QString& name) { return same(record.indexOf(name)); });
+}
 
 } // namespace kardovia::postgres

@@ -5,11 +5,14 @@
 // texts written in COPY's text format into large buffers and sent as they fill, instead of a
 // statement whose text the server parses value by value.
 //
+// Rows out of a query the other way, through COPY ... TO STDOUT, the texts un-escaped.
+//
 // Built where libpq's header was found (KARDOVIA_HAVE_LIBPQ); elsewhere canCopyInto() is false
-// and copyInto() fails without touching the database.
+// and the copies fail without touching the database.
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -62,6 +65,22 @@ struct CopyOutcome {
 [[nodiscard]] CopyOutcome copyInto(const QSqlDatabase& database, const QString& quotedTable,
                                    const QStringList& quotedColumns, const CopyRowSource& source,
                                    const CopyProgress& progress = {});
+
+/// Hears each row a copy out reads: its values in the order of the query's columns, a NULL as a
+/// null view, an empty text as an empty one that is not null. The views hold until the next row.
+/// Returning false stops the copy.
+using CopyRowSink = std::function<bool(std::span<const QStringView> fields)>;
+
+/// Reads every row of `query`, a SELECT, through `COPY (query) TO STDOUT`, in COPY's text format:
+/// the texts the server writes for the values, which are what QPSQL gives for text, varchar,
+/// char and integer columns (it turns the others into values of their own, a double, a date,
+/// whose text can differ). Stopped, the statement is cancelled on the server, which fails a
+/// transaction it runs in. Status Copied tells that the sink heard every row (`rows` of them).
+[[nodiscard]] CopyOutcome copyOutOf(const QSqlDatabase& database, const QString& query, const CopyRowSink& sink);
+
+/// Whether a copy out reads for each of `columns` of `record` (all of them where `columns` is
+/// empty) the text that the driver's own value of it turns into: text, integer columns.
+[[nodiscard]] bool copyOutReadsAsTheDriver(const QSqlRecord& record, const QStringList& columns = {});
 
 /// Appends `value` to `out` in COPY's text format, as UTF-8: a backslash, a tab, a line feed and a
 /// carriage return written as their backslash escapes, an unpaired surrogate as U+FFFD.

@@ -363,6 +363,97 @@ class PostgresCopyTest : public QObject {
         check.finish();
         db.close(); // opened again by the schema's end, to drop it
     }
+
+    // Out again: every value the text the driver gives for it, NULL a null view, for the column
+    // types whose text is the driver's; the others are told apart.
+    void shouldReadRowsOutAsTheDriverDoes()
+    {
+        PostgresTestSchema server;
+        KARDOVIA_QTEST_REQUIRE_POSTGRES(server);
+        QSqlDatabase db = server.database();
+        QSqlQuery query(db);
+        QVERIFY(query.exec("CREATE TABLE kinds (n INTEGER PRIMARY KEY, t TEXT, v VARCHAR(40), c CHAR(6), b BIGINT)"));
+        QVERIFY(db.transaction());
+        Rows rows;
+        const QStringList& texts = awkwardTexts();
+        for (int r = 0; r < 3000; ++r) {
+            rows.push_back({QString::number(r), texts[r % texts.size()], texts[(r + 1) % texts.size()].left(40),
+                            QStringLiteral("ж%1").arg(r % 100), QString::number(qint64(r) * 3000000000LL - 7)});
+        }
+        const QStringList columns{"n", "t", "v", "c", "b"};
+        const CopyOutcome in = kardovia::postgres::copyInto(db, QStringLiteral("kinds"), columns, sourceOf(rows));
+        QVERIFY2(in.status == CopyOutcome::Status::Copied, qPrintable(in.error.text()));
+        QVERIFY(db.commit());
+        QVERIFY(query.exec("INSERT INTO kinds VALUES (-1, NULL, '', NULL, NULL), "
+                           "(-2, E'bell\\b form\\f vertical\\v', E'\\x01', 'a', 0)"));
+        QVERIFY(kardovia::postgres::copyOutReadsAsTheDriver(db.record("kinds")));
+
+        const QString select = QStringLiteral("SELECT n, t, v, c, b FROM kinds ORDER BY n");
+        QVERIFY(query.exec(select));
+        int heard = 0;
+        bool same = true;
+        const CopyOutcome out = kardovia::postgres::copyOutOf(db, select, [&](std::span<const QStringView> fields) {
+            if (fields.size() != 5 || !query.next()) {
+                same = false;
+                return false;
+            }
+            for (int c = 0; c < 5 && same; ++c) {
+                const QVariant value = query.value(c);
+                const QStringView field = fields[std::size_t(c)];
+                if (value.isNull() != field.isNull() || (!value.isNull() && value.toString() != field)) {
+                    qWarning("row %d column %d: %s against %s", heard, c, qPrintable(value.toString()),
+                             qPrintable(field.toString()));
+                    same = false;
+                }
+            }
+            ++heard;
+            return same;
+        });
+        QVERIFY2(out.status == CopyOutcome::Status::Copied, qPrintable(out.error.text()));
+        QVERIFY(same);
+        QCOMPARE(heard, 3002);
+        QCOMPARE(out.rows, qint64(3002));
+        QVERIFY(!query.next());
+
+        QVERIFY(query.exec("CREATE TABLE others (n INTEGER, yes BOOLEAN, amount NUMERIC(8,2), at TIMESTAMP)"));
+        const QSqlRecord others = db.record("others");
+        QVERIFY(kardovia::postgres::copyOutReadsAsTheDriver(others, {"n"}));
+        QVERIFY(!kardovia::postgres::copyOutReadsAsTheDriver(others));
+        QVERIFY(!kardovia::postgres::copyOutReadsAsTheDriver(others, {"n", "amount"}));
+        QVERIFY(!kardovia::postgres::copyOutReadsAsTheDriver(others, {"missing"}));
+    }
+
+    // Stopped by its sink, and refused by the server: the connection goes on.
+    void shouldEndACopyOutItsSinkStops()
+    {
+        PostgresTestSchema server;
+        KARDOVIA_QTEST_REQUIRE_POSTGRES(server);
+        QSqlDatabase db = server.database();
+        int heard = 0;
+        const CopyOutcome stopped = kardovia::postgres::copyOutOf(
+            db, QStringLiteral("SELECT i, repeat('x', 200) FROM generate_series(1, 2000000) AS i"),
+            [&](std::span<const QStringView> fields) {
+                if (fields.size() != 2 || fields[0] != QString::number(heard + 1)) {
+                    return false;
+                }
+                return ++heard < 10;
+            });
+        QCOMPARE(stopped.status, CopyOutcome::Status::Stopped);
+        QCOMPARE(heard, 10);
+        QCOMPARE(stopped.rows, qint64(9));
+        QVERIFY(!stopped.connectionLost);
+
+        const CopyOutcome refused = kardovia::postgres::copyOutOf(db, QStringLiteral("SELECT * FROM nowhere"),
+                                                                  [](std::span<const QStringView>) { return true; });
+        QCOMPARE(refused.status, CopyOutcome::Status::Failed);
+        QCOMPARE(refused.error.nativeErrorCode(), QStringLiteral("42P01"));
+        QVERIFY(!refused.connectionLost);
+
+        QSqlQuery query(db);
+        QVERIFY(query.exec("SELECT 41 + 1"));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 42);
+    }
 };
 
 QTEST_GUILESS_MAIN(PostgresCopyTest)
