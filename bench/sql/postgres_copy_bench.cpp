@@ -7,8 +7,11 @@
 //   and the decode counted;
 // - importTableFile() as it stands, by statements.
 //
-// Wall-clock time: psql runs in a process of its own. Needs the server KARDOVIA_PG names and
-// psql on the PATH.
+// And the same rows back out into a table file: exportTableFile() by its query, the rows read
+// through COPY ... TO STDOUT into the file, and psql's COPY ... TO STDOUT piped through iconv.
+//
+// Wall-clock time: psql runs in a process of its own. Needs the server KARDOVIA_PG names, and
+// psql and iconv on the PATH.
 #include "bench/table_file/BenchTable.h"
 #include "sql/PostgresCopy_p.h"
 #include "sql/TableFileTransfer.h"
@@ -207,6 +210,170 @@ void BM_ImportTableFileByStatements(benchmark::State& state)
     countRecords(state);
 }
 BENCHMARK(BM_ImportTableFileByStatements)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The table the exports read: the bench table's rows with a key that keeps their order, made
+// once in the benchmark's schema outside its timing.
+bool makeExportTable(benchmark::State& state, const QSqlDatabase& database)
+{
+    QSqlDatabase db = database;
+    const StandaloneTable file = StandaloneTable::read(BenchFiles::get().tableFile().toStdU16String());
+    QStringList columns{QStringLiteral("n")};
+    for (int f = 1; f <= kFields; ++f) {
+        columns.append(db.driver()->escapeIdentifier(QStringLiteral("Поле %1").arg(f), QSqlDriver::FieldName));
+    }
+    QSqlQuery create(db);
+    if (!create.exec(QStringLiteral("CREATE TABLE e (n INTEGER PRIMARY KEY, %1)").arg(columnDefinitions())) ||
+        !db.transaction()) {
+        state.SkipWithError(qPrintable(create.lastError().text()));
+        return false;
+    }
+    int record = 0;
+    QString key;
+    const postgres::CopyOutcome outcome =
+        postgres::copyInto(db, QStringLiteral("e"), columns, [&](std::span<QStringView> fields) {
+            if (record == file.records()) {
+                return false;
+            }
+            ++record;
+            key = QString::number(record);
+            fields[0] = key;
+            for (int f = 1; f <= kFields; ++f) {
+                const std::u16string_view cell = file.cell(f, record);
+                fields[static_cast<std::size_t>(f)] = QStringView(cell.data(), static_cast<qsizetype>(cell.size()));
+            }
+            return true;
+        });
+    if (outcome.status != postgres::CopyOutcome::Status::Copied || !db.commit()) {
+        state.SkipWithError(qPrintable(outcome.error.text()));
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+QStringList exportedColumns()
+{
+    QStringList columns;
+    for (int f = 1; f <= kFields; ++f) {
+        columns.append(QStringLiteral("Поле %1").arg(f));
+    }
+    return columns;
+}
+
+QString exportQuery()
+{
+    QStringList quoted;
+    for (const QString& column : exportedColumns()) {
+        quoted.append(u'"' + column + u'"');
+    }
+    return QStringLiteral("SELECT %1 FROM e ORDER BY n").arg(quoted.join(QStringLiteral(", ")));
+}
+
+// The table into a table file as exportTableFile() does today: a forward-only query, each value
+// as the driver gives it.
+void BM_ExportByQuery(benchmark::State& state)
+{
+    test::PostgresTestSchema server;
+    if (!server.available()) {
+        state.SkipWithError(qPrintable(server.unavailable()));
+        return;
+    }
+    if (!makeExportTable(state, server.database())) {
+        return;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("out.txt"));
+    const QStringList columns = exportedColumns();
+    for (auto _ : state) {
+        exportTableFile(server.database(), QStringLiteral("e"), path, columns);
+    }
+    countRecords(state);
+}
+BENCHMARK(BM_ExportByQuery)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The same file from the same rows read through COPY ... TO STDOUT, each record's texts handed to
+// the file as they come; the file checked the same as the query's.
+void BM_ExportThroughCopyOut(benchmark::State& state)
+{
+    test::PostgresTestSchema server;
+    if (!server.available()) {
+        state.SkipWithError(qPrintable(server.unavailable()));
+        return;
+    }
+    if (!makeExportTable(state, server.database())) {
+        return;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("out.txt"));
+    const QString query = exportQuery();
+    std::vector<std::u16string> texts(kFields);
+    for (auto _ : state) {
+        StandaloneTable file(kFields);
+        const postgres::CopyOutcome outcome =
+            postgres::copyOutOf(server.database(), query, [&](std::span<const QStringView> fields) {
+                for (std::size_t f = 0; f < fields.size(); ++f) {
+                    texts[f].assign(reinterpret_cast<const char16_t*>(fields[f].utf16()),
+                                    static_cast<std::size_t>(fields[f].size()));
+                }
+                file.appendRecord(texts);
+                return true;
+            });
+        if (outcome.status != postgres::CopyOutcome::Status::Copied) {
+            state.SkipWithError(qPrintable(outcome.error.text()));
+            break;
+        }
+        file.write(path.toStdU16String());
+    }
+    // After the timed passes: the file is the one the query makes.
+    const QString byQuery = folder.filePath(QStringLiteral("by-query.txt"));
+    exportTableFile(server.database(), QStringLiteral("e"), byQuery, exportedColumns());
+    QFile copied(path);
+    QFile queried(byQuery);
+    if (!copied.open(QIODevice::ReadOnly) || !queried.open(QIODevice::ReadOnly) ||
+        copied.readAll() != queried.readAll()) {
+        state.SkipWithError("the file made through COPY differs from the one made by the query");
+    }
+    countRecords(state);
+}
+BENCHMARK(BM_ExportThroughCopyOut)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// psql's COPY ... TO STDOUT of the same rows piped through iconv into code page 1251.
+void BM_PsqlCopyToStdoutThroughIconv(benchmark::State& state)
+{
+    test::PostgresTestSchema server;
+    if (!server.available()) {
+        state.SkipWithError(qPrintable(server.unavailable()));
+        return;
+    }
+    if (!makeExportTable(state, server.database())) {
+        return;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("out.copy"));
+    const QString query = exportQuery().replace(QStringLiteral("FROM e"),
+                                                QStringLiteral("FROM ") + server.schema() + QStringLiteral(".e"));
+    const QStringList arguments{qEnvironmentVariable("KARDOVIA_PG"), QStringLiteral("-X"), QStringLiteral("-q"),
+                                QStringLiteral("-c"), QStringLiteral("COPY (%1) TO STDOUT").arg(query)};
+    for (auto _ : state) {
+        QProcess psql;
+        QProcess iconv;
+        psql.setStandardOutputProcess(&iconv);
+        iconv.setStandardOutputFile(path);
+        iconv.start(QStringLiteral("iconv"),
+                    {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), QStringLiteral("CP1251")});
+        psql.start(QStringLiteral("psql"), arguments);
+        const bool ran = psql.waitForFinished(120000) && iconv.waitForFinished(120000) && psql.exitCode() == 0 &&
+                         iconv.exitCode() == 0 && psql.exitStatus() == QProcess::NormalExit;
+        if (!ran) {
+            state.SkipWithError(qPrintable(QStringLiteral("psql | iconv failed: ") +
+                                           QString::fromLocal8Bit(psql.readAllStandardError()) +
+                                           QString::fromLocal8Bit(iconv.readAllStandardError())));
+            break;
+        }
+    }
+    countRecords(state);
+}
+BENCHMARK(BM_PsqlCopyToStdoutThroughIconv)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 
