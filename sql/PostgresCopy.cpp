@@ -461,6 +461,26 @@ void readRow(std::string_view row, std::vector<QStringView>& fields, char16_t* t
     }
 }
 
+// Asks the server to stop the statement it runs on `connection`.
+void cancel(PGconn* connection)
+{
+    if (PGcancel* request = PQgetCancel(connection)) {
+        char reason[256];
+        (void)PQcancel(request, reason, sizeof reason);
+        PQfreeCancel(request);
+    }
+}
+
+// Reads the rest of a copy out and drops it.
+void discardCopyOut(PGconn* connection)
+{
+    char* row = nullptr;
+    while (PQgetCopyData(connection, &row, 0) >= 0) {
+        PQfreemem(row);
+        row = nullptr;
+    }
+}
+
 } // namespace
 
 CopyOutcome copyOutOf(const QSqlDatabase& database, const QString& query, const CopyRowSink& sink)
@@ -527,16 +547,23 @@ CopyOutcome copyOutOf(const QSqlDatabase& database, const QString& query, const 
                 line.remove_suffix(1);
             }
             readRow(line, fields, text.data());
-            if (sink(fields)) {
+            bool heard = false;
+            try {
+                heard = sink(fields);
+            } catch (...) {
+                // The connection left as after a stop, for the caller to go on with.
+                PQfreemem(row);
+                cancel(connection);
+                discardCopyOut(connection);
+                drain(false);
+                throw;
+            }
+            if (heard) {
                 ++outcome.rows;
             } else {
                 // The rest read and dropped while the server stops.
                 stopped = true;
-                if (PGcancel* cancel = PQgetCancel(connection)) {
-                    char reason[256];
-                    (void)PQcancel(cancel, reason, sizeof reason);
-                    PQfreeCancel(cancel);
-                }
+                cancel(connection);
             }
         }
         PQfreemem(row);

@@ -423,7 +423,8 @@ class PostgresCopyTest : public QObject {
         QVERIFY(!kardovia::postgres::copyOutReadsAsTheDriver(others, {"missing"}));
     }
 
-    // Stopped by its sink, and refused by the server: the connection goes on.
+    // Stopped by its sink, ended by an exception from it, and refused by the server: the
+    // connection goes on.
     void shouldEndACopyOutItsSinkStops()
     {
         PostgresTestSchema server;
@@ -442,6 +443,16 @@ class PostgresCopyTest : public QObject {
         QCOMPARE(heard, 10);
         QCOMPARE(stopped.rows, qint64(9));
         QVERIFY(!stopped.connectionLost);
+
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error,
+            (void)kardovia::postgres::copyOutOf(db, QStringLiteral("SELECT i FROM generate_series(1, 2000000) AS i"),
+                                                [](std::span<const QStringView> fields) -> bool {
+                                                    if (fields[0] == QStringLiteral("5")) {
+                                                        throw std::runtime_error("the sink failed");
+                                                    }
+                                                    return true;
+                                                }));
 
         const CopyOutcome refused = kardovia::postgres::copyOutOf(db, QStringLiteral("SELECT * FROM nowhere"),
                                                                   [](std::span<const QStringView>) { return true; });
