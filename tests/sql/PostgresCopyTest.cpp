@@ -453,6 +453,11 @@ class PostgresCopyTest : public QObject {
                                                     }
                                                     return true;
                                                 }));
+        QSqlQuery query(db); // through the driver, which meets what the copy left on the connection
+        QVERIFY2(query.exec("SELECT 41 + 1"), qPrintable(query.lastError().text()));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 42);
+        query.finish();
 
         const CopyOutcome refused = kardovia::postgres::copyOutOf(db, QStringLiteral("SELECT * FROM nowhere"),
                                                                   [](std::span<const QStringView>) { return true; });
@@ -460,7 +465,6 @@ class PostgresCopyTest : public QObject {
         QCOMPARE(refused.error.nativeErrorCode(), QStringLiteral("42P01"));
         QVERIFY(!refused.connectionLost);
 
-        QSqlQuery query(db);
         QVERIFY(query.exec("SELECT 41 + 1"));
         QVERIFY(query.next());
         QCOMPARE(query.value(0).toInt(), 42);
