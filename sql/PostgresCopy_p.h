@@ -35,7 +35,7 @@ using CopyProgress = std::function<bool(qint64 sent)>;
 struct CopyOutcome {
     enum class Status {
         Copied,  ///< every row stored (within the caller's transaction)
-        Stopped, ///< the progress stopped it; the server refused the copy as a whole
+        Stopped, ///< the progress (a copy out's sink) stopped it; a copy in stores none of its rows
         Failed,  ///< the server or the connection refused it; `error` says what
     };
     Status status = Status::Failed;
@@ -61,7 +61,9 @@ struct CopyOutcome {
 /// Runs on the connection as it is: inside the caller's transaction, which it neither begins
 /// nor ends. No forward-only query of the connection may be unfinished. Where the copy is
 /// stopped or fails, it is ended with an error, so that the server stores none of its rows and
-/// the caller's transaction is left failed, for the caller to roll back.
+/// the caller's transaction is left failed, for the caller to roll back; so too where the source
+/// or the progress throws, and the exception goes on. A text the server cannot hold (U+0000)
+/// fails the copy with the server's code for it, 22021.
 [[nodiscard]] CopyOutcome copyInto(const QSqlDatabase& database, const QString& quotedTable,
                                    const QStringList& quotedColumns, const CopyRowSource& source,
                                    const CopyProgress& progress = {});
@@ -75,7 +77,9 @@ using CopyRowSink = std::function<bool(std::span<const QStringView> fields)>;
 /// the texts the server writes for the values, which are what QPSQL gives for text, varchar,
 /// char and integer columns (it turns the others into values of their own, a double, a date,
 /// whose text can differ). Stopped, the statement is cancelled on the server, which fails a
-/// transaction it runs in. Status Copied tells that the sink heard every row (`rows` of them).
+/// transaction it runs in; so too where the sink throws, the rest read and dropped before the
+/// exception goes on, so that the connection can be used again. Status Copied tells that the
+/// sink heard every row (`rows` of them).
 [[nodiscard]] CopyOutcome copyOutOf(const QSqlDatabase& database, const QString& query, const CopyRowSink& sink);
 
 /// Whether a copy out reads for each of `columns` of `record` (all of them where `columns` is

@@ -226,15 +226,29 @@ class PostgresCopyTest : public QObject {
 
     // A CHECK that the last row breaks, after earlier buffers went in: the server's code and the
     // row it names come back, and the caller's rollback leaves no table.
+    void shouldLeaveNothingWhenTheLastRowIsRefused_data()
+    {
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("a CHECK") << QStringLiteral("запрещено") << QStringLiteral("23514")
+                                 << int(kardovia::ModelFailure::Kind::Constraint);
+        // The table file can hold U+0000; the server's texts cannot.
+        QTest::newRow("U+0000") << QString(QChar(0)) + u'x' << QStringLiteral("22021")
+                                << int(kardovia::ModelFailure::Kind::Other);
+    }
+
     void shouldLeaveNothingWhenTheLastRowIsRefused()
     {
+        QFETCH(QString, last);
+        QFETCH(QString, code);
+        QFETCH(int, kind);
         PostgresTestSchema server;
         KARDOVIA_QTEST_REQUIRE_POSTGRES(server);
         QSqlDatabase db = server.database();
         Rows rows;
         for (int r = 1; r <= 20000; ++r) {
-            rows.push_back(
-                {r == 20000 ? QStringLiteral("запрещено") : QStringLiteral("значение %1").arg(r), QString(20, u'ы')});
+            rows.push_back({r == 20000 ? last : QStringLiteral("значение %1").arg(r), QString(20, u'ы')});
         }
         QVERIFY(db.transaction());
         QSqlQuery query(db);
@@ -247,14 +261,14 @@ class PostgresCopyTest : public QObject {
                 return true;
             });
         QCOMPARE(outcome.status, CopyOutcome::Status::Failed);
-        QCOMPARE(outcome.error.nativeErrorCode(), QStringLiteral("23514"));
+        QCOMPARE(outcome.error.nativeErrorCode(), code);
         QCOMPARE(outcome.error.type(), QSqlError::StatementError);
         QCOMPARE(outcome.failedRow, qint64(20000));
         QVERIFY(!outcome.connectionLost);
         QVERIFY(heard.size() >= 2);
         kardovia::ModelFailure failure;
         kardovia::describeSqlError(outcome.error, db, failure);
-        QCOMPARE(failure.kind, kardovia::ModelFailure::Kind::Constraint);
+        QCOMPARE(int(failure.kind), kind);
 
         QVERIFY(db.rollback());
         QVERIFY(!tableExists(db, QStringLiteral("checked")));
