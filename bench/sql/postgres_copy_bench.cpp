@@ -312,8 +312,12 @@ void BM_ExportThroughCopyOut(benchmark::State& state)
         const postgres::CopyOutcome outcome =
             postgres::copyOutOf(server.database(), query, [&](std::span<const QStringView> fields) {
                 for (std::size_t f = 0; f < fields.size(); ++f) {
-                    texts[f].assign(reinterpret_cast<const char16_t*>(fields[f].utf16()),
-                                    static_cast<std::size_t>(fields[f].size()));
+                    if (fields[f].isEmpty()) {
+                        texts[f].clear(); // NULL too, as the export writes it
+                    } else {
+                        texts[f].assign(reinterpret_cast<const char16_t*>(fields[f].utf16()),
+                                        static_cast<std::size_t>(fields[f].size()));
+                    }
                 }
                 file.appendRecord(texts);
                 return true;

@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTimer>
@@ -201,6 +204,28 @@ template <class Make> void runBar(benchmark::State& state, Make make)
         state.ResumeTiming();
     }
 }
+
+// The floor a bar stands against: the same ten plain Qt elements at the same places, with the
+// same captions and tooltips, and nothing measured or looked up.
+void BM_OpenHandMadeBar(benchmark::State& state)
+{
+    static const char16_t* const captions[] = {u"<<", u"<", u">", u">>", u"=>", u"+", u"\u2022", u"\u2014"};
+    static const int lefts[] = {4, 28, 64, 88, 232, 304, 332, 360};
+    runBar(state, [](QWidget& window) {
+        auto* bar = new QWidget(&window);
+        for (int b = 0; b < 8; ++b) {
+            auto* button = new QPushButton(QString::fromUtf16(captions[b]), bar);
+            button->setToolTip(QStringLiteral("Подсказка"));
+            button->setGeometry(lefts[b], 0, 25, 25);
+        }
+        auto* label = new QLabel(QStringLiteral("Запись № 1 из 3"), bar);
+        label->setGeometry(120, 0, 101, 25);
+        auto* box = new QLineEdit(QStringLiteral("1"), bar);
+        box->setGeometry(260, 0, 33, 23);
+        bar->resize(390, 27);
+    });
+}
+BENCHMARK(BM_OpenHandMadeBar)->Unit(benchmark::kMicrosecond);
 
 // The legacy control on a form, over the thread's table.
 void BM_OpenKardoWidget(benchmark::State& state)
