@@ -1,11 +1,14 @@
 #include "app/DatabaseTab.h"
 
 #include <kardovia/DatabaseError.h>
+#include <kardovia/Error.h>
 #include <kardovia/KeyedTableAdapter.h>
 #include <kardovia/KeyedTableModel.h>
 #include <kardovia/ModelNavigator.h>
 #include <kardovia/SqlTableAdapter.h>
+#include <kardovia/StandaloneTable.h>
 #include <kardovia/TableFileTransfer.h>
+#include <kardovia/TableNames.h>
 
 #include <QCoreApplication>
 #include <QDataWidgetMapper>
@@ -195,7 +198,7 @@ QString DatabaseTab::open(const PostgresUrl& url)
     }
     const QString connection = newConnectionName();
     addPostgresDatabase(url, connection);
-    return openOn(connection, url.table, shown, shown);
+    return openOn(connection, url.table, shown, shown, postgresConnectTimeout(url));
 }
 
 QString DatabaseTab::newConnectionName()
@@ -204,13 +207,21 @@ QString DatabaseTab::newConnectionName()
     return QStringLiteral("kardovia-demo-database-%1").arg(++connections);
 }
 
-QString DatabaseTab::openOn(const QString& connection, const QString& table, const QString& path, const QString& shown)
+QString DatabaseTab::openOn(const QString& connection, const QString& table, const QString& path, const QString& shown,
+                            int timeout)
 {
     QSqlDatabase db = QSqlDatabase::database(connection, false);
     QString error;
     if (!db.open()) {
         error = QCoreApplication::translate("Kardovia", "Базу данных %1 нельзя открыть: %2")
                     .arg(shown, db.lastError().text());
+        // libpq's words for a server that did not answer in time.
+        if (timeout > 0 && db.lastError().text().contains(QLatin1String("timeout expired"))) {
+            error = QCoreApplication::translate("Kardovia", "Сервер базы данных %1 не ответил за %2 с. Время "
+                                                            "ожидания задаёт параметр connect_timeout в URL.")
+                        .arg(shown)
+                        .arg(timeout);
+        }
     } else if (const QStringList tables = tablesOf(db); tables.isEmpty()) {
         error = isServer(db) ? QCoreApplication::translate("Kardovia", "В базе данных %1 нет таблиц.").arg(shown)
                              : QCoreApplication::translate("Kardovia", "В файле %1 нет таблиц.").arg(shown);
@@ -234,10 +245,33 @@ QString DatabaseTab::show(const QSqlDatabase& db, const QString& table)
 {
     std::unique_ptr<QAbstractItemModel> model;
     std::unique_ptr<ModelAdapter> adapter;
+    // The table's catalog is read through bound values: nothing of its name runs as SQL.
+    std::vector<TableColumn> columns;
+    try {
+        const std::optional<std::vector<TableColumn>> described = describeTable(db, table);
+        if (!described) {
+            return QCoreApplication::translate("Kardovia", "Таблицу «%1» нельзя прочитать: её нет в базе данных.")
+                .arg(table);
+        }
+        columns = *described;
+    } catch (const DatabaseError& error) {
+        return QCoreApplication::translate("Kardovia", "Таблицу «%1» нельзя прочитать: %2")
+            .arg(table, QString::fromStdU16String(error.description()));
+    }
+    const auto keyParts =
+        std::count_if(columns.begin(), columns.end(), [](const TableColumn& c) { return c.keyPart > 0; });
     // A server's table with a key may be far larger than its rows in memory: a window of rows
     // at a time is read by key, and every change is stored at once. Anything else is read
     // whole and its changes wait for "Сохранить".
-    const bool keyed = isServer(db) && db.primaryIndex(table).count() == 1;
+    const bool keyed = isServer(db) && keyParts == 1;
+    // The models, and Qt's catalog lookups under them, read the name quoted, and never see one
+    // those lookups would put into a statement as it is.
+    QString quoted;
+    try {
+        quoted = tableNameForModel(db, table);
+    } catch (const DatabaseError& error) {
+        return QString::fromStdU16String(error.description());
+    }
     if (keyed) {
         auto opened = std::make_unique<KeyedTableModel>(nullptr, db);
         opened->setCountInBackground(true);
@@ -249,7 +283,7 @@ QString DatabaseTab::show(const QSqlDatabase& db, const QString& table)
         model = std::move(opened);
     } else {
         auto opened = std::make_unique<KeyProtectingTableModel>(nullptr, db);
-        opened->setTable(table);
+        opened->setTable(quoted);
         opened->setEditStrategy(QSqlTableModel::OnManualSubmit);
         if (!opened->select()) {
             return QCoreApplication::translate("Kardovia", "Таблицу «%1» нельзя прочитать: %2")
@@ -266,9 +300,13 @@ QString DatabaseTab::show(const QSqlDatabase& db, const QString& table)
     path_ = path;
     model_ = std::move(model);
     adapter_ = std::move(adapter);
+    table_ = table;
+    columns_ = std::move(columns);
     // A key column named id reads as the record's number.
-    const int id = QSqlDatabase::database(connection_, false).record(table).indexOf(QStringLiteral("id"));
-    if (id >= 0) {
+    const auto id = std::find_if(columns_.begin(), columns_.end(),
+                                 [](const TableColumn& c) { return c.name == QLatin1String("id"); }) -
+                    columns_.begin();
+    if (id < static_cast<qsizetype>(columns_.size()) && id < model_->columnCount()) {
         model_->setHeaderData(id, Qt::Horizontal, QCoreApplication::translate("Kardovia", "№"));
     }
 
@@ -307,8 +345,16 @@ bool DatabaseTab::importTableFile(const QString& tableFile, const QString& table
     if (!db.isOpen()) {
         throw DatabaseError(QCoreApplication::translate("Kardovia", "Нет открытой базы данных."));
     }
-    if (tablesOf(db).contains(table)) {
+    if (tablesOf(db).contains(table) || describeTable(db, table)) {
         throw DatabaseError(QCoreApplication::translate("Kardovia", "В базе данных уже есть таблица «%1».").arg(table));
+    }
+    // The table is shown once it is there: a name the models' catalog lookups would misread or
+    // run is refused before anything is stored.
+    static const QString unsafe = QStringLiteral("'\\\".[]`");
+    if (std::any_of(table.begin(), table.end(), [](QChar c) { return unsafe.contains(c); })) {
+        throw DatabaseError(QCoreApplication::translate("Kardovia", "Таблицу «%1» нельзя создать здесь: знаки %2 в "
+                                                                    "имени таблицы не поддерживаются.")
+                                .arg(table, QStringLiteral("' \" \\ . [ ] `")));
     }
     if (!kardovia::importTableFile(tableFile, db, table, {}, progress)) {
         return false;
@@ -319,20 +365,49 @@ bool DatabaseTab::importTableFile(const QString& tableFile, const QString& table
     return true;
 }
 
-void DatabaseTab::exportTableFile(const QString& tableFile) const
+int DatabaseTab::exportTableFile(const QString& tableFile) const
 {
     const QSqlDatabase db = database();
     if (model_ == nullptr || !db.isOpen()) {
         throw DatabaseError(QCoreApplication::translate("Kardovia", "Нет открытой таблицы."));
     }
-    // The key the database gives is the database's own, not a field of the records.
+    // The key the database gives is the database's own, not a field of the records; a key the
+    // user typed is one.
     QStringList columns;
-    for (int column = 0; column < model_->columnCount(); ++column) {
-        if (!isKey(model_.get(), column)) {
-            columns << db.record(tableName()).fieldName(column);
+    for (const TableColumn& column : columns_) {
+        if (!column.generated) {
+            columns << column.name;
         }
     }
-    kardovia::exportTableFile(db, tableName(), tableFile, columns);
+    try {
+        kardovia::exportTableFile(db, tableName(), tableFile, columns);
+    } catch (const DatabaseError&) {
+        throw;
+    } catch (const Error& error) {
+        if (error.number() != static_cast<int>(ErrorNumber::Overflow)) {
+            throw;
+        }
+        // "Переполнение" alone does not say that the file has a limit the table passed: the
+        // library's own word stays, in the user's language, with the limit after it.
+        const QString told = QString::fromStdU16String(userMessage(error));
+        const QString ownWords = told.mid(told.indexOf(QLatin1String(": ")) + 2);
+        QSqlQuery count(db);
+        const bool counted =
+            count.exec(QStringLiteral("SELECT count(*) FROM ") + tableNameForModel(db, tableName())) && count.next();
+        const QString why =
+            QCoreApplication::translate("Kardovia", "%1: файл таблицы вмещает не больше 32 767 записей и 32 767 "
+                                                    "полей, а в таблице «%2» записей %3, полей %4. Экспортируйте "
+                                                    "часть таблицы или используйте другой формат.")
+                .arg(ownWords, tableName(), counted ? count.value(0).toString() : QStringLiteral("?"))
+                .arg(columns.size());
+        throw Error(error.number(), why.toStdU16String());
+    }
+    const int records = StandaloneTable::read(tableFile.toStdU16String()).records();
+    note_->setText(QCoreApplication::translate("Kardovia", "Экспортировано записей: %1 в файл %2.")
+                       .arg(records)
+                       .arg(QDir::toNativeSeparators(tableFile)));
+    note_->show();
+    return records;
 }
 
 QSqlDatabase DatabaseTab::database() const
@@ -376,10 +451,7 @@ bool DatabaseTab::submit()
 
 QString DatabaseTab::tableName() const
 {
-    if (const QSqlTableModel* sql = model()) {
-        return sql->tableName();
-    }
-    return keyedModel() != nullptr ? keyedModel()->tableName() : QString();
+    return model_ != nullptr ? table_ : QString();
 }
 
 QLineEdit* DatabaseTab::cardField(int column) const
@@ -395,6 +467,8 @@ void DatabaseTab::close(bool dropConnection)
     view_->setModel(nullptr);
     adapter_.reset();
     model_.reset();
+    table_.clear();
+    columns_.clear();
     if (dropConnection && !connection_.isEmpty()) {
         QSqlDatabase::removeDatabase(connection_);
         connection_.clear();

@@ -3,6 +3,7 @@
 #include <kardovia/KardoWidget.h>
 #include <kardovia/PostgresUrl.h>
 #include <kardovia/TableFileTransfer.h>
+#include <kardovia/TableNames.h>
 
 #include <QSqlDatabase>
 #include <QString>
@@ -45,7 +46,8 @@ class DatabaseTab : public QWidget {
     // in place of what was open (its pending changes dropped). Returns why it could not, in the
     // user's language, with the tab left as it was; an empty text when it opened.
     [[nodiscard]] QString open(const QString& path, const QString& table = {});
-    // The same for the PostgreSQL table `url` names, or the database's first table.
+    // The same for the PostgreSQL table `url` names, or the database's first table; a server
+    // that does not answer within the URL's connect_timeout (10 s by default) is told as such.
     [[nodiscard]] QString open(const PostgresUrl& url);
 
     // Imports the table file `tableFile` into a new table `table` of the open database, all or
@@ -55,9 +57,10 @@ class DatabaseTab : public QWidget {
     // database open, the table exists or the database refuses.
     bool importTableFile(const QString& tableFile, const QString& table, const TableFileProgress& progress = {});
     // Writes the shown table's stored rows, less the key the database gives, into the table file
-    // `tableFile`. Throws exportTableFile()'s Error (6 for too many records or fields, 5 for a
-    // cell the file cannot hold), the file then untouched.
-    void exportTableFile(const QString& tableFile) const;
+    // `tableFile`, and says in the tab how many records went there; returns that number.
+    // Throws exportTableFile()'s Error (6 for too many records or fields, told with the file's
+    // limit and the table's size; 5 for a cell the file cannot hold), the file then untouched.
+    int exportTableFile(const QString& tableFile) const;
     // The open database's connection; invalid when none is open.
     [[nodiscard]] QSqlDatabase database() const;
     // Says in the tab why there is no database to show.
@@ -84,8 +87,9 @@ class DatabaseTab : public QWidget {
   private:
     static QString newConnectionName();
     // Opens the database of `connection` and shows its `table`; the connection is removed
-    // where that fails.
-    QString openOn(const QString& connection, const QString& table, const QString& path, const QString& shown);
+    // where that fails. `timeout`, the seconds a server has to answer, is told when it passed.
+    QString openOn(const QString& connection, const QString& table, const QString& path, const QString& shown,
+                   int timeout = 0);
     // Shows `table` of the open connection `db` in place of what was shown.
     QString show(const QSqlDatabase& db, const QString& table);
     void close(bool dropConnection = true);
@@ -109,6 +113,9 @@ class DatabaseTab : public QWidget {
     std::unique_ptr<QAbstractItemModel> model_;
     std::unique_ptr<ModelAdapter> adapter_;
     QString path_;
+    // The shown table's name as the user gave it, and its columns as the catalog describes them.
+    QString table_;
+    std::vector<TableColumn> columns_;
 };
 
 } // namespace kardovia

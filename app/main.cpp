@@ -7,6 +7,7 @@
 
 #include <kardovia/KardoWidget.h>
 #include <kardovia/PostgresUrl.h>
+#include <kardovia/Translations.h>
 #include <kardovia/Version.h>
 
 #include <QAbstractItemView>
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QTranslator>
 
 #include <cstdio>
 #include <functional>
@@ -83,17 +83,6 @@ void whenShown(const std::function<void(QWidget*)>& then, int triesLeft = 60)
         return;
     }
     QTimer::singleShot(50, [then, triesLeft] { whenShown(then, triesLeft - 1); });
-}
-
-// The control's translations: installed beside the program, or in the build it was made in.
-QString translationsFolder()
-{
-    const QString installed =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kardovia/translations");
-    if (QFileInfo::exists(installed)) {
-        return QDir::cleanPath(installed);
-    }
-    return QStringLiteral(KARDOVIA_TRANSLATIONS_DIR);
 }
 
 // A command line the demo cannot run: says why, and where the options are described.
@@ -199,13 +188,12 @@ int main(int argc, char** argv)
     const QString language = parser.value(langOption);
     if (language == QLatin1String("en")) {
         // The control's texts in English, the way any host installs them; Qt speaks English itself.
-        auto* english = new QTranslator(&app);
-        if (!english->load(QStringLiteral("kardovia_en"), translationsFolder())) {
+        if (!kardovia::installTranslations(QStringLiteral("en"))) {
             std::fprintf(stderr, "kardovia-demo: no English translation kardovia_en.qm in %s\n",
-                         qPrintable(translationsFolder()));
+                         qPrintable(kardovia::translationsPath().isEmpty() ? QStringLiteral("the translations folder")
+                                                                           : kardovia::translationsPath()));
             return 2;
         }
-        QCoreApplication::installTranslator(english);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     } else if (language == QLatin1String("ru")) {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));

@@ -1,5 +1,5 @@
-# The API reference, made by Doxygen from the installed headers with the README as its front
-# page and the example programs as its examples: `cmake --build BUILD --target docs` (or
+# The API reference, made by Doxygen from the installed headers with docs/reference.md as its
+# front page, docs/groups.dox grouping the classes, and the example programs as its examples: `cmake --build BUILD --target docs` (or
 # kardovia_docs, the name it has in a project that builds Kardovia as a subproject) writes
 # BUILD/docs/html, which the install then copies under the documentation folder. The headers
 # come from kardovia_public_headers, so a header that is installed is a header that is read.
@@ -7,14 +7,19 @@ find_package(Doxygen QUIET)
 
 set(KARDOVIA_DOCS_OUTPUT ${PROJECT_BINARY_DIR}/docs)
 get_property(kardovia_public_headers GLOBAL PROPERTY KARDOVIA_PUBLIC_HEADERS)
-set(docs_input ${PROJECT_SOURCE_DIR}/README.md ${KARDOVIA_INCLUDE_DIR}/kardovia/Version.h)
-set(docs_include_paths ${KARDOVIA_INCLUDE_DIR}/kardovia)
+# Doxygen reads a copy of each installed header from BUILD/docs/include/kardovia/, so that a
+# class's page shows the include line a user writes, <kardovia/Name.h>. A header that changes
+# is copied again as the build starts.
+set(docs_headers ${KARDOVIA_DOCS_OUTPUT}/include)
+set(docs_input ${PROJECT_SOURCE_DIR}/docs/reference.md ${PROJECT_SOURCE_DIR}/docs/groups.dox)
+configure_file(${KARDOVIA_INCLUDE_DIR}/kardovia/Version.h ${docs_headers}/kardovia/Version.h COPYONLY)
+list(APPEND docs_input ${docs_headers}/kardovia/Version.h)
 foreach(header IN LISTS kardovia_public_headers)
-  list(APPEND docs_input ${PROJECT_SOURCE_DIR}/${header})
-  get_filename_component(folder ${PROJECT_SOURCE_DIR}/${header} DIRECTORY)
-  list(APPEND docs_include_paths ${folder})
+  get_filename_component(name ${header} NAME)
+  configure_file(${PROJECT_SOURCE_DIR}/${header} ${docs_headers}/kardovia/${name} COPYONLY)
+  list(APPEND docs_input ${docs_headers}/kardovia/${name})
 endforeach()
-list(REMOVE_DUPLICATES docs_include_paths)
+set(docs_include_paths ${docs_headers})
 
 # Every file of every example program is an \example of the reference, listed on its Examples
 # page, with the comment a source opens with as its description.
@@ -73,3 +78,23 @@ else()
 endif()
 
 install(DIRECTORY ${KARDOVIA_DOCS_OUTPUT}/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/html OPTIONAL)
+
+# The README's pictures, made by the demo's --screenshot under the offscreen platform:
+# `cmake --build BUILD --target pictures` writes docs/demo.png (the form over the example
+# contact list) and docs/demo-database.png (the tab "База данных" over the demo's own
+# database, made afresh from the same list).
+if(TARGET kardovia-demo)
+  set(demo_env ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANGUAGE=)
+  add_custom_target(kardovia_pictures
+    COMMAND ${CMAKE_COMMAND} -E rm -f $<TARGET_FILE_DIR:kardovia-demo>/contacts.sqlite
+    COMMAND ${demo_env} $<TARGET_FILE:kardovia-demo> --screenshot ${PROJECT_SOURCE_DIR}/docs/demo.png
+            ${PROJECT_SOURCE_DIR}/examples/contacts.txt
+    COMMAND ${demo_env} $<TARGET_FILE:kardovia-demo> --db $<TARGET_FILE_DIR:kardovia-demo>/contacts.sqlite
+            --screenshot ${PROJECT_SOURCE_DIR}/docs/demo-database.png ${PROJECT_SOURCE_DIR}/examples/contacts.txt
+    DEPENDS kardovia-demo
+    COMMENT "Making docs/demo.png and docs/demo-database.png with kardovia-demo --screenshot"
+    VERBATIM)
+  if(PROJECT_IS_TOP_LEVEL)
+    add_custom_target(pictures DEPENDS kardovia_pictures)
+  endif()
+endif()

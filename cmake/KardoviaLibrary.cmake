@@ -19,8 +19,9 @@ set(KARDOVIA_LAYERS_DIR ${PROJECT_BINARY_DIR}/layers)
 # The warnings and the instrumentation of Kardovia's own targets, never of a host that builds
 # Kardovia as a subproject. Linked privately, and only in the build.
 add_library(kardovia_build_options INTERFACE)
+option(KARDOVIA_WERROR "Treat the compiler's warnings on Kardovia's own targets as errors" OFF)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  target_compile_options(kardovia_build_options INTERFACE -Wall -Wextra -Wpedantic)
+  target_compile_options(kardovia_build_options INTERFACE -Wall -Wextra -Wpedantic $<$<BOOL:${KARDOVIA_WERROR}>:-Werror>)
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports moved-from std::variant storage as maybe uninitialized; it is not.

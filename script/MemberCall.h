@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -26,7 +27,12 @@ class Arguments {
             data_ = spilled_.data();
         } else {
             data_ = reinterpret_cast<Variant*>(inPlace_);
-            std::uninitialized_value_construct_n(data_, count);
+            // Each in-place argument made in a loop bounded by the storage itself: through
+            // std::uninitialized_value_construct_n, GCC's optimizer believes the storage
+            // may be overrun, as it loses count <= kInPlace on the way in.
+            for (std::size_t i = 0; i < kInPlace && i < count; ++i) {
+                ::new (static_cast<void*>(inPlace_ + i * sizeof(Variant))) Variant();
+            }
         }
     }
     ~Arguments()

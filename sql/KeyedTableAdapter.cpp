@@ -1,9 +1,9 @@
 #include "sql/KeyedTableAdapter.h"
 
-#include "sql/SqlTableAdapter.h"
+#include "sql/ConnectionProbe_p.h"
+#include "sql/SqlError.h"
 
 #include <QSqlField>
-#include <QSqlQuery>
 
 namespace kardovia {
 
@@ -68,9 +68,8 @@ bool KeyedTableAdapter::removeRecord(int row, ModelFailure& failure)
 
 bool KeyedTableAdapter::reconnect(ModelFailure& failure)
 {
-    // A driver calls a connection open until a statement finds it broken.
     QSqlDatabase database = table_->database();
-    if (!database.isOpen() || !QSqlQuery(database).exec(QStringLiteral("SELECT 1"))) {
+    if (!connectionAnswers(database)) {
         database.close();
         if (!database.open()) {
             describeSqlError(database.lastError(), database, failure);

@@ -29,7 +29,9 @@ class KeyedTableModelPrivate;
 /// a row next to a window read before costs one query that continues from that window's last
 /// (or first) key; any other row one query that counts its way from the nearest known key to
 /// the window's start, reading keys alone, and one that reads the window from there. It keeps a
-/// bounded number of windows, dropping the one used longest ago. Its row count comes from a
+/// bounded number of windows, and of bytes (32 MiB of cells, but for the window read last),
+/// dropping the one used longest ago; in them a long cell but the key's and the sort column's
+/// is held cut short. Its row count comes from a
 /// counted query, so it never fetches more (canFetchMore() is false but while it counts in the
 /// background) and the last row costs no more than the first. The table's key and sort columns want an index (a primary
 /// key has one).
@@ -116,7 +118,9 @@ class KARDOVIA_SQL_EXPORT KeyedTableModel : public QAbstractTableModel {
     /// The number of windows kept.
     [[nodiscard]] int windowLimit() const;
 
-    /// The key of the record at `row`, or an invalid value when there is no such row.
+    /// The key of the record at `row` exactly as stored (a numeric's text, a bigint's
+    /// qlonglong, and on PostgreSQL a time's text), or an invalid value when there is no such
+    /// row.
     [[nodiscard]] QVariant keyOf(int row) const;
     /// The row of the record `key` names, or -1 when the table has none the filter admits.
     [[nodiscard]] int rowOf(const QVariant& key) const;
@@ -140,7 +144,11 @@ class KARDOVIA_SQL_EXPORT KeyedTableModel : public QAbstractTableModel {
     /// The table's columns; 0 under a valid parent.
     [[nodiscard]] int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     /// The value stored in the cell, for Qt::DisplayRole and Qt::EditRole (a NULL is a null
-    /// value); reads the cell's window when it is not at hand.
+    /// value); reads the cell's window when it is not at hand. A value the driver gives with
+    /// less than is stored (PostgreSQL's times, to the millisecond) is shown (Qt::DisplayRole)
+    /// as the database's text; a numeric is the database's text for both roles. A text of more
+    /// than 1000 characters, or bytes of more than 1000, is shown cut short (a text with an
+    /// ellipsis), and whole for Qt::EditRole, read apart.
     [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     /// Horizontal: what setHeaderData() gave, or the column's name; vertical: the row counted
     /// from 1.
@@ -158,6 +166,12 @@ class KARDOVIA_SQL_EXPORT KeyedTableModel : public QAbstractTableModel {
     bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
     /// Deletes the records at rows `row` to `row + count - 1` in one transaction.
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
+  signals:
+    /// A read of rows a view asked for failed (the connection was lost, say): their cells are
+    /// invalid meanwhile and lastError() says why. Told once the views are done asking, once for
+    /// the reads that fail together.
+    void readFailed(const QSqlError& error);
 
   private:
     // Where a count made in the background comes in, on the model's thread.

@@ -145,6 +145,32 @@ void setFields(QSqlTableModel& table, int row, const QSqlRecord& values)
 
 } // namespace
 
+int storedCopiesOf(const QSqlTableModel& table, int row)
+{
+    if (!table.primaryKey().isEmpty()) {
+        return 1;
+    }
+    const QSqlRecord where = TableModelAccess::storedKey(table, row);
+    QSqlDatabase database = table.database();
+    QSqlDriver* driver = database.driver();
+    const bool prepared = driver->hasFeature(QSqlDriver::PreparedQueries);
+    const QString name = table.tableName();
+    const QString condition = driver->sqlStatement(QSqlDriver::WhereStatement, name, where, prepared);
+    if (condition.isEmpty()) {
+        return -1;
+    }
+    const QString quoted = driver->isIdentifierEscaped(name, QSqlDriver::TableName)
+                               ? name
+                               : driver->escapeIdentifier(name, QSqlDriver::TableName);
+    QSqlQuery query(database);
+    if (!exec(query, QStringLiteral("SELECT count(*) FROM ") + quoted + u' ' + condition, prepared, QSqlRecord(),
+              where) ||
+        !query.next()) {
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
 QVariant generatedKey(const QSqlTableModel& table, const QSqlQuery& insert)
 {
     QSqlDatabase database = table.database();
@@ -322,6 +348,13 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
         } else if (query.numRowsAffected() == 0) {
             outcome.recordVanished = true;
             return fail(at, QSqlError());
+        } else if (query.numRowsAffected() > 1) {
+            // A table without a key names a record by its values, which another record may
+            // share: a change of several is undone, never reported as done.
+            return fail(at, QSqlError(QStringLiteral("Запись нельзя отличить от других таких же: изменение "
+                                                     "затронуло бы %1 записи")
+                                          .arg(query.numRowsAffected()),
+                                      QString(), QSqlError::StatementError));
         }
     }
 

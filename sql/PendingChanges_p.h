@@ -32,6 +32,11 @@ struct PendingChange {
     QSqlRecord where;
 };
 
+/// How many stored records of `table`'s database table hold the values the model's `row` was
+/// read with: 1 for a table with a primary key; -1 where they cannot be counted. A table
+/// without a key names a record by these values in its update and delete.
+[[nodiscard]] int storedCopiesOf(const QSqlTableModel& table, int row);
+
 /// Whether `table`'s key is one field whose value the database generates (SQLite's INTEGER
 /// PRIMARY KEY, PostgreSQL's serial), as the driver describes the table.
 [[nodiscard]] bool keyGeneratedByDatabase(const QSqlTableModel& table);

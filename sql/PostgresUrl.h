@@ -42,11 +42,24 @@ struct KARDOVIA_SQL_EXPORT PostgresUrl {
 /// postgresql:// or postgres://.
 [[nodiscard]] KARDOVIA_SQL_EXPORT bool looksLikePostgresUrl(const QString& text);
 
-/// What `text` names, or none with `error` saying in English what is wrong with it.
+/// What `text` names, or none with `error` saying in English what is wrong with it: never a part
+/// of the password. The user part reaches to the URL's last "@", so that a password may hold an
+/// unencoded "/", "?", "&" or ":"; a "%" that is no escape of UTF-8 is refused, and an encoded
+/// "/" (%2F) in the database's name is the name's own.
 [[nodiscard]] KARDOVIA_SQL_EXPORT std::optional<PostgresUrl> parsePostgresUrl(const QString& text, QString& error);
 
+/// The seconds a connection waits for a server to answer where the URL sets no connect_timeout.
+inline constexpr int kPostgresConnectTimeout = 10;
+
+/// The seconds a connection to `url` with `moreOptions` waits for the server: its
+/// connect_timeout, or kPostgresConnectTimeout.
+[[nodiscard]] KARDOVIA_SQL_EXPORT int postgresConnectTimeout(const PostgresUrl& url,
+                                                             const QStringList& moreOptions = {});
+
 /// A QPSQL connection named `connectionName` to what `url` names, not opened yet, with
-/// `moreOptions` (libpq's KEY=VALUE pairs) after the URL's own options.
+/// `moreOptions` (libpq's KEY=VALUE pairs) after the URL's own options, and a connect_timeout
+/// of kPostgresConnectTimeout seconds where neither sets one, so that a server that never
+/// answers ends the attempt.
 KARDOVIA_SQL_EXPORT QSqlDatabase addPostgresDatabase(const PostgresUrl& url, const QString& connectionName,
                                                      const QStringList& moreOptions = {});
 

@@ -1,4 +1,4 @@
-#include "sql/SqlTableAdapter.h"
+#include "sql/SqlError.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>

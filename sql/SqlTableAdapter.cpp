@@ -1,5 +1,6 @@
 #include "sql/SqlTableAdapter.h"
 
+#include "sql/ConnectionProbe_p.h"
 #include "sql/PendingChanges_p.h"
 #include "sql/ProxyChain_p.h"
 #include "sql/TableReload_p.h"
@@ -44,18 +45,23 @@ struct HeldChanges {
     QList<qsizetype> addedInserts;                 // the inserts insertRecord() made, in that order
 };
 
-// Whether the connection still reaches its database: a driver calls a connection open until a
-// statement finds it broken.
-bool answers(const QSqlDatabase& database)
-{
-    if (!database.isOpen()) {
-        return false;
-    }
-    QSqlQuery probe(database);
-    return probe.exec(QStringLiteral("SELECT 1"));
-}
-
 const QString recordVanished = QStringLiteral("Запись изменена или удалена после того, как была прочитана");
+const QString recordNotUnique = QStringLiteral("В таблице без ключа есть такие же записи: изменение затронуло бы "
+                                               "их все, поэтому запись нельзя изменить или удалить");
+
+// Whether a change of the model's `row` touches exactly one stored record; `failure` says why
+// not. A table without a key names a record by its values, which another may share.
+bool namesOneRecord(const QSqlTableModel& table, int row, ModelFailure& failure)
+{
+    if (pendingStateOf(table, row) == ModelAdapter::RowState::Inserted || storedCopiesOf(table, row) <= 1) {
+        return true;
+    }
+    failure.kind = ModelFailure::Kind::Other;
+    failure.field.clear();
+    failure.nativeCode.clear();
+    failure.detail = recordNotUnique;
+    return false;
+}
 
 } // namespace
 
@@ -404,7 +410,7 @@ bool SqlTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, 
 {
     QSqlTableModel& table = *d->table;
     const int tableRow = d->tableRowToChange(row, failure);
-    if (tableRow < 0) {
+    if (tableRow < 0 || !namesOneRecord(table, tableRow, failure)) {
         return false;
     }
     const ProxyChain chain = d->chain();
@@ -452,7 +458,7 @@ bool SqlTableAdapter::removeRecord(int row, ModelFailure& failure)
 {
     QSqlTableModel& table = *d->table;
     const int tableRow = d->tableRowToChange(row, failure);
-    if (tableRow < 0) {
+    if (tableRow < 0 || !namesOneRecord(table, tableRow, failure)) {
         return false;
     }
     const int fetched = table.rowCount();
@@ -532,7 +538,7 @@ bool SqlTableAdapter::reconnect(ModelFailure& failure)
     // Until the table is set anew the model holds its changes, and may take more while the
     // connection is down: they are read from it at the last moment.
     QSqlDatabase database = table.database();
-    if (!answers(database)) {
+    if (!connectionAnswers(database)) {
         database.close();
         if (!database.open()) {
             describeSqlError(database.lastError(), database, failure);

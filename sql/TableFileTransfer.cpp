@@ -1,6 +1,7 @@
 #include "sql/TableFileTransfer.h"
 
 #include "sql/DatabaseError.h"
+#include "sql/SqlNames_p.h"
 
 #include <kardovia/Error.h>
 #include <kardovia/Integer.h>
@@ -8,11 +9,11 @@
 
 #include <QAbstractItemModel>
 #include <QSqlDriver>
-#include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,15 +32,11 @@ int valuesPerStatement(const QSqlDatabase& database)
     return database.driverName() == QStringLiteral("QSQLITE") ? 256 : 1024;
 }
 
-QString quotedColumn(QString name)
+// A column's name quoted; one that cannot be is refused before any statement is built.
+QString quotedColumn(const QSqlDatabase& database, const QString& name)
 {
-    return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-// The table's name as its driver quotes it: the case kept, a schema before a dot.
-QString quotedTable(const QSqlDatabase& database, const QString& table)
-{
-    return database.driver()->escapeIdentifier(table, QSqlDriver::TableName);
+    sqlnames::requireUsableName(database, name);
+    return sqlnames::quotedName(name);
 }
 
 QStringList columnsFor(const StandaloneTable& file, const QStringList& columns)
@@ -57,12 +54,12 @@ QStringList columnsFor(const StandaloneTable& file, const QStringList& columns)
     return columns;
 }
 
-QString joinedColumns(const QStringList& columns)
+QString joinedColumns(const QSqlDatabase& database, const QStringList& columns)
 {
     QStringList quoted;
     quoted.reserve(columns.size());
     for (const QString& column : columns) {
-        quoted.append(quotedColumn(column));
+        quoted.append(quotedColumn(database, column));
     }
     return quoted.join(QStringLiteral(", "));
 }
@@ -113,23 +110,35 @@ void execute(QSqlQuery& query, const QString& statement, const QString& what)
 }
 
 // The table ready to take the file's records: made where it does not exist, otherwise found
-// empty with every column the fields go to.
-void prepareTable(QSqlDatabase& database, const QString& table, const QStringList& columns)
+// empty with every column the fields go to. Returns its name quoted for a statement.
+QString prepareTable(QSqlDatabase& database, const QString& table, const QStringList& columns)
 {
-    const QString name = quotedTable(database, table);
-    const QSqlRecord existing = database.record(name);
+    const std::optional<sqlnames::TableName> existing = sqlnames::findTable(database, table);
     QSqlQuery query(database);
-    if (existing.isEmpty()) {
+    if (!existing) {
+        const QString name = sqlnames::quotedTable(sqlnames::newTable(database, table));
         QStringList definitions;
+        // PostgreSQL keeps no order of its own: a key it numbers in the file's order keeps it
+        // for the export. SQLite's rowid is such a key already.
+        if (database.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
+            QString key = QStringLiteral("id");
+            for (int n = 2; columns.contains(key); ++n) {
+                key = QStringLiteral("id_%1").arg(n);
+            }
+            definitions.append(sqlnames::quotedName(key) +
+                               QStringLiteral(" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY"));
+        }
         for (const QString& column : columns) {
-            definitions.append(quotedColumn(column) + QStringLiteral(" TEXT"));
+            definitions.append(quotedColumn(database, column) + QStringLiteral(" TEXT"));
         }
         execute(query, QStringLiteral("CREATE TABLE %1 (%2)").arg(name, definitions.join(QStringLiteral(", "))),
                 QStringLiteral("Не удалось создать таблицу «%1»").arg(table));
-        return;
+        return name;
     }
+    const QString name = sqlnames::quotedTable(*existing);
+    const QStringList names = sqlnames::columnNames(sqlnames::tableColumns(database, *existing));
     for (const QString& column : columns) {
-        if (!existing.contains(column)) {
+        if (!names.contains(column)) {
             throw DatabaseError(QStringLiteral("В таблице «%1» нет столбца «%2»").arg(table, column));
         }
     }
@@ -140,6 +149,7 @@ void prepareTable(QSqlDatabase& database, const QString& table, const QStringLis
                                            "или пустую таблицу")
                                 .arg(table));
     }
+    return name;
 }
 
 // An INSERT of `rows` records of `fields` values each, prepared; where the driver refuses that
@@ -187,11 +197,11 @@ bool importTableFile(const QString& path, const QSqlDatabase& target, const QStr
     QSqlQuery batch(database);
     QSqlQuery tail(database);
     Transaction transaction(database);
-    prepareTable(database, table, names);
+    const QString name = prepareTable(database, table, names);
 
     const int fields = file.fields();
     const int records = file.records();
-    const QString head = QStringLiteral("INSERT INTO %1 (%2)").arg(quotedTable(database, table), joinedColumns(names));
+    const QString head = QStringLiteral("INSERT INTO %1 (%2)").arg(name, joinedColumns(database, names));
     int batchRows = std::clamp(valuesPerStatement(database) / fields, 1, std::max(records, 1));
     batch = prepareInsert(database, head, fields, batchRows);
     int stored = 0;
@@ -278,26 +288,51 @@ void exportTableFile(const QSqlDatabase& database, const QString& table, const Q
                      const QStringList& columns)
 {
     requireOpen(database);
-    const QString name = quotedTable(database, table);
-    const QSqlRecord existing = database.record(name);
-    if (existing.isEmpty()) {
-        throw DatabaseError(QStringLiteral("В базе данных нет таблицы «%1»").arg(table), database.lastError());
+    const std::optional<sqlnames::TableName> found = sqlnames::findTable(database, table);
+    const std::vector<sqlnames::ColumnInfo> existing =
+        found ? sqlnames::tableColumns(database, *found) : std::vector<sqlnames::ColumnInfo>();
+    if (existing.empty()) {
+        throw DatabaseError(QStringLiteral("В базе данных нет таблицы «%1»").arg(table));
     }
+    const QStringList present = sqlnames::columnNames(existing);
     QStringList names = columns;
     if (names.isEmpty()) {
-        for (int c = 0; c < existing.count(); ++c) {
-            names.append(existing.fieldName(c));
+        for (const sqlnames::ColumnInfo& column : existing) {
+            if (!column.generated) {
+                names.append(column.name);
+            }
+        }
+    }
+    if (names.isEmpty()) {
+        throw Error(ErrorNumber::SubscriptOutOfRange); // no field to write, as for a model of no column
+    }
+    for (const QString& column : std::as_const(names)) {
+        sqlnames::requireUsableName(database, column);
+        if (!present.contains(column)) {
+            throw DatabaseError(QStringLiteral("В таблице «%1» нет столбца «%2»").arg(table, column));
         }
     }
     QStringList order;
-    const QSqlIndex key = database.primaryIndex(name);
-    for (int c = 0; c < key.count(); ++c) {
-        order.append(quotedColumn(key.fieldName(c)));
+    for (int part = 1;; ++part) {
+        const auto column = std::find_if(existing.begin(), existing.end(),
+                                         [part](const sqlnames::ColumnInfo& c) { return c.keyPart == part; });
+        if (column == existing.end()) {
+            break;
+        }
+        order.append(sqlnames::quotedName(column->name));
     }
     if (order.isEmpty() && database.driverName() == QStringLiteral("QSQLITE")) {
         order.append(QStringLiteral("rowid"));
     }
-    QString statement = QStringLiteral("SELECT %1 FROM %2").arg(joinedColumns(names), name);
+    // The database's own text of each value: every digit of a numeric, a timestamp's offset.
+    QStringList selected;
+    const bool postgres = database.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    for (const QString& column : std::as_const(names)) {
+        selected.append(postgres ? sqlnames::quotedName(column) + QStringLiteral("::text")
+                                 : sqlnames::quotedName(column));
+    }
+    QString statement =
+        QStringLiteral("SELECT %1 FROM %2").arg(selected.join(QStringLiteral(", ")), sqlnames::quotedTable(*found));
     if (!order.isEmpty()) {
         statement += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     }
@@ -306,6 +341,7 @@ void exportTableFile(const QSqlDatabase& database, const QString& table, const Q
     RecordTexts record(static_cast<int>(names.size()));
     QSqlQuery query(database);
     query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     const QString failure = QStringLiteral("Не удалось прочитать таблицу «%1»").arg(table);
     execute(query, statement, failure);
     while (query.next()) {

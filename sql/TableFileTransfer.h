@@ -25,7 +25,10 @@ using TableFileProgress = std::function<bool(int stored, int total)>;
 /// The file is read whole first, as a control's OpenDB reads it, into a table of the import's
 /// own: the thread's shared table is never touched. Field n goes into the column named
 /// `columns`[n - 1], or "Поле n" without them. A table that does not exist is made, with a TEXT
-/// column for each field; an existing one must be empty and have those columns, and its other
+/// column for each field; on PostgreSQL, which keeps no order of rows, with a key before them
+/// that the database numbers in the file's order ("id", or "id_2", ... where a field has that
+/// name), so that an export gives the file back. An existing table must be empty and have
+/// those columns, and its other
 /// columns (a generated key, say) take their defaults. The records go in
 /// batches of many rows per statement, far within the driver's limit on bound values. Cells are
 /// stored as text, an empty cell as an empty text.
@@ -34,8 +37,8 @@ using TableFileProgress = std::function<bool(int stored, int total)>;
 /// \returns true once the records are committed; false where `progress` stopped the import.
 /// \throws Error with the numbers OpenDB raises for the file (53, 62, 13, 6, 9, 7, ...), before
 ///         the database is touched; 9 for `columns` of another number than the file's fields;
-///         DatabaseError where the database is not open, the table is not empty, or the
-///         database refuses a statement. Whatever is raised, the database is as it was.
+///         DatabaseError where the database is not open, the table is not empty, a name cannot
+///         be used (a NUL, say), or the database refuses a statement. Whatever is raised, the database is as it was.
 [[nodiscard]] KARDOVIA_SQL_EXPORT bool importTableFile(const QString& path, const QSqlDatabase& database,
                                                        const QString& table, const QStringList& columns = {},
                                                        const TableFileProgress& progress = {});
@@ -50,10 +53,15 @@ using TableFileProgress = std::function<bool(int stored, int total)>;
 KARDOVIA_SQL_EXPORT void exportTableFile(QAbstractItemModel& model, const QString& path);
 
 /// Writes the rows of `table` of `database` into a table file at `path`: its `columns`, or
-/// all of them, as fields in order; the rows in the order of the table's primary key where it
-/// has one (SQLite's rowid where it has none), NULL as an empty text.
+/// all but those the database generates (a serial or identity key, SQLite's INTEGER PRIMARY
+/// KEY), as fields in order; the rows in the order of the table's primary key where it has one
+/// (SQLite's rowid where it has none), each value as the database's own text (every digit of a
+/// numeric, a timestamp with its offset), NULL as an empty text. The table's name is taken
+/// exactly, as importTableFile() takes it; a name with a dot is the table of that whole name
+/// first, SCHEMA.TABLE where there is none.
 /// \throws the errors of exportTableFile() for a model, and DatabaseError where the database
-///         cannot be read. The file at `path` is untouched when it fails.
+///         cannot be read, there is no such table or column, or a name cannot be used. The file at `path` is untouched
+///         when it fails.
 KARDOVIA_SQL_EXPORT void exportTableFile(const QSqlDatabase& database, const QString& table, const QString& path,
                                          const QStringList& columns = {});
 

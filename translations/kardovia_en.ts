@@ -645,5 +645,25 @@ Reconnect?</translation>
         <source>Импорт записей из %1…</source>
         <translation>Importing the records of %1…</translation>
     </message>
+    <message>
+        <source>Таблицу «%1» нельзя прочитать: её нет в базе данных.</source>
+        <translation>Cannot read the table “%1”: the database has no such table.</translation>
+    </message>
+    <message>
+        <source>Таблицу «%1» нельзя создать здесь: знаки %2 в имени таблицы не поддерживаются.</source>
+        <translation>Cannot create the table “%1” here: the characters %2 are not supported in a table name.</translation>
+    </message>
+    <message>
+        <source>Сервер базы данных %1 не ответил за %2 с. Время ожидания задаёт параметр connect_timeout в URL.</source>
+        <translation>The database server %1 did not answer within %2 s. The URL&apos;s connect_timeout parameter sets how long to wait.</translation>
+    </message>
+    <message>
+        <source>%1: файл таблицы вмещает не больше 32 767 записей и 32 767 полей, а в таблице «%2» записей %3, полей %4. Экспортируйте часть таблицы или используйте другой формат.</source>
+        <translation>%1: a table file holds at most 32,767 records and 32,767 fields, and the table “%2” has %3 records and %4 fields. Export a part of the table or use another format.</translation>
+    </message>
+    <message>
+        <source>Экспортировано записей: %1 в файл %2.</source>
+        <translation>Records exported: %1 to the file %2.</translation>
+    </message>
 </context>
 </TS>

@@ -2,9 +2,18 @@
 
 #include "ui/QtText_p.h"
 
+#include <kardovia/Translations.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTranslator>
 
 #include <array>
+#include <memory>
 
 namespace kardovia {
 
@@ -113,6 +122,119 @@ QString translatedControlText(std::u16string_view russian)
         line = translatedLine(line);
     }
     return lines.join(QStringLiteral("\r\n"));
+}
+
+namespace {
+
+// The file the code of this library was loaded from: the shared library, or the program that
+// holds its objects. Linux tells every mapping of the process in /proc/self/maps; elsewhere,
+// or where that cannot be read, nothing.
+QString loadedFrom()
+{
+    const auto here = reinterpret_cast<quintptr>(&translationsPath);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return {};
+    }
+    // "start-end perms offset device inode path", the path the rest of the line.
+    static const QRegularExpression mapping(QStringLiteral("^([0-9a-f]+)-([0-9a-f]+) \\S+ \\S+ \\S+ \\S+ +(/.*)$"));
+    // A file of /proc tells no size, so the lines are read until one comes back empty.
+    for (QByteArray read = maps.readLine(); !read.isEmpty(); read = maps.readLine()) {
+        const QString line = QString::fromUtf8(read).trimmed();
+        const QRegularExpressionMatch found = mapping.match(line);
+        if (!found.hasMatch()) {
+            continue;
+        }
+        const quintptr start = found.captured(1).toULongLong(nullptr, 16);
+        const quintptr end = found.captured(2).toULongLong(nullptr, 16);
+        if (here >= start && here < end) {
+            QString path = found.captured(3);
+            path.remove(QRegularExpression(QStringLiteral(" \\(deleted\\)$")));
+            return path;
+        }
+    }
+    return {};
+}
+
+// The folders that may hold the translations, relative to the folder of the library's file:
+// an installed shared library's (PREFIX/LIBDIR), an installed program's that holds the
+// library's objects (PREFIX/BINDIR), and the widgets library's own in its build tree.
+constexpr std::array kRelativeFolders = {KARDOVIA_TRANSLATIONS_FROM_LIBDIR, KARDOVIA_TRANSLATIONS_FROM_BINDIR,
+                                         KARDOVIA_TRANSLATIONS_FROM_BUILD};
+
+bool holdsTranslations(const QString& folder)
+{
+    return !folder.isEmpty() &&
+           !QDir(folder).entryList({QStringLiteral("kardovia_*.qm")}, QDir::Files | QDir::Readable).isEmpty();
+}
+
+// The one translator the library installs, owned by the application.
+QPointer<QTranslator>& installedTranslator()
+{
+    static QPointer<QTranslator> translator;
+    return translator;
+}
+
+void removeInstalledTranslator()
+{
+    if (QTranslator* old = installedTranslator()) {
+        QCoreApplication::removeTranslator(old);
+        delete old;
+    }
+}
+
+} // namespace
+
+QString translationsPath()
+{
+    static const QString found = [] {
+        const QString library = loadedFrom();
+        if (!library.isEmpty()) {
+            const QDir beside = QFileInfo(library).absoluteDir();
+            for (const char* relative : kRelativeFolders) {
+                const QString folder = QDir::cleanPath(beside.absoluteFilePath(QString::fromUtf8(relative)));
+                if (holdsTranslations(folder)) {
+                    return folder;
+                }
+            }
+        }
+        // Where the library cannot tell its own file, the prefix it was configured for.
+        const QString configured = QStringLiteral(KARDOVIA_TRANSLATIONS_INSTALLED);
+        return holdsTranslations(configured) ? configured : QString();
+    }();
+    return found;
+}
+
+bool installTranslations(const QString& language)
+{
+    if (QCoreApplication::instance() == nullptr) {
+        return false;
+    }
+    const QStringList asked = language.isEmpty() ? QLocale().uiLanguages() : QStringList{language};
+    for (const QString& tag : asked) {
+        const QLocale locale(tag);
+        if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage) {
+            continue;
+        }
+        if (locale.language() == QLocale::Russian) {
+            // The widgets' own language: no translator.
+            removeInstalledTranslator();
+            return true;
+        }
+        const QString folder = translationsPath();
+        if (folder.isEmpty()) {
+            continue;
+        }
+        auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+        if (translator->load(locale, QStringLiteral("kardovia"), QStringLiteral("_"), folder)) {
+            removeInstalledTranslator();
+            QCoreApplication::installTranslator(translator.get());
+            installedTranslator() = translator.release();
+            return true;
+        }
+    }
+    removeInstalledTranslator();
+    return false;
 }
 
 } // namespace kardovia

@@ -4,7 +4,9 @@
 // QSqlTableModel under a hand-written QDataWidgetMapper loop that fetches as far as it must.
 // Each way opens to the first record shown (the large-table model counting its rows first, or
 // in the background), goes to the last, steps 1000 times to the next and jumps to record
-// 500 000; heap_added_MB is the heap the way holds when it has done so.
+// 500 000; heap_added_MB is the heap the way holds when it has done so. Beside them, a table of
+// documents one of which is 20 million characters long, in a table view over the large-table
+// model: opened to its first paint, and painted again.
 #include "sql/KeyedTableAdapter.h"
 #include "sql/KeyedTableModel.h"
 #include "support/PostgresServer.h"
@@ -17,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlTableModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -376,6 +379,82 @@ template <class Way> void BM_AllMovesHeld(benchmark::State& state)
     BENCHMARK(BM_JumpToRecord500000<TableModelWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(1);            \
     BENCHMARK(BM_AllMovesHeld<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(3);                  \
     BENCHMARK(BM_AllMovesHeld<TableModelWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(1)
+
+// 200 documents in SQLite, a title and a body each, the body of the third 20 million characters.
+class HugeCellTable {
+  public:
+    HugeCellTable()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(dir_.filePath(QStringLiteral("documents.sqlite")));
+        QSqlQuery query(db);
+        const bool made =
+            db.open() &&
+            query.exec(QStringLiteral("CREATE TABLE documents (id INTEGER PRIMARY KEY, title TEXT, body TEXT)")) &&
+            query.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                                      "INSERT INTO documents SELECT i, 'Документ ' || i, 'Текст ' || i FROM n")) &&
+            query.exec(QStringLiteral("UPDATE documents SET body = replace(hex(zeroblob(10000000)), '00', 'ab') "
+                                      "WHERE id = 3"));
+        if (!made) {
+            qFatal("cannot make the documents: %s", qPrintable(query.lastError().text()));
+        }
+    }
+    ~HugeCellTable()
+    {
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
+    }
+    static inline const QString connection = QStringLiteral("huge-cell-bench");
+
+  private:
+    QTemporaryDir dir_;
+};
+
+QSqlDatabase hugeCellDb()
+{
+    static std::unique_ptr<HugeCellTable> table;
+    if (!table) {
+        table = std::make_unique<HugeCellTable>();
+        qAddPostRoutine([] { table.reset(); });
+    }
+    return QSqlDatabase::database(HugeCellTable::connection);
+}
+
+// The documents in a table view of a form's size.
+class HugeCellView {
+  public:
+    HugeCellView() : model(nullptr, hugeCellDb())
+    {
+        if (!model.setTable(QStringLiteral("documents")) || !model.select()) {
+            qFatal("cannot open the documents: %s", qPrintable(model.lastError().text()));
+        }
+        view.resize(800, 600);
+        view.setModel(&model);
+    }
+    KeyedTableModel model;
+    QTableView view;
+};
+
+void BM_HugeCellOpenToFirstPaint(benchmark::State& state)
+{
+    hugeCellDb();
+    for (auto _ : state) {
+        HugeCellView documents;
+        benchmark::DoNotOptimize(documents.view.grab());
+    }
+}
+
+void BM_HugeCellRepaint(benchmark::State& state)
+{
+    HugeCellView documents;
+    benchmark::DoNotOptimize(documents.view.grab());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(documents.view.grab());
+    }
+}
+
+BENCHMARK(BM_HugeCellOpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HugeCellRepaint)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // QSqlTableModel reads a PostgreSQL table whole on opening: a few passes of that are enough.
 KARDOVIA_BENCH_WAYS(Backend::SQLite, 10);

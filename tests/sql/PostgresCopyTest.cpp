@@ -4,7 +4,7 @@
 // caller's transaction to roll back to nothing.
 
 #include "sql/PostgresCopy_p.h"
-#include "sql/SqlTableAdapter.h"
+#include "sql/SqlError.h"
 #include "sql/TableFileTransfer.h"
 #include "support/PostgresServer.h"
 

@@ -3,6 +3,7 @@
 // reason.
 #include "sql/PostgresUrl.h"
 
+#include <QSqlDatabase>
 #include <QTest>
 
 using namespace kardovia;
@@ -67,6 +68,26 @@ class PostgresUrlTest : public QObject {
                                             << ""
                                             << "/tmp/build x/run" << 55432 << "postgres"
                                             << "" << QStringList();
+        QTest::addRow("a password with / ? & : unencoded") << "postgresql://anna:pa/9s?e&c:r@db.example/crm?table=t"
+                                                           << "anna"
+                                                           << "pa/9s?e&c:r"
+                                                           << "db.example" << -1 << "crm"
+                                                           << "t" << QStringList();
+        QTest::addRow("an @ in the password") << "postgresql://anna:p@ss@h:5/d"
+                                              << "anna"
+                                              << "p@ss"
+                                              << "h" << 5 << "d"
+                                              << "" << QStringList();
+        QTest::addRow("an encoded / in the database") << "postgresql://h/my%2Fdb"
+                                                      << ""
+                                                      << ""
+                                                      << "h" << -1 << "my/db"
+                                                      << "" << QStringList();
+        QTest::addRow("an encoded / as ?dbname") << "postgresql://h/?dbname=my%2Fdb"
+                                                 << ""
+                                                 << ""
+                                                 << "h" << -1 << "my/db"
+                                                 << "" << QStringList();
         QTest::addRow("libpq's options, quoted")
             << "postgresql://h/d?sslmode=disable&options=-csearch_path%3Ds1&application_name=it's"
             << ""
@@ -125,6 +146,79 @@ class PostgresUrlTest : public QObject {
                                                  << "text after the IPv6 host";
         QTest::addRow("a path of two parts") << "postgresql://h/d/t"
                                              << "the database \"d/t\" has a \"/\" in its name";
+    }
+
+    void shouldNeverTellThePassword_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        QTest::addRow("a / in it") << "postgresql://u:9secret/x@db.example/crm"
+                                   << "9secret/x" << true;
+        QTest::addRow("a port of its letters") << "postgresql://u:Xy9secret@h:Xy9/d"
+                                               << "Xy9secret" << false;
+        QTest::addRow("a port after a : in it") << "postgresql://u:ab:Xy9secret@h:Xy9secret/d"
+                                                << "ab:Xy9secret" << false;
+        QTest::addRow("a ? in it, a bad port") << "postgresql://u:qw?zxsecret@h:qwz/d"
+                                               << "qw?zxsecret" << false;
+        QTest::addRow("a parameter of its letters") << "postgresql://u:s?ecret&x@h/d?ecret"
+                                                    << "s?ecret&x" << false;
+        QTest::addRow("a bad escape") << "postgresql://u:s%zzret@h/d"
+                                      << "s%zzret" << false;
+        QTest::addRow("a bad escape at the end") << "postgresql://u:sxqre%4@h/d"
+                                                 << "sxqre%4" << false;
+        QTest::addRow("an escape of no UTF-8") << "postgresql://u:hq%FFzx@h/d"
+                                               << "hq%FFzx" << false;
+        QTest::addRow("as a parameter, a bad port") << "postgresql://h/d?port=Hq7zx9v&password=Hq7zx9v"
+                                                    << "Hq7zx9v" << false;
+        QTest::addRow("as a parameter, a bad pair") << "postgresql://h/d?Hq7zx9v&password=Hq7zx9v"
+                                                    << "Hq7zx9v" << false;
+        QTest::addRow("a database of its letters") << "postgresql://u:zq/x/y@h/zq/x/y"
+                                                   << "zq/x/y" << false;
+    }
+
+    // The message of a URL refused holds no three characters of its password in a row.
+    void shouldNeverTellThePassword()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        QString error;
+        const std::optional<PostgresUrl> url = parsePostgresUrl(text, error);
+        QCOMPARE(url.has_value(), accepted);
+        if (url) {
+            QCOMPARE(url->password, password);
+            return;
+        }
+        QVERIFY(!error.isEmpty());
+        for (qsizetype from = 0; from < password.size(); ++from) {
+            for (qsizetype length = 3; from + length <= password.size(); ++length) {
+                QVERIFY2(!error.contains(password.mid(from, length)),
+                         qPrintable(error + QStringLiteral(" holds ") + password.mid(from, length)));
+            }
+        }
+    }
+
+    // A connection waits 10 s for the server by default, the URL's connect_timeout otherwise.
+    void shouldSetAConnectTimeout()
+    {
+        QString error;
+        const std::optional<PostgresUrl> plain = parsePostgresUrl("postgresql://h/d", error);
+        const std::optional<PostgresUrl> given = parsePostgresUrl("postgresql://h/d?connect_timeout=3", error);
+        QVERIFY(plain && given);
+        QCOMPARE(postgresConnectTimeout(*plain), 10);
+        QCOMPARE(postgresConnectTimeout(*given), 3);
+        QCOMPARE(postgresConnectTimeout(*plain, {"connect_timeout='4'"}), 4);
+        {
+            const QSqlDatabase db = addPostgresDatabase(*plain, "timeout-default");
+            QVERIFY2(db.connectOptions().contains("connect_timeout='10'"), qPrintable(db.connectOptions()));
+            const QSqlDatabase other = addPostgresDatabase(*given, "timeout-given");
+            QVERIFY2(other.connectOptions().contains("connect_timeout='3'") &&
+                         !other.connectOptions().contains("connect_timeout='10'"),
+                     qPrintable(other.connectOptions()));
+        }
+        QSqlDatabase::removeDatabase("timeout-default");
+        QSqlDatabase::removeDatabase("timeout-given");
     }
 
     void shouldRefuseWhatIsNoUrl()

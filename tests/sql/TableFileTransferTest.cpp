@@ -3,6 +3,7 @@
 // target untouched.
 
 #include "sql/TableFileTransfer.h"
+#include "HostileNames.h"
 #include "sql/DatabaseError.h"
 #include "store/RecordTable_p.h"
 #include "support/PostgresServer.h"
@@ -338,6 +339,141 @@ class TableFileTransferTest : public QObject {
         QCOMPARE(raisedBy([&] { (void)kardovia::importTableFile(file("in.txt"), sqlite_, "contacts"); }).number,
                  number);
         QVERIFY(!tableExists(sqlite_, "contacts"));
+    }
+
+    void shouldMoveEveryNameInAndOut_data() { kardovia::test::addHostileNameRows(); }
+
+    // A table and a column of each name: imported into, exported from, and into again once
+    // emptied; a table of a name that is not there refused; no other table touched.
+    void shouldMoveEveryNameInAndOut()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(QString, name);
+        kardovia::test::TestDatabase database(postgres);
+        KARDOVIA_QTEST_REQUIRE_DATABASE(database);
+        const QSqlDatabase db = database.db();
+        QVERIFY(kardovia::test::makeVictims(db));
+        const QByteArray original = makeTableFile(file("in.txt"), 2, 5);
+        const QStringList columns{name, QStringLiteral("other ") + name};
+        QVERIFY(kardovia::importTableFile(file("in.txt"), db, name, columns));
+        QString quoted = name;
+        quoted = u'"' + quoted.replace(u'"', QStringLiteral("\"\"")) + u'"';
+        QCOMPARE(countRows(db, quoted), 5);
+
+        kardovia::exportTableFile(db, name, file("out.txt"));
+        QCOMPARE(bytesOf(file("out.txt")), original);
+        kardovia::exportTableFile(db, name, file("named.txt"), columns);
+        QCOMPARE(bytesOf(file("named.txt")), original);
+
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM ") + quoted));
+        QVERIFY(kardovia::importTableFile(file("in.txt"), db, name, columns)); // the table there, empty
+        QCOMPARE(countRows(db, quoted), 5);
+
+        const QString missing = name + QStringLiteral(" missing");
+        QCOMPARE(raisedBy([&] { kardovia::exportTableFile(db, missing, file("missing.txt")); }).number, 1004);
+        const Raised noColumn = raisedBy([&] { kardovia::exportTableFile(db, name, file("c.txt"), {missing}); });
+        QCOMPARE(noColumn.number, 1004);
+        QVERIFY2(noColumn.description.contains(missing), qPrintable(noColumn.description));
+        QCOMPARE(kardovia::test::harmedVictims(db), QStringList());
+    }
+
+    void shouldKeepTheFilesOrderOnTheWayBack_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgres") << true;
+    }
+
+    // The largest file, 32766 x 30, back to its bytes; and after the table's first row was
+    // written again (which moves it to the end of PostgreSQL's heap) still in the file's order.
+    void shouldKeepTheFilesOrderOnTheWayBack()
+    {
+        QFETCH(bool, postgres);
+        kardovia::test::TestDatabase database(postgres);
+        KARDOVIA_QTEST_REQUIRE_DATABASE(database);
+        const QSqlDatabase db = database.db();
+        const QByteArray original = makeTableFile(file("in.txt"), 30, 32766);
+        QVERIFY(kardovia::importTableFile(file("in.txt"), db, "big"));
+        kardovia::exportTableFile(db, "big", file("out.txt"));
+        QVERIFY(bytesOf(file("out.txt")) == original);
+
+        QSqlQuery query(db);
+        QVERIFY(query.exec(postgres
+                               ? "UPDATE big SET \"Поле 1\" = \"Поле 1\" WHERE ctid IN (SELECT ctid FROM big LIMIT 2)"
+                               : "UPDATE big SET \"Поле 1\" = \"Поле 1\" WHERE rowid IN (1, 2)"));
+        QVERIFY(query.exec("VACUUM"));
+        kardovia::exportTableFile(db, "big", file("again.txt"));
+        QVERIFY(bytesOf(file("again.txt")) == original);
+    }
+
+    // Values as the server writes them: every digit of a numeric, a timestamp with its offset,
+    // a key the user typed kept and only a generated one left out.
+    void shouldWriteTheServersOwnText()
+    {
+        PostgresTestSchema server;
+        KARDOVIA_QTEST_REQUIRE_POSTGRES(server);
+        QSqlQuery query(server.database());
+        QVERIFY(query.exec("SET TimeZone = 'Europe/Moscow'"));
+        QVERIFY(query.exec("CREATE TABLE exact (id serial PRIMARY KEY, amount numeric(20,2), at timestamptz, "
+                           "big bigint, ratio double precision, flag boolean)"));
+        QVERIFY(query.exec("INSERT INTO exact (amount, at, big, ratio, flag) VALUES "
+                           "(12345678901234567.89, '2024-05-06 07:08:09.123456+03', 9007199254740993, 0.1, true), "
+                           "(NULL, NULL, NULL, NULL, NULL)"));
+        kardovia::exportTableFile(server.database(), "exact", file("out.txt"));
+        const StandaloneTable table = StandaloneTable::read(file("out.txt").toStdU16String());
+        QCOMPARE(table.fields(), 5); // the serial key left out
+        QCOMPARE(QString::fromStdU16String(std::u16string(table.cell(1, 1))), QStringLiteral("12345678901234567.89"));
+        QCOMPARE(QString::fromStdU16String(std::u16string(table.cell(2, 1))),
+                 QStringLiteral("2024-05-06 07:08:09.123456+03"));
+        QCOMPARE(QString::fromStdU16String(std::u16string(table.cell(3, 1))), QStringLiteral("9007199254740993"));
+        QCOMPARE(QString::fromStdU16String(std::u16string(table.cell(4, 1))), QStringLiteral("0.1"));
+        QCOMPARE(QString::fromStdU16String(std::u16string(table.cell(5, 1))), QStringLiteral("true"));
+        for (int f = 1; f <= 5; ++f) {
+            QVERIFY(table.cell(f, 2).empty());
+        }
+
+        QVERIFY(query.exec("CREATE TABLE countries (code TEXT PRIMARY KEY, name TEXT)"));
+        QVERIFY(query.exec("INSERT INTO countries VALUES ('RU', 'Россия'), ('BY', 'Беларусь')"));
+        QVERIFY(query.exec("CREATE TABLE pairs (a integer, b integer, v TEXT, PRIMARY KEY (a, b))"));
+        QVERIFY(query.exec("INSERT INTO pairs VALUES (2, 1, 'x'), (1, 2, 'y')"));
+        kardovia::exportTableFile(server.database(), "countries", file("countries.txt"));
+        QCOMPARE(StandaloneTable::read(file("countries.txt").toStdU16String()).fields(), 2);
+        QCOMPARE(std::u16string(StandaloneTable::read(file("countries.txt").toStdU16String()).cell(1, 1)),
+                 std::u16string(u"BY"));
+        kardovia::exportTableFile(server.database(), "pairs", file("pairs.txt"));
+        QCOMPARE(StandaloneTable::read(file("pairs.txt").toStdU16String()).fields(), 3);
+    }
+
+    void shouldRefuseANameThatCannotBeQuoted_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgres") << true;
+    }
+
+    void shouldRefuseANameThatCannotBeQuoted()
+    {
+        QFETCH(bool, postgres);
+        kardovia::test::TestDatabase database(postgres);
+        KARDOVIA_QTEST_REQUIRE_DATABASE(database);
+        const QSqlDatabase db = database.db();
+        QVERIFY(kardovia::test::makeVictims(db));
+        makeTableFile(file("in.txt"), 2, 3);
+        const QString nul = QString::fromUtf16(u"t\0; DROP TABLE victim1", 22);
+        for (const auto& use : std::initializer_list<std::function<void()>>{
+                 [&] { (void)kardovia::importTableFile(file("in.txt"), db, nul); },
+                 [&] {
+                     (void)kardovia::importTableFile(file("in.txt"), db, "t", {"a", nul});
+                 },
+                 [&] { kardovia::exportTableFile(db, nul, file("out.txt")); },
+                 [&] { kardovia::exportTableFile(db, "victim1", file("out.txt"), {nul}); }}) {
+            const Raised refused = raisedBy(use);
+            QCOMPARE(refused.number, 1004);
+            QVERIFY2(refused.description.contains(QStringLiteral("нулевой символ")), qPrintable(refused.description));
+        }
+        QVERIFY(!QFile::exists(file("out.txt")));
+        QCOMPARE(kardovia::test::harmedVictims(db), QStringList());
     }
 
     void shouldRefuseATableItCannotFill()

@@ -1,0 +1,234 @@
+#include "sql/KeyedStatements_p.h"
+
+#include <QSqlField>
+
+namespace kardovia {
+
+namespace {
+
+constexpr std::size_t kStatementLimit = 64;
+
+} // namespace
+
+void KeyedStatements::quoteNames(const QSqlDriver& driver)
+{
+    const auto quoted = [&driver](const QString& name, QSqlDriver::IdentifierType type) {
+        return driver.isIdentifierEscaped(name, type) ? name : driver.escapeIdentifier(name, type);
+    };
+    quotedTable = quoted(table, QSqlDriver::TableName);
+    quotedColumns.clear();
+    for (int column = 0; column < fields.count(); ++column) {
+        quotedColumns << quoted(fields.fieldName(column), QSqlDriver::FieldName);
+    }
+    nullsLargest = driver.dbmsType() == QSqlDriver::PostgreSQL || driver.dbmsType() == QSqlDriver::Oracle;
+    // PostgreSQL keeps times to the microsecond, QDateTime and QTime to the millisecond.
+    textAt.assign(static_cast<std::size_t>(fields.count()), -1);
+    longLongColumns.clear();
+    width_ = fields.count();
+    if (driver.dbmsType() == QSqlDriver::PostgreSQL) {
+        for (int column = 0; column < fields.count(); ++column) {
+            const int type = fields.field(column).metaType().id();
+            if (type == QMetaType::QDateTime || type == QMetaType::QTime) {
+                textAt[static_cast<std::size_t>(column)] = width_++;
+            } else if (type == QMetaType::LongLong) {
+                longLongColumns.push_back(column);
+            }
+        }
+    }
+}
+
+// Named apart, so that an ORDER BY of the column's name means the column.
+QString KeyedStatements::exactColumn(int column) const
+{
+    return textAt[static_cast<std::size_t>(column)] >= 0
+               ? QStringLiteral("CAST(%1 AS TEXT) AS \"kardovia exact text\"").arg(quotedColumns[column])
+               : quotedColumns[column];
+}
+
+bool KeyedStatements::sortValueMayBeNull() const
+{
+    return fields.field(sortColumn).requiredStatus() != QSqlField::Required;
+}
+
+bool KeyedStatements::ascends(Direction direction) const
+{
+    return (direction == Direction::Forward) == (sortOrder == Qt::AscendingOrder);
+}
+
+QString KeyedStatements::orderColumns() const
+{
+    const QString exactKey = exactColumn(key);
+    return sortsByColumn() ? exactColumn(sortColumn) + QStringLiteral(", ") + exactKey : exactKey;
+}
+
+QString KeyedStatements::orderBy(Direction direction) const
+{
+    const QString way = ascends(direction) ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    QString order = QStringLiteral(" ORDER BY ");
+    if (sortsByColumn()) {
+        order += quotedColumns[sortColumn] + way + QStringLiteral(", ");
+    }
+    return order + quotedColumns[key] + way;
+}
+
+Condition KeyedStatements::beyond(const Position& at, Direction direction) const
+{
+    const bool up = ascends(direction);
+    const QString comparison = up ? QStringLiteral(" > ") : QStringLiteral(" < ");
+    const QString quotedKey = quotedColumns[key];
+    if (!sortsByColumn()) {
+        return {quotedKey + comparison + QStringLiteral("?"), {at.key}};
+    }
+    const QString column = quotedColumns[sortColumn];
+    // NULLs sort together at one end, and a row-value comparison with a NULL is never true:
+    // they take a clause of their own.
+    if (!at.sortValue.isNull()) {
+        QString sql = QStringLiteral("(%1, %2)%3(?, ?)").arg(column, quotedKey, comparison);
+        if (sortValueMayBeNull() && nullsLargest == up) {
+            sql = QStringLiteral("(%1 OR %2 IS NULL)").arg(sql, column);
+        }
+        return {sql, {at.sortValue, at.key}};
+    }
+    QString sql = QStringLiteral("(%1 IS NULL AND %2%3?)").arg(column, quotedKey, comparison);
+    if (nullsLargest != up) {
+        sql = QStringLiteral("(%1 OR %2 IS NOT NULL)").arg(sql, column);
+    }
+    return {sql, {at.key}};
+}
+
+Condition KeyedStatements::where(const Condition& condition) const
+{
+    QStringList parts;
+    QVariantList values;
+    if (!filter.isEmpty()) {
+        parts << QLatin1Char('(') + filter + QLatin1Char(')');
+        values = filterValues;
+    }
+    if (!condition.sql.isEmpty()) {
+        parts << condition.sql;
+        values += condition.values;
+    }
+    return {parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND ")), values};
+}
+
+QString KeyedStatements::selectColumns() const
+{
+    QString columns = quotedColumns.join(QStringLiteral(", "));
+    for (int column = 0; column < fields.count(); ++column) {
+        if (textAt[static_cast<std::size_t>(column)] >= 0) {
+            columns += QStringLiteral(", ") + exactColumn(column);
+        }
+    }
+    return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quotedTable;
+}
+
+Condition KeyedStatements::count(const Condition& condition) const
+{
+    const Condition clause = where(condition);
+    return {QStringLiteral("SELECT COUNT(*) FROM ") + quotedTable + clause.sql, clause.values};
+}
+
+Condition KeyedStatements::rows(const Position* from, Direction direction, int limit) const
+{
+    const Condition clause = where(from ? beyond(*from, direction) : Condition{});
+    return {selectColumns() + clause.sql + orderBy(direction) + QStringLiteral(" LIMIT ") + QString::number(limit),
+            clause.values};
+}
+
+Condition KeyedStatements::positionPast(const Position* from, Direction direction, int skip) const
+{
+    const Condition clause = where(from ? beyond(*from, direction) : Condition{});
+    return {QStringLiteral("SELECT ") + orderColumns() + QStringLiteral(" FROM ") + quotedTable + clause.sql +
+                orderBy(direction) + QStringLiteral(" LIMIT 1 OFFSET ") + QString::number(skip),
+            clause.values};
+}
+
+Condition KeyedStatements::record(const QVariant& recordKey) const
+{
+    const Condition clause = where({quotedColumns[key] + QStringLiteral(" = ?"), {recordKey}});
+    return {selectColumns() + clause.sql, clause.values};
+}
+
+Condition KeyedStatements::cell(int column, const QVariant& recordKey) const
+{
+    return {QStringLiteral("SELECT ") + quotedColumns[column] + QStringLiteral(" FROM ") + quotedTable +
+                QStringLiteral(" WHERE ") + quotedColumns[key] + QStringLiteral(" = ?"),
+            {recordKey}};
+}
+
+Condition KeyedStatements::insert(const QMap<int, QVariant>& values) const
+{
+    QStringList names;
+    QStringList marks;
+    QVariantList bound;
+    for (auto value = values.begin(); value != values.end(); ++value) {
+        names << quotedColumns[value.key()];
+        marks << QStringLiteral("?");
+        bound << value.value();
+    }
+    return {QStringLiteral("INSERT INTO ") + quotedTable +
+                (names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
+                                 : QStringLiteral(" (%1) VALUES (%2)")
+                                       .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))) +
+                QStringLiteral(" RETURNING ") + exactColumn(key),
+            bound};
+}
+
+Condition KeyedStatements::update(const QMap<int, QVariant>& changes, const QVariant& recordKey) const
+{
+    QStringList assignments;
+    QVariantList values;
+    for (auto change = changes.begin(); change != changes.end(); ++change) {
+        assignments << quotedColumns[change.key()] + QStringLiteral(" = ?");
+        values << change.value();
+    }
+    values << recordKey;
+    return {QStringLiteral("UPDATE ") + quotedTable + QStringLiteral(" SET ") + assignments.join(QStringLiteral(", ")) +
+                QStringLiteral(" WHERE ") + quotedColumns[key] + QStringLiteral(" = ?"),
+            values};
+}
+
+Condition KeyedStatements::remove(const QVariant& recordKey) const
+{
+    return {QStringLiteral("DELETE FROM ") + quotedTable + QStringLiteral(" WHERE ") + quotedColumns[key] +
+                QStringLiteral(" = ?"),
+            {recordKey}};
+}
+
+QSqlQuery* PreparedStatements::run(const Condition& statement, QSqlError& error)
+{
+    if (!database_.isOpen()) {
+        // A driver that found its connection broken closed it: a connection error without a
+        // text of its own where the driver kept none.
+        error = database_.lastError().isValid() ? database_.lastError()
+                                                : QSqlError(QString(), QString(), QSqlError::ConnectionError);
+        return nullptr;
+    }
+    auto found = queries_.find(statement.sql);
+    if (found == queries_.end()) {
+        if (queries_.size() >= kStatementLimit) {
+            queries_.clear();
+        }
+        QSqlQuery query(database_);
+        query.setForwardOnly(true);
+        // Numbers as the database holds them: a numeric as its text, a bigint as a qlonglong.
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!query.prepare(statement.sql)) {
+            error = query.lastError();
+            return nullptr;
+        }
+        found = queries_.emplace(statement.sql, std::move(query)).first;
+    }
+    QSqlQuery& query = found->second;
+    for (int i = 0; i < statement.values.size(); ++i) {
+        query.bindValue(i, statement.values[i]);
+    }
+    if (!query.exec()) {
+        error = query.lastError();
+        query.finish();
+        return nullptr;
+    }
+    return &query;
+}
+
+} // namespace kardovia

@@ -1,0 +1,194 @@
+// Internal header of Kardovia: not part of its public API, not installed.
+#pragma once
+
+// The inside of a KeyedTableModel: its statements, its windows, its count in the background and
+// the change the views are being told of. Reading lives in KeyedTableReading.cpp, changing the
+// table in KeyedTableChanges.cpp.
+
+#include "sql/KeyedBackgroundCount_p.h"
+#include "sql/KeyedStatements_p.h"
+#include "sql/KeyedTableModel.h"
+#include "sql/KeyedWindowCache_p.h"
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace kardovia {
+
+// An error of the model's own, with no driver's behind it.
+[[nodiscard]] QSqlError keyedModelError(const QString& text);
+
+// A change the table holds while the views, being told of it, still see the rows as they were:
+// the row a view asks for is found at its place in the table.
+struct ShownChange {
+    enum class Kind { Insert, Remove, Move } kind = Kind::Insert;
+    int first = 0;                              // the first row inserted or removed, or the row moved
+    int count = 1;                              // the rows inserted or removed
+    int to = 0;                                 // where the row moved stands now
+    std::vector<std::vector<QVariant>> removed; // the cells of the rows removed, where at hand
+
+    // The table's row of the view's `row`; -1 for a row removed.
+    [[nodiscard]] int storedRow(int row) const
+    {
+        switch (kind) {
+        case Kind::Insert: return row < first ? row : row + count;
+        case Kind::Remove: return row < first ? row : row >= first + count ? row - count : -1;
+        case Kind::Move:
+            if (row == first) {
+                return to;
+            }
+            if (first < to && row > first && row <= to) {
+                return row - 1;
+            }
+            if (to < first && row >= to && row < first) {
+                return row + 1;
+            }
+            return row;
+        }
+        return row;
+    }
+    [[nodiscard]] int added() const { return kind == Kind::Insert ? count : kind == Kind::Remove ? -count : 0; }
+};
+
+class KeyedTableModelPrivate {
+  public:
+    explicit KeyedTableModelPrivate(KeyedTableModel* model, const QSqlDatabase& connection)
+        : q(model), database(connection.isValid() ? connection : QSqlDatabase::database()), prepared(database)
+    {
+    }
+
+    KeyedTableModel* const q;
+    QSqlDatabase database;
+    KeyedStatements sql;
+    PreparedStatements prepared;
+
+    int windowSize = 128;
+    int readSize = 128; // the window size of the rows shown, fixed at select()
+    int rows = 0;
+
+    std::map<std::pair<int, int>, QVariant> headers; // (section, role) to value
+    QSqlError lastError;
+    QVariant lastInsertedKey;
+    // The row of the record inserted last, known without a query until the next change.
+    QVariant rememberedKey;
+    int rememberedRow = -1;
+
+    // Counting in the background: the rows of the first window are shown meanwhile.
+    bool countsInBackground = false;
+    bool resetting = false; // from before a reset until the views have heard of it
+    quint64 selection = 0;  // which select() a count belongs to
+    BackgroundCount backgroundCount;
+
+    WindowCache windows;
+    std::optional<ShownChange> change;
+
+    // The last long cell read whole, for an editor that asks again.
+    struct WholeCell {
+        QVariant key;
+        int column = -1;
+        QVariant value;
+    } wholeCell;
+    // A failed read of the rows shown is being told.
+    bool readFailurePending = false;
+    bool readError = false; // a read of the window under way met an error
+
+    [[nodiscard]] int columns() const { return sql.columns(); }
+    // The values of a row held: the columns and the texts after them.
+    [[nodiscard]] int width() const { return sql.width(); }
+    // Which columns a window keeps whole however long: the key and the sort column, which find
+    // rows again.
+    [[nodiscard]] std::vector<bool> wholeColumns() const
+    {
+        std::vector<bool> whole(static_cast<std::size_t>(columns()), false);
+        whole[static_cast<std::size_t>(sql.key)] = true;
+        if (sql.sortsByColumn()) {
+            whole[static_cast<std::size_t>(sql.sortColumn)] = true;
+        }
+        return whole;
+    }
+    [[nodiscard]] bool hasTable() const { return sql.hasTable(); }
+
+    // Whether `index` is a cell of this model; asked of every index a view passes, invalid ones
+    // among them, so it says nothing when not.
+    [[nodiscard]] bool holds(const QModelIndex& index) const
+    {
+        return index.isValid() && index.model() == q && index.row() < rows && index.column() < columns();
+    }
+    // The rows of the table the model shows, which the views see once told of a change.
+    [[nodiscard]] int storedRows() const { return rows + (change ? change->added() : 0); }
+
+    // The query of `statement` run; null, with lastError saying why, when the database refuses.
+    QSqlQuery* run(const Condition& statement) { return prepared.run(statement, lastError); }
+
+    // Reading (KeyedTableReading.cpp).
+    [[nodiscard]] std::optional<int> count(const Condition& condition = {});
+    // Up to `limit` rows read in `direction` past `from` (from the table's start or end without
+    // one), in the order of the model's rows.
+    [[nodiscard]] std::optional<ReadCells> readRows(const std::optional<Position>& from, Direction direction,
+                                                    int limit);
+    // The position of the row `skip` rows past the first row past `from`, reading keys alone.
+    [[nodiscard]] std::optional<Position> positionPast(const std::optional<Position>& from, Direction direction,
+                                                       int skip);
+    // The stored cells of the record `recordKey` names into `cells`, none when there is no such
+    // record or the filter does not admit it; false when the database cannot tell.
+    [[nodiscard]] bool readRecord(const QVariant& recordKey, std::optional<std::vector<QVariant>>& cells);
+    // The cells of the row a view sees at `row`, read with their window when not at hand; null
+    // when the database cannot give them.
+    const QVariant* cellsOf(int row);
+    // The cell's value for `role`, Qt::DisplayRole or Qt::EditRole: a view's cut short where
+    // long, and the database's text where the driver's value holds less; an editor's whole.
+    // Invalid when the database cannot give it.
+    QVariant cell(int row, int column, int role);
+    // Reads a window around the table's row `row` from the nearest row whose position is known.
+    Window* readWindowOf(int row);
+    Window* readWindowAround(int row);
+    // The whole value of `column` in the record `recordKey` names, read anew unless it was the
+    // last read so.
+    QVariant wholeValue(const QVariant& recordKey, int column);
+    // Tells of a failed read once the views are done asking (readFailed()).
+    void tellReadFailure();
+    [[nodiscard]] QVariant keyAt(int row);
+    // The row the record with `cells` takes, counting those before it.
+    [[nodiscard]] std::optional<int> rowOfCells(const QVariant* cells);
+
+    // Counting in the background (KeyedTableReading.cpp).
+    void startBackgroundCount();
+    // The count of select() number `counted`, as the background hands it over.
+    void takeBackgroundCount(quint64 counted);
+    // Waits for the count, when there is one under way, and shows every row it counted; when
+    // the other connection could not count, this one does.
+    void finishCount();
+    // Drops a count under way, once it is done.
+    void dropCount() { backgroundCount.drop(); }
+
+    // Changes (KeyedTableChanges.cpp).
+    [[nodiscard]] bool insertRecords(const QList<QMap<int, QVariant>>& records);
+    [[nodiscard]] bool updateRecord(int row, const QMap<int, QVariant>& changes);
+    [[nodiscard]] bool removeRecords(int row, int count);
+    void forgetRemembered()
+    {
+        rememberedKey = QVariant();
+        rememberedRow = -1;
+        wholeCell = {};
+    }
+    // A reset to `counted` rows and no window, for when the model cannot tell how a change
+    // moved its rows.
+    void startOver(std::optional<int> counted);
+
+  private:
+    // Each of these tells the views of a change the table holds already; while they hear of it,
+    // `change` finds their rows in the table.
+    void removeShownRows(int first, int last);
+    void insertShownRows(int first, int count);
+    void moveShownRow(int from, int to);
+    // Counts the rows after a change of the model's own that should leave `expected`; when
+    // someone else changed the table meanwhile, the model starts over from the count.
+    void recount(int expected);
+    // Runs `work` in a transaction of its own: committed when it succeeds, rolled back when it
+    // or the commit fails, with lastError saying why.
+    template <class Work> bool inTransaction(Work&& work);
+    [[nodiscard]] bool execChange(const Condition& statement, const QString& missing);
+};
+
+} // namespace kardovia
