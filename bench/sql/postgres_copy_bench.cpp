@@ -192,7 +192,7 @@ void BM_PsqlCopyFromStdin(benchmark::State& state)
 }
 BENCHMARK(BM_PsqlCopyFromStdin)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-void BM_ImportTableFileByStatements(benchmark::State& state)
+void BM_ImportTableFile(benchmark::State& state)
 {
     test::PostgresTestSchema server;
     if (!server.available()) {
@@ -209,7 +209,7 @@ void BM_ImportTableFileByStatements(benchmark::State& state)
     }
     countRecords(state);
 }
-BENCHMARK(BM_ImportTableFileByStatements)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ImportTableFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The table the exports read: the bench table's rows with a key that keeps their order, made
 // once in the benchmark's schema outside its timing.
