@@ -5,7 +5,7 @@
 // - psql's COPY ... FROM STDIN of the same rows, read from a file in COPY's text format in code
 //   page 1251, the server decoding them (client encoding WIN1251): the process, its connection
 //   and the decode counted;
-// - importTableFile() as it stands, by statements.
+// - importTableFile() as it stands: through COPY where libpq is built in, by statements elsewhere.
 //
 // And the same rows back out into a table file: exportTableFile() by its query, the rows read
 // through COPY ... TO STDOUT into the file, and psql's COPY ... TO STDOUT piped through iconv.
