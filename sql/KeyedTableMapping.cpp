@@ -72,6 +72,15 @@ void KeyedTableModelPrivate::finishPositionMap()
         }
     }
     positions.adopt(std::move(*places), sql.sortsByColumn());
+    // The reads a jump makes, prepared now, so that the first jump costs what any other does.
+    const QSqlError kept = lastError;
+    const Position start = positions.positionOf(0);
+    for (const Direction direction : {Direction::Forward, Direction::Backward}) {
+        if (QSqlQuery* query = run(sql.rows(&start, direction, PositionMap::kJumpRows, 0))) {
+            query->finish();
+        }
+    }
+    lastError = kept;
 }
 
 std::optional<KeyedTableModelPrivate::MappedRead>

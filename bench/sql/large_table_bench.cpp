@@ -420,13 +420,24 @@ template <class Way> void BM_JumpToRecord500000(benchmark::State& state)
         state, kJump + 1, [](Way&) {}, [](Way& way) { way.jump(kJump); });
 }
 
-// The same, once the places of the rows are taken.
+// The same, once the places of the rows are taken; and after the navigator's first move, to a
+// row at hand, which costs the navigator's own first steps.
 template <class Way> void BM_JumpToRecord500000Mapped(benchmark::State& state)
 {
     double mapKiB = 0;
     runMove<Way>(
         state, kJump + 1, [&mapKiB](Way& way) { mapKiB = way.mapPlaces(); }, [](Way& way) { way.jump(kJump); });
     state.counters["position_map_KiB"] = mapKiB;
+}
+template <class Way> void BM_JumpToRecord500000MappedAfterAMove(benchmark::State& state)
+{
+    runMove<Way>(
+        state, kJump + 1,
+        [](Way& way) {
+            way.mapPlaces();
+            way.jump(1);
+        },
+        [](Way& way) { way.jump(kJump); });
 }
 
 // 1000 jumps to random rows, each checked to show its record.
@@ -468,6 +479,9 @@ template <class Way> void BM_AllMovesHeld(benchmark::State& state)
     BENCHMARK(BM_1000RandomJumps<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(3);               \
     BENCHMARK(BM_JumpToRecord500000<KeySeekWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(100);             \
     BENCHMARK(BM_JumpToRecord500000Mapped<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);     \
+    BENCHMARK(BM_JumpToRecord500000MappedAfterAMove<LargeTableWay<backend>>)                                           \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(10);                                                                                              \
     BENCHMARK(BM_OpenToFirstRecord<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);            \
     BENCHMARK(BM_OpenToFirstRecord<LargeTableWay<backend, Count::InBackground>>)                                       \
         ->Unit(benchmark::kMillisecond)                                                                                \
