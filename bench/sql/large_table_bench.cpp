@@ -429,6 +429,48 @@ template <class Way> void BM_JumpToRecord500000Mapped(benchmark::State& state)
         state, kJump + 1, [&mapKiB](Way& way) { mapKiB = way.mapPlaces(); }, [](Way& way) { way.jump(kJump); });
     state.counters["position_map_KiB"] = mapKiB;
 }
+// The model alone, without a navigator: the ten fields of record 500 000 read, the places taken.
+template <class Way> void BM_ModelJumpToRecord500000Mapped(benchmark::State& state)
+{
+    if (!recordsReady(state, Way::backend)) {
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto way = std::make_unique<Way>();
+        way->mapPlaces();
+        state.ResumeTiming();
+        for (int f = 1; f <= kFields; ++f) {
+            if (way->model.index(kJump, f).data().toString() != cellText(f, kJump + 1)) {
+                state.SkipWithError("the model does not hold record 500 001");
+            }
+        }
+        state.PauseTiming();
+        way.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The places of every k-th row taken: from the model opened (the first record shown) until
+// they are in the map, read in the background meanwhile.
+template <class Way> void BM_TakePlaces(benchmark::State& state)
+{
+    if (!recordsReady(state, Way::backend)) {
+        return;
+    }
+    double mapKiB = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto way = std::make_unique<Way>();
+        state.ResumeTiming();
+        mapKiB = way->mapPlaces();
+        state.PauseTiming();
+        way.reset();
+        state.ResumeTiming();
+    }
+    state.counters["position_map_KiB"] = mapKiB;
+}
+
 template <class Way> void BM_JumpToRecord500000MappedAfterAMove(benchmark::State& state)
 {
     runMove<Way>(
@@ -479,6 +521,10 @@ template <class Way> void BM_AllMovesHeld(benchmark::State& state)
     BENCHMARK(BM_1000RandomJumps<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(3);               \
     BENCHMARK(BM_JumpToRecord500000<KeySeekWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(100);             \
     BENCHMARK(BM_JumpToRecord500000Mapped<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);     \
+    BENCHMARK(BM_ModelJumpToRecord500000Mapped<LargeTableWay<backend>>)                                                \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(10);                                                                                              \
+    BENCHMARK(BM_TakePlaces<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(3);                    \
     BENCHMARK(BM_JumpToRecord500000MappedAfterAMove<LargeTableWay<backend>>)                                           \
         ->Unit(benchmark::kMillisecond)                                                                                \
         ->Iterations(10);                                                                                              \
