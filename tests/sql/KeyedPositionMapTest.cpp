@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 #include <random>
@@ -245,6 +246,30 @@ class KeyedPositionMapTest : public QObject {
         }
     }
 
+    // A record at a place of the map that takes a new sort value and stays at its row: its
+    // place is forgotten, and the gap mended.
+    void shouldForgetThePlaceOfARecordSortedAnewInPlace()
+    {
+        QFETCH_GLOBAL(QString, driver);
+        const Database database(driver);
+        REQUIRE_SERVER(database);
+        makeItems(database, kRecords);
+        // Ranks 0, 10, 20, ... one each, in the order of the keys.
+        database.exec(QStringLiteral("UPDATE items SET rank = (id - %1) / 3 * 10").arg(Q_INT64_C(1) << 60));
+        std::unique_ptr<KeyedTableModel> model = openItems(database, 1, Qt::AscendingOrder);
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        KeyedTableModelPrivate::of(*model)->finishPositionMap();
+        const int row = kStep * 10;
+        QCOMPARE(placesOf(*model).rowOf(placesOf(*model).atOrBefore(row)), row);
+        QVERIFY(model->updateRecord(row, {{1, row * 10 + 5}}));
+        const QList<QStringList> rows = reference(database, QStringLiteral("rank, id"));
+        QCOMPARE(rows[row][1], QString::number(row * 10 + 5));
+        for (const int jump : {row + 2, row - 3, 250, row + 1}) {
+            QCOMPARE(shown(*model, jump), rows[jump]);
+        }
+        checkPlaces(*model, rows);
+    }
+
     // A refresh after another program changed the table takes the places anew; a reset of the
     // model's own (a change that finds the table changed under it) drops them too.
     void shouldDropThePlacesOnRefreshAndReset()
@@ -283,6 +308,42 @@ class KeyedPositionMapTest : public QObject {
         for (int row : {0, 150, 151, static_cast<int>(rows.size()) - 1, 77}) {
             QCOMPARE(shown(*model, row), rows[row]);
         }
+    }
+
+    // A change of the model's own while the places are read waits for them and keeps them in
+    // step, whether it comes before the read is done or after.
+    void shouldTakeThePlacesUnderWayBeforeAChange_data()
+    {
+        QTest::addColumn<bool>("readDone");
+        QTest::newRow("read under way") << false;
+        QTest::newRow("read done, not taken yet") << true;
+    }
+    void shouldTakeThePlacesUnderWayBeforeAChange()
+    {
+        QFETCH_GLOBAL(QString, driver);
+        QFETCH(bool, readDone);
+        const Database database(driver);
+        REQUIRE_SERVER(database);
+        makeItems(database, kRecords);
+        std::unique_ptr<KeyedTableModel> model = openItems(database, 1, Qt::AscendingOrder);
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QVERIFY(placesOf(*model).reading());
+        if (readDone) {
+            // Waited for without the event loop, which would take the places over.
+            for (int waited = 0; waited < 10000 && !placesOf(*model).ready(); ++waited) {
+                QThread::msleep(1);
+            }
+            QVERIFY(placesOf(*model).ready());
+        }
+        QVERIFY(model->removeRows(0, 3));
+        QVERIFY(placesOf(*model).complete());
+        QVERIFY(model->insertRecord({{0, 7}, {1, 5}, {2, QStringLiteral("seven")}}));
+        const QList<QStringList> rows = reference(database, QStringLiteral("rank, id"));
+        QCOMPARE(model->rowCount(), rows.size());
+        for (int row : {200, 17, 5, 290, 101}) {
+            QCOMPARE(shown(*model, row), rows[row]);
+        }
+        checkPlaces(*model, rows);
     }
 
     // select() shows the first record at once; the places come later, in the background.
