@@ -99,8 +99,12 @@ class KeyedStatements {
     // The rows the filter and `condition` admit, counted.
     [[nodiscard]] Condition count(const Condition& condition = {}) const;
     // Up to `limit` rows read in `direction` past `from` (from the table's start or end without
-    // one), every column.
-    [[nodiscard]] Condition rows(const Position* from, Direction direction, int limit) const;
+    // one), every column; with a `skip`, that many of them passed over first, bound as a value so
+    // that one prepared query serves every skip.
+    [[nodiscard]] Condition rows(const Position* from, Direction direction, int limit, int skip = -1) const;
+    // The sort value and key of rows 0, `step`, 2 `step`, ... in order, each followed by its
+    // number counted from 1.
+    [[nodiscard]] Condition positionsEvery(int step) const;
     // The sort value and key of the row `skip` rows past the first row past `from`.
     [[nodiscard]] Condition positionPast(const Position* from, Direction direction, int skip) const;
     // Every column of the record `recordKey` names, when the filter admits it.

@@ -33,6 +33,7 @@ bool KeyedTableModel::setTable(const QString& table, const QString& keyColumn)
     beginResetModel();
     d->resetting = true;
     d->dropCount();
+    d->positions.clear();
     d->windows.clear();
     d->prepared.clear();
     d->forgetRemembered();
@@ -164,6 +165,7 @@ bool KeyedTableModel::select()
     }
     endResetModel();
     d->resetting = false;
+    d->startPositionMap();
     return counted;
 }
 

@@ -28,8 +28,20 @@ class KeyedTableModelPrivate;
 /// (setSort()), those a condition admits (setFilter()). It reads windows of consecutive rows:
 /// a row next to a window read before costs one query that continues from that window's last
 /// (or first) key; any other row one query that counts its way from the nearest known key to
-/// the window's start, reading keys alone, and one that reads the window from there. It keeps a
-/// bounded number of windows, and of bytes (32 MiB of cells, but for the window read last),
+/// the window's start, reading keys alone, and one that reads the window from there.
+///
+/// Over more than 2048 rows, select() also takes the places in the order (sort value and key) of
+/// every 128th row, in the background on a connection of its own (a database a second connection
+/// reaches: a file or a server) once the rows are counted, never before the first record
+/// shows; with them, a jump anywhere is one query that reads
+/// the 16 rows around its row, passing over at most 128 rows from the nearest place. The map
+/// holds a row number and a key (36 bytes, and the key's text where it is one) per 128 rows, and
+/// a sort value more when ordered by a column: about 280 KB at a million rows ordered by an
+/// integer key. The model's own inserts, deletes and moves keep it in step; a reset or select()
+/// takes it anew. While it is taken from an SQLite file, that read holds the file's read lock,
+/// which another connection's writes meet (a few hundred milliseconds at a million rows).
+///
+/// It keeps a bounded number of windows, and of bytes (32 MiB of cells, but for the window read last),
 /// dropping the one used longest ago; in them a long cell but the key's and the sort column's
 /// is held cut short. Its row count comes from a
 /// counted query, so it never fetches more (canFetchMore() is false but while it counts in the
