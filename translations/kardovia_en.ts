@@ -701,5 +701,13 @@ Reconnect?</translation>
         <source>Читает данные заново</source>
         <translation>Reads the data again</translation>
     </message>
+    <message>
+        <source>Навигатор по записям модели</source>
+        <translation>Navigator over the records of a model</translation>
+    </message>
+    <message>
+        <source>Панель навигации по строкам любой модели Qt: первая, предыдущая, следующая и последняя запись, номер текущей записи, переход к записи по номеру, добавление, правка, удаление, сохранение и отмена изменений. Модель задаётся в программе.</source>
+        <translation>A navigation bar over the rows of any Qt model: the first, previous, next and last record, the current record&apos;s number, a jump to a record by its number, adding, editing, deleting, saving and discarding changes. The model is set in the program.</translation>
+    </message>
 </context>
 </TS>
