@@ -665,5 +665,49 @@ Reconnect?</translation>
         <source>Экспортировано записей: %1 в файл %2.</source>
         <translation>Records exported: %1 to the file %2.</translation>
     </message>
+    <message>
+        <source>Сохранить изменения</source>
+        <translation>Save changes</translation>
+    </message>
+    <message>
+        <source>Отменить изменения</source>
+        <translation>Discard changes</translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Найти</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Найти далее</source>
+        <translation>Find next</translation>
+    </message>
+    <message>
+        <source>Найти назад</source>
+        <translation>Find previous</translation>
+    </message>
+    <message>
+        <source>Сохраняет все изменения, ожидающие записи</source>
+        <translation>Stores every change waiting to be saved</translation>
+    </message>
+    <message>
+        <source>Отбрасывает все изменения, ещё не сохранённые</source>
+        <translation>Drops every change not saved yet</translation>
+    </message>
+    <message>
+        <source>Читает данные заново</source>
+        <translation>Reads the data again</translation>
+    </message>
+    <message>
+        <source>Навигатор по записям модели</source>
+        <translation>Navigator over the records of a model</translation>
+    </message>
+    <message>
+        <source>Панель навигации по строкам любой модели Qt: первая, предыдущая, следующая и последняя запись, номер текущей записи, переход к записи по номеру, добавление, правка, удаление, сохранение и отмена изменений. Модель задаётся в программе.</source>
+        <translation>A navigation bar over the rows of any Qt model: the first, previous, next and last record, the current record&apos;s number, a jump to a record by its number, adding, editing, deleting, saving and discarding changes. The model is set in the program.</translation>
+    </message>
 </context>
 </TS>

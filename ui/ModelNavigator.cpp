@@ -6,13 +6,16 @@
 #include "ui/ClickGuard_p.h"
 #include "ui/EntryDialog_p.h"
 #include "ui/ModelRecords_p.h"
+#include "ui/NavigationBarActions_p.h"
 #include "ui/NavigationBar_p.h"
 #include "ui/QtSite_p.h"
 #include "ui/Twips_p.h"
+#include "ui/UiFonts_p.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAccessible>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -66,6 +69,7 @@ class ModelNavigatorPrivate : private ViewObserver {
         QObject::connect(&records, &ModelRecords::failed, &q, &ModelNavigator::failed);
         QObject::connect(&cursor, &ModelCursor::modelChanged, &q, [this] { enableElements(); });
         enableElements();
+        actions = new NavigationBarActions(q, records, *bar);
     }
 
     ~ModelNavigatorPrivate() override { records.setViewObserver(nullptr); }
@@ -100,9 +104,36 @@ class ModelNavigatorPrivate : private ViewObserver {
             button->setEnabled(enabled);
         }
         bar->findChild<QLineEdit*>(QStringLiteral("txtMoveTo"))->setEnabled(enabled);
+        if (actions != nullptr) {
+            actions->updateState();
+        }
     }
 
-    [[nodiscard]] int ruledHeight() const { return bar->moveButtonHeight() + pixels(kHeightAboveButtons); }
+    [[nodiscard]] int ruledHeight() const
+    {
+        return bar->fitsForm() ? bar->formHeight() : bar->moveButtonHeight() + pixels(kHeightAboveButtons);
+    }
+
+    // The bar of a form: laid out as wide as the widget, as high as its font asks.
+    void fitForm()
+    {
+        if (bar->fitsForm()) {
+            return;
+        }
+        if (!q.testAttribute(Qt::WA_SetFont)) {
+            q.setFont(designedTextFont());
+        }
+        auto* row = new QHBoxLayout(&q);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(bar.get());
+        QObject::connect(bar.get(), &NavigationBar::formHeightChanged, &q, [this] {
+            q.updateGeometry();
+            q.resize(q.width(), ruledHeight());
+        });
+        actions->fitForm();
+        q.updateGeometry();
+        q.resize(std::max(q.width(), q.sizeHint().width()), ruledHeight());
+    }
 
     ModelNavigator& q;
     QtSite site;
@@ -112,6 +143,7 @@ class ModelNavigatorPrivate : private ViewObserver {
     QPointer<QItemSelectionModel> selection;
     std::unique_ptr<SelectionBinding> binding;
     int pageStep = 10;
+    NavigationBarActions* actions = nullptr; // a child of the widget
 
   private:
     void labelTextChanged(const std::u16string& text) override
@@ -277,12 +309,64 @@ int ModelNavigator::ruledHeight() const
 
 QSize ModelNavigator::sizeHint() const
 {
+    if (d->bar->fitsForm()) {
+        return {d->bar->sizeHint().width(), ruledHeight()};
+    }
     return {NavigationBar::kDesignedSize.width(), ruledHeight()};
 }
 
 QSize ModelNavigator::minimumSizeHint() const
 {
+    if (d->bar->fitsForm()) {
+        return {d->bar->minimumSizeHint().width(), ruledHeight()};
+    }
     return sizeHint();
+}
+
+// The bar of a form, its state and its actions
+
+void ModelNavigator::setFitsForm(bool fits)
+{
+    if (fits) {
+        d->fitForm();
+    }
+}
+
+bool ModelNavigator::fitsForm() const
+{
+    return d->bar->fitsForm();
+}
+
+void ModelNavigator::setVisibleActions(Actions actions)
+{
+    d->actions->setVisible(actions);
+}
+
+ModelNavigator::Actions ModelNavigator::visibleActions() const
+{
+    return d->actions->visible();
+}
+
+void ModelNavigator::setConfirmDelete(bool confirm)
+{
+    d->records.setConfirmDelete(confirm);
+}
+
+bool ModelNavigator::confirmDelete() const
+{
+    return d->records.confirmDelete();
+}
+
+QAction* ModelNavigator::action(Action action) const
+{
+    return d->actions->action(action);
+}
+
+void ModelNavigator::addActionsTo(QWidget* form)
+{
+    if (form != nullptr) {
+        d->actions->addTo(form);
+    }
 }
 
 void ModelNavigator::keyPressEvent(QKeyEvent* event)

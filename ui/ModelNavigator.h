@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAbstractItemModel;
+class QAction;
 class QItemSelectionModel;
 
 namespace kardovia {
@@ -66,8 +67,36 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     Q_PROPERTY(int currentRow READ currentRow WRITE setCurrentRow NOTIFY currentRowChanged)
     /// The rows Page Up and Page Down move by; 10 unless set, at least 1.
     Q_PROPERTY(int pageStep READ pageStep WRITE setPageStep)
+    /// Whether the bar fits its form (see setFitsForm()); false unless set.
+    Q_PROPERTY(bool fitsForm READ fitsForm WRITE setFitsForm)
+    /// The actions the bar shows buttons for.
+    Q_PROPERTY(Actions visibleActions READ visibleActions WRITE setVisibleActions)
+    /// Whether the delete button asks before it deletes; true unless set.
+    Q_PROPERTY(bool confirmDelete READ confirmDelete WRITE setConfirmDelete)
 
   public:
+    /// What the bar's buttons and the navigator's actions do.
+    enum class Action : unsigned {
+        First = 1U << 0,         ///< toFirst()
+        Previous = 1U << 1,      ///< toPrevious()
+        Next = 1U << 2,          ///< toNext()
+        Last = 1U << 3,          ///< toLast()
+        Jump = 1U << 4,          ///< the jump button, and Enter in the jump box
+        Add = 1U << 5,           ///< addRecord()
+        Edit = 1U << 6,          ///< editRecord()
+        Delete = 1U << 7,        ///< deleteRecord()
+        Save = 1U << 8,          ///< submit()
+        Cancel = 1U << 9,        ///< revert()
+        Refresh = 1U << 10,      ///< the slot refresh(), where the navigator has one
+        Find = 1U << 11,         ///< the slot showFind(), where the navigator has one
+        FindNext = 1U << 12,     ///< the slot findNext(), where the navigator has one
+        FindPrevious = 1U << 13, ///< the slot findPrevious(), where the navigator has one
+    };
+    Q_DECLARE_FLAGS(Actions, Action)
+    Q_FLAG(Actions)
+    /// The buttons a bar shows unless told otherwise: the moves, the jump, add, edit and delete.
+    static constexpr unsigned kDefaultVisibleActions = 0xFFU;
+
     /// A navigator with no model: every element disabled but the label.
     explicit ModelNavigator(QWidget* parent = nullptr);
     ~ModelNavigator() override;
@@ -120,6 +149,38 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     /// The same as sizeHint().
     [[nodiscard]] QSize minimumSizeHint() const override;
 
+    // The bar of a form, its state and its actions
+
+    /// Lays the bar out for a form: its elements in a row as wide as the navigator, the label
+    /// taking the room the others leave (the full "Запись № n из N" whenever it fits, the shorter
+    /// forms only when not), every element as high as the navigator's font asks, the label and
+    /// the jump box in that font, captions from the icon theme where it has them. The buttons
+    /// then show the state: First and Previous disabled on the first record, Next and Last on the
+    /// last, Add, Edit and Delete where the adapter or the model refuses changes, Save and Cancel
+    /// while nothing is pending; and the jump box shows the current record's number after every
+    /// move. Off, the bar is KardoWidget's: 390 x 27, every element at its designed place and
+    /// enabled with a model. Once on it stays on; false does nothing then.
+    void setFitsForm(bool fits);
+    /// Whether the bar fits its form.
+    [[nodiscard]] bool fitsForm() const;
+    /// Shows a button for each action of `actions` that has one (Save, Cancel and Refresh have
+    /// one only on a bar that fits its form; the find actions none) and hides the others.
+    void setVisibleActions(Actions actions);
+    /// The actions the bar shows buttons for; kDefaultVisibleActions unless set.
+    [[nodiscard]] Actions visibleActions() const;
+    /// Whether the delete button asks "Вы хотите удалить текущую запись?" first.
+    void setConfirmDelete(bool confirm);
+    /// Whether the delete button asks first; true unless set.
+    [[nodiscard]] bool confirmDelete() const;
+    /// The navigator's QAction for `action`, which runs it as its button does (asking
+    /// actionRequested() first) and is enabled as the button would be. Find is Ctrl+F, FindNext
+    /// F3, FindPrevious Shift+F3, Refresh F5, Save Ctrl+S and Cancel Esc; the others have no
+    /// shortcut. Owned by the navigator.
+    [[nodiscard]] QAction* action(Action action) const;
+    /// Adds every action to `form`, its shortcuts working anywhere in the form
+    /// (Qt::WidgetWithChildrenShortcut). The keys work nowhere until a form is given.
+    void addActionsTo(QWidget* form);
+
   public Q_SLOTS:
     /// Moves to the first row.
     void toFirst();
@@ -156,6 +217,9 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     /// An operation failed; the user has been told (a fetch the user cancelled, with
     /// ModelFailure::Kind::Cancelled, is told to no one). `failure`'s message is what the box said.
     void failed(const kardovia::ModelFailure& failure);
+    /// A button, a key or an action asks to run `action`: a slot that sets `*allowed` to false
+    /// refuses it and nothing runs. Not emitted for the slots called from code.
+    void actionRequested(kardovia::ModelNavigator::Action action, bool* allowed);
 
   protected:
     /// Page Up, Page Down, Ctrl+Home and Ctrl+End, which reach the widget from the bar's elements.
@@ -166,5 +230,7 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
   private:
     std::unique_ptr<ModelNavigatorPrivate> d;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(ModelNavigator::Actions)
 
 } // namespace kardovia

@@ -241,6 +241,15 @@ bool ModelRecords::fieldEditable(int field) const
     return (model()->flags(cell(row, field - 1)) & Qt::ItemIsEditable) != 0;
 }
 
+bool ModelRecords::takesChanges(int row) const
+{
+    if (model() == nullptr || !cursor_.changeRefusal().isEmpty()) {
+        return false;
+    }
+    const int sample = row >= 0 ? row : sampleRow();
+    return sample < 0 || rowEditable(sample);
+}
+
 bool ModelRecords::mayAdd() const
 {
     return model() != nullptr && !cursor_.isFetching();
@@ -396,8 +405,8 @@ void ModelRecords::deleteCurrent()
         messages_.reportRefusal(ModelFailure::Operation::Delete, ModelFailure::Kind::ReadOnly, currentRow());
         return;
     }
-    if (site_.messageBox(u"Вы хотите удалить текущую запись?", MessageStyle::QuestionYesNoDefaultNo, u"Удаление") !=
-        MessageResult::Yes) {
+    if (confirmDelete_ && site_.messageBox(u"Вы хотите удалить текущую запись?", MessageStyle::QuestionYesNoDefaultNo,
+                                           u"Удаление") != MessageResult::Yes) {
         return;
     }
     if (!messages_.perform(ModelFailure::Operation::Delete, [this](ModelFailure& failure, int& row) {

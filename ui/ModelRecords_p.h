@@ -46,6 +46,13 @@ class ModelRecords final : public QObject, public Navigator {
     // The forms of the label's text as last shown.
     [[nodiscard]] const QStringList& shownLabelForms() const noexcept { return shownForms_; }
 
+    // What a bar that shows its state asks: whether the adapter can store changes and the model
+    // lets `row` be edited (-1: a row that tells what the model lets edit; true without one).
+    [[nodiscard]] bool takesChanges(int row) const;
+    // Whether the delete button asks before it deletes; it does unless told not to.
+    void setConfirmDelete(bool confirm) noexcept { confirmDelete_ = confirm; }
+    [[nodiscard]] bool confirmDelete() const noexcept { return confirmDelete_; }
+
     // Stores every pending change; false when it failed (and the user was told).
     bool submitAll();
     void revertAll();
@@ -113,6 +120,7 @@ class ModelRecords final : public QObject, public Navigator {
     std::u16string jumpText_{u"1"};
     ViewObserver* view_ = nullptr;
     int addedRow_ = -1; // the row the last ОК of an add put its record at
+    bool confirmDelete_ = true;
 };
 
 } // namespace kardovia
