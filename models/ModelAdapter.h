@@ -139,6 +139,39 @@ class KARDOVIA_MODELS_EXPORT ModelAdapter : public QObject {
     /// text is kept as text).
     [[nodiscard]] virtual QMetaType columnType(int column) const;
 
+    // Column descriptions for the entry dialog: what it knows of a column beyond its type, to
+    // choose its editor and to keep it from typing where the data gives the value.
+
+    /// What the data says of one column, for the entry dialog's editor of it.
+    struct ColumnTraits {
+        /// The column's name in the data (a table's column name); empty when unknown.
+        QString name;
+        /// The type as the data declares it ("numeric(10,2)", "TEXT", "boolean"); empty when unknown.
+        QString declaredType;
+        /// The data gives the value (a generated key, an identity or computed column): never typed into.
+        bool generated = false;
+        /// The column takes no changes, whatever the model's flags say.
+        bool readOnly = false;
+        /// A decimal column: its value is kept as text, every digit of it.
+        bool decimal = false;
+        /// Digits after the point of a decimal column; -1 when not known.
+        int scale = -1;
+        /// Text that may run to several lines.
+        bool longText = false;
+        /// The rows a foreign key chooses from (not owned); null for a column without one.
+        QAbstractItemModel* relation = nullptr;
+        /// The column of `relation` that holds the key.
+        int relationKeyColumn = -1;
+        /// The column of `relation` shown for the key.
+        int relationDisplayColumn = -1;
+    };
+    /// What the data says of `column`. Default: nothing known.
+    [[nodiscard]] virtual ColumnTraits columnTraits(int column) const
+    {
+        (void)column;
+        return {};
+    }
+
   private:
     QAbstractItemModel* model_;
     QPersistentModelIndex root_;

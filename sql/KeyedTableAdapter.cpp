@@ -1,6 +1,7 @@
 #include "sql/KeyedTableAdapter.h"
 
 #include "sql/ConnectionProbe_p.h"
+#include "sql/SqlColumnTraits_p.h"
 #include "sql/SqlError.h"
 
 #include <QSqlField>
@@ -103,6 +104,20 @@ QMetaType KeyedTableAdapter::columnType(int column) const
 {
     const QSqlRecord fields = table_->record();
     return column >= 0 && column < fields.count() ? fields.field(column).metaType() : QMetaType();
+}
+
+// Column descriptions
+
+ModelAdapter::ColumnTraits KeyedTableAdapter::columnTraits(int column) const
+{
+    if (catalogTable_ != table_->tableName()) {
+        catalogTable_ = table_->tableName();
+        traits_.clear();
+        for (const sqlnames::ColumnInfo& info : catalogColumns(table_->database(), catalogTable_)) {
+            traits_.append(traitsOf(info, table_->database()));
+        }
+    }
+    return column >= 0 && column < traits_.size() ? traits_[column] : ColumnTraits();
 }
 
 } // namespace kardovia

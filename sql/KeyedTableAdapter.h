@@ -7,6 +7,8 @@
 #include <kardovia/ModelAdapter.h>
 #include <kardovia/SqlExport.h>
 
+#include <QList>
+
 namespace kardovia {
 
 /// A ModelNavigator's rules for a KeyedTableModel: every change reaches the database at once,
@@ -43,6 +45,10 @@ class KARDOVIA_SQL_EXPORT KeyedTableAdapter : public ModelAdapter {
     /// description rather than from its rows.
     [[nodiscard]] QMetaType columnType(int column) const override;
 
+    /// The column's name, declared type, whether the database generates it, whether it is a
+    /// decimal or long text, as the table's catalog gives them.
+    [[nodiscard]] ColumnTraits columnTraits(int column) const override;
+
     /// Brings the model back after its connection was lost (the server restarted, the session
     /// ended under it): the connection is closed and opened again unless it still answers, and
     /// the model selected anew, which prepares its statements on the new session. Nothing is
@@ -55,6 +61,8 @@ class KARDOVIA_SQL_EXPORT KeyedTableAdapter : public ModelAdapter {
     void describeLastError(ModelFailure& failure) const;
 
     KeyedTableModel* table_;
+    mutable QString catalogTable_;       // the table the catalog's columns were read for
+    mutable QList<ColumnTraits> traits_; // by column
 };
 
 } // namespace kardovia

@@ -4,6 +4,8 @@
 #include "models/RowFetch.h"
 #include "sql/ConnectionProbe_p.h"
 #include "sql/PendingChanges_p.h"
+#include "sql/SqlColumnTraits_p.h"
+#include "sql/SqlNames_p.h"
 #include "sql/TableReload_p.h"
 
 #include <QSqlDatabase>
@@ -11,6 +13,7 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlRelationalTableModel>
 #include <QSqlTableModel>
 
 #include <algorithm>
@@ -328,6 +331,21 @@ class SqlTableAdapterPrivate {
     mutable QList<UnstoredKey> unstoredKeys;
     mutable quint64 nextUnstoredId = 1;
     int failedRow = -1;
+    // The catalog's columns of the table, read once per table name.
+    mutable QString catalogTable;
+    mutable std::vector<sqlnames::ColumnInfo> catalog;
+    // What the catalog says of the table's `column`.
+    [[nodiscard]] ModelAdapter::ColumnTraits traitsOfTableColumn(int column) const;
+    // Whether the database gives the key: a serial the driver reports, or what the catalog says
+    // (an identity column, SQLite's INTEGER PRIMARY KEY).
+    [[nodiscard]] bool keyGenerated() const
+    {
+        if (keyGeneratedByDatabase(*table)) {
+            return true;
+        }
+        const QList<int> columns = keyColumns();
+        return columns.size() == 1 && traitsOfTableColumn(columns.front()).generated;
+    }
 };
 
 SqlTableAdapter::SqlTableAdapter(QSqlTableModel* table, QAbstractItemModel* view, QObject* parent)
@@ -380,7 +398,7 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
     // A null written into a key the database generates goes into the statement: PostgreSQL
     // refuses it, and SQLite stores the record under a key of its own, which the model, knowing
     // only the null, cannot read back by, and so calls the stored record refused.
-    const int generatedKeyColumn = keyGeneratedByDatabase(table) ? d->keyColumns().value(0, -1) : -1;
+    const int generatedKeyColumn = d->keyGenerated() ? d->keyColumns().value(0, -1) : -1;
     for (int column = 0; column < values.size(); ++column) {
         if (!values[column].isValid()) {
             continue;
@@ -406,7 +424,7 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
             return -1;
         }
         d->lastInsertedKey = d->keyOfTableRow(added.row());
-        if (!d->lastInsertedKey.isValid() && keyGeneratedByDatabase(table)) {
+        if (!d->lastInsertedKey.isValid() && d->keyGenerated()) {
             // The model reads a new record back by the key it knows, and knows none that the
             // driver does not call an auto value (PostgreSQL's serial): the record is stored,
             // the model shows a blank row. The key the database generated names the record,
@@ -642,6 +660,46 @@ QMetaType SqlTableAdapter::columnType(int column) const
 int SqlTableAdapter::failedRow() const
 {
     return d->failedRow;
+}
+
+// Column descriptions
+
+ModelAdapter::ColumnTraits SqlTableAdapter::columnTraits(int column) const
+{
+    return d->traitsOfTableColumn(d->columnToTable(column));
+}
+
+ModelAdapter::ColumnTraits SqlTableAdapterPrivate::traitsOfTableColumn(int tableColumn) const
+{
+    if (tableColumn < 0 || tableColumn >= table->columnCount()) {
+        return {};
+    }
+    if (catalogTable != table->tableName()) {
+        catalogTable = table->tableName();
+        catalog = catalogColumns(table->database(), table->tableName());
+    }
+    // A column is found in the catalog by its name: a driver may leave out columns the catalog
+    // has (QSQLITE a generated one); a relation's column, named for what it shows, by its place.
+    const QString name = table->record().fieldName(tableColumn);
+    const auto named = std::find_if(catalog.begin(), catalog.end(),
+                                    [&name](const sqlnames::ColumnInfo& column) { return column.name == name; });
+    ModelAdapter::ColumnTraits traits;
+    if (named != catalog.end()) {
+        traits = traitsOf(*named, table->database());
+    } else if (static_cast<std::size_t>(tableColumn) < catalog.size()) {
+        traits = traitsOf(catalog[static_cast<std::size_t>(tableColumn)], table->database());
+    } else {
+        traits.name = name;
+    }
+    if (const auto* relational = qobject_cast<const QSqlRelationalTableModel*>(table)) {
+        const QSqlRelation relation = relational->relation(tableColumn);
+        if (QSqlTableModel* rows = relation.isValid() ? relational->relationModel(tableColumn) : nullptr) {
+            traits.relation = rows;
+            traits.relationKeyColumn = rows->fieldIndex(relation.indexColumn());
+            traits.relationDisplayColumn = rows->fieldIndex(relation.displayColumn());
+        }
+    }
+    return traits;
 }
 
 } // namespace kardovia

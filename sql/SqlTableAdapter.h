@@ -104,6 +104,12 @@ class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     /// The type of the column's field in the table's record (Int, Double, QString, ...).
     [[nodiscard]] QMetaType columnType(int column) const override;
 
+    /// The column's name and declared type as the table's catalog gives them; generated where
+    /// the database gives the value (SQLite's INTEGER PRIMARY KEY, PostgreSQL's identity, serial
+    /// and generated columns); decimal with its scale for numeric and decimal; long text for
+    /// text without a short limit; and, in a QSqlRelationalTableModel, the relation's rows.
+    [[nodiscard]] ColumnTraits columnTraits(int column) const override;
+
     /// Brings the table back after its connection was lost (a failure of kind
     /// ModelFailure::Kind::ConnectionLost: the server restarted, the session was ended under
     /// it). The connection is closed and opened again unless it still answers; either way the

@@ -252,6 +252,58 @@ void ModelNavigator::setMessageBoxFunction(MessageBoxFunction function)
     d->site.setMessageBoxFunction(std::move(function));
 }
 
+// The entry dialog made for typed data
+
+void ModelNavigator::setTypedEntry(bool on)
+{
+    d->records.setTypedEntryOn(on);
+}
+
+bool ModelNavigator::typedEntry() const
+{
+    return d->records.typedEntryOn();
+}
+
+void ModelNavigator::setGeneratedFieldsShown(bool shown)
+{
+    d->records.setGeneratedFieldsShown(shown);
+}
+
+bool ModelNavigator::generatedFieldsShown() const
+{
+    return d->records.generatedFieldsShown();
+}
+
+void ModelNavigator::setItemDelegateForColumn(int column, QAbstractItemDelegate* delegate)
+{
+    d->records.setDelegateForColumn(column, delegate);
+}
+
+QAbstractItemDelegate* ModelNavigator::itemDelegateForColumn(int column) const
+{
+    return d->records.delegateForColumn(column);
+}
+
+void ModelNavigator::setItemEditorFactory(const QItemEditorFactory* factory)
+{
+    d->records.setEditorFactory(factory);
+}
+
+const QItemEditorFactory* ModelNavigator::itemEditorFactory() const
+{
+    return d->records.editorFactory();
+}
+
+void ModelNavigator::setRecordTitleColumn(int column)
+{
+    d->records.setTitleColumn(column);
+}
+
+int ModelNavigator::recordTitleColumn() const
+{
+    return d->records.titleColumn();
+}
+
 void ModelNavigator::toFirst()
 {
     d->records.moveFirst();

@@ -12,8 +12,10 @@
 
 #include <memory>
 
+class QAbstractItemDelegate;
 class QAbstractItemModel;
 class QAction;
+class QItemEditorFactory;
 class QItemSelectionModel;
 
 namespace kardovia {
@@ -141,6 +143,39 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
 
     /// Replaces the message boxes the navigator shows; an empty function puts Qt's own back.
     void setMessageBoxFunction(MessageBoxFunction function);
+
+    // The entry dialog made for typed data.
+
+    /// Gives the entry dialog an editor per field, made for its type; off by default, when it
+    /// has one text box per field, as the bar's dialog always had. On: a check box for a
+    /// boolean, a date, time or date-and-time field in the locale's format (ISO 8601 read too),
+    /// a spin box for a whole number, a decimal field that keeps every digit of a numeric, a
+    /// multi-line field for long text, a list of the rows a foreign key of a
+    /// QSqlRelationalTableModel chooses from. A column the data generates (SQLite's INTEGER
+    /// PRIMARY KEY, PostgreSQL's identity and serial) or the model marks read-only is shown
+    /// disabled, or left out, and never typed into. Messages then name a field by its header,
+    /// and the delete question names the record.
+    void setTypedEntry(bool on);
+    /// Whether the entry dialog has an editor per field made for its type.
+    [[nodiscard]] bool typedEntry() const;
+    /// Shows the fields the data generates, read-only (the default), or leaves them out.
+    void setGeneratedFieldsShown(bool shown);
+    /// Whether the fields the data generates are shown.
+    [[nodiscard]] bool generatedFieldsShown() const;
+    /// Gives `column` the host's editor, as a view takes it: its createEditor(), setEditorData()
+    /// and setModelData(). Not owned; nullptr for the editor of the column's type.
+    void setItemDelegateForColumn(int column, QAbstractItemDelegate* delegate);
+    /// The host's delegate for `column`, or nullptr.
+    [[nodiscard]] QAbstractItemDelegate* itemDelegateForColumn(int column) const;
+    /// Gives every column without a delegate of its own the host's editor for its type. Not owned.
+    void setItemEditorFactory(const QItemEditorFactory* factory);
+    /// The host's editor factory, or nullptr.
+    [[nodiscard]] const QItemEditorFactory* itemEditorFactory() const;
+    /// Names the record in the delete question by `column`'s value ("Удалить запись № 5
+    /// (Иванов И. И.)?"); -1, the default, for the first text column the data does not generate.
+    void setRecordTitleColumn(int column);
+    /// The column that names the record in the delete question, or -1.
+    [[nodiscard]] int recordTitleColumn() const;
 
     /// The height every sizing ends with: cmdMove_0's height plus 30 twips, as a KardoWidget's.
     [[nodiscard]] int ruledHeight() const;
