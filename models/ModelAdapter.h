@@ -4,6 +4,7 @@
 /// kardovia::ModelAdapter, what a ModelNavigator asks of a model beyond QAbstractItemModel, and
 /// kardovia::ModelFailure, what it tells when an operation fails.
 
+#include <kardovia/ModelFind.h>
 #include <kardovia/ModelsExport.h>
 
 #include <QHash>
@@ -138,6 +139,14 @@ class KARDOVIA_MODELS_EXPORT ModelAdapter : public QObject {
     /// one; where no row has one, the type the column last showed; else an invalid type (the
     /// text is kept as text).
     [[nodiscard]] virtual QMetaType columnType(int column) const;
+
+    // Find.
+    /// The first row past `from` (after it, or before it for a backward request) whose cells
+    /// hold the request's text, without wrapping round; -1 when there is none. `from` may be -1
+    /// (a forward search from the first row) or at least the rows there are (a backward search
+    /// from the last). Default: findInModel() over model(), which fetches only as far as the
+    /// match; an adapter of a database table overrides it with a query of its own.
+    [[nodiscard]] virtual int findRow(int from, const FindRequest& request);
 
   private:
     QAbstractItemModel* model_;

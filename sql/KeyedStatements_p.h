@@ -114,6 +114,12 @@ class KeyedStatements {
     // The record `recordKey` names deleted.
     [[nodiscard]] Condition remove(const QVariant& recordKey) const;
 
+    // Find (KeyedFindStatements.cpp): every column of the first row past `from` that
+    // `condition` admits too; and the condition that a cell of `column` (-1: of any column)
+    // contains `text`, case-insensitively, with Ё as Е when `yoAsYe`, its values bound.
+    [[nodiscard]] Condition firstPast(const Position* from, Direction direction, const Condition& condition) const;
+    [[nodiscard]] Condition contains(const QString& text, int column, bool yoAsYe, bool postgres) const;
+
   private:
     // The column as read to find a row again: as text where the driver's value holds less.
     [[nodiscard]] QString exactColumn(int column) const;

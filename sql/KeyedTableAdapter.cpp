@@ -105,4 +105,9 @@ QMetaType KeyedTableAdapter::columnType(int column) const
     return column >= 0 && column < fields.count() ? fields.field(column).metaType() : QMetaType();
 }
 
+int KeyedTableAdapter::findRow(int from, const FindRequest& request)
+{
+    return table_->findRow(from, request);
+}
+
 } // namespace kardovia

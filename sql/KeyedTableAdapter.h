@@ -43,6 +43,10 @@ class KARDOVIA_SQL_EXPORT KeyedTableAdapter : public ModelAdapter {
     /// description rather than from its rows.
     [[nodiscard]] QMetaType columnType(int column) const override;
 
+    /// The model's own find: one query from the row's key to the match, none of the rows
+    /// between read.
+    [[nodiscard]] int findRow(int from, const FindRequest& request) override;
+
     /// Brings the model back after its connection was lost (the server restarted, the session
     /// ended under it): the connection is closed and opened again unless it still answers, and
     /// the model selected anew, which prepares its statements on the new session. Nothing is

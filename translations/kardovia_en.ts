@@ -665,5 +665,45 @@ Reconnect?</translation>
         <source>Экспортировано записей: %1 в файл %2.</source>
         <translation>Records exported: %1 to the file %2.</translation>
     </message>
+    <message>
+        <source>Найти</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Текст для поиска</source>
+        <translation>Text to find</translation>
+    </message>
+    <message>
+        <source>Поле для поиска</source>
+        <translation>Field to search</translation>
+    </message>
+    <message>
+        <source>Ё как Е</source>
+        <translation>Yo as Ye</translation>
+    </message>
+    <message>
+        <source>Найти предыдущее</source>
+        <translation>Find previous</translation>
+    </message>
+    <message>
+        <source>Найти следующее</source>
+        <translation>Find next</translation>
+    </message>
+    <message>
+        <source>Во всех полях</source>
+        <translation>In every field</translation>
+    </message>
+    <message>
+        <source>Не найдено</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>Поиск продолжен с конца</source>
+        <translation>Search continued from the end</translation>
+    </message>
+    <message>
+        <source>Поиск продолжен с начала</source>
+        <translation>Search continued from the start</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include "ui/Accessibility_p.h"
 #include "ui/ClickGuard_p.h"
 #include "ui/EntryDialog_p.h"
+#include "ui/FindBox_p.h"
 #include "ui/ModelRecords_p.h"
 #include "ui/NavigationBar_p.h"
 #include "ui/QtSite_p.h"
@@ -13,11 +14,14 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QResizeEvent>
+
+#include <limits>
 
 namespace kardovia {
 
@@ -66,6 +70,7 @@ class ModelNavigatorPrivate : private ViewObserver {
         QObject::connect(&records, &ModelRecords::failed, &q, &ModelNavigator::failed);
         QObject::connect(&cursor, &ModelCursor::modelChanged, &q, [this] { enableElements(); });
         enableElements();
+        makeFindBox();
     }
 
     ~ModelNavigatorPrivate() override { records.setViewObserver(nullptr); }
@@ -104,6 +109,62 @@ class ModelNavigatorPrivate : private ViewObserver {
 
     [[nodiscard]] int ruledHeight() const { return bar->moveButtonHeight() + pixels(kHeightAboveButtons); }
 
+    // Find: the box below the bar, hidden unless shown, and the find itself through the adapter.
+    void makeFindBox()
+    {
+        findBox = new FindBox(&q);
+        findBox->hide();
+        findBox->setEnabled(records.cursor().model() != nullptr); // as the bar, nothing to find without a model
+        QObject::connect(&records.cursor(), &ModelCursor::modelChanged, findBox,
+                         [this] { findBox->setEnabled(records.cursor().model() != nullptr); });
+        QObject::connect(&records.cursor(), &ModelCursor::modelChanged, findBox,
+                         [this] { findBox->showColumns(records.cursor().model()); });
+        QObject::connect(findBox, &FindBox::typed, &q, [this] { find(false, true); });
+        QObject::connect(findBox, &FindBox::nextAsked, &q, [this] { find(false, false); });
+        QObject::connect(findBox, &FindBox::previousAsked, &q, [this] { find(true, false); });
+    }
+    // The height of the widget: the bar's, and the find box's while it shows.
+    [[nodiscard]] int shownHeight() const
+    {
+        return ruledHeight() + (findBox->isVisibleTo(&q) ? findBox->sizeHint().height() : 0);
+    }
+    void placeFindBox() { findBox->setGeometry(0, ruledHeight(), q.width(), findBox->sizeHint().height()); }
+    // Finds the text past the current record (from it, for find as you type), wrapping round.
+    bool find(bool backward, bool fromCurrent)
+    {
+        ModelAdapter* adapter = records.cursor().adapter();
+        FindRequest request{findBox->text(), findBox->column(), backward, findBox->yoAsYe()};
+        if (adapter == nullptr || request.text.isEmpty()) {
+            findBox->showNotice(QString());
+            return false;
+        }
+        constexpr int kPastTheEnd = std::numeric_limits<int>::max();
+        const int current = records.cursor().currentRow();
+        int from = current;
+        if (current < 0) {
+            from = backward ? kPastTheEnd : -1;
+        } else if (fromCurrent) {
+            from = backward ? current + 1 : current - 1;
+        }
+        int found = adapter->findRow(from, request);
+        bool wrapped = false;
+        if (found < 0) {
+            found = adapter->findRow(backward ? kPastTheEnd : -1, request);
+            wrapped = found >= 0;
+        }
+        if (found < 0) {
+            findBox->showNotice(QCoreApplication::translate("Kardovia", "Не найдено"));
+            return false;
+        }
+        if (found != current) {
+            records.cursor().moveToRow(found);
+        }
+        findBox->showNotice(!wrapped ? QString()
+                            : backward ? QCoreApplication::translate("Kardovia", "Поиск продолжен с конца")
+                                       : QCoreApplication::translate("Kardovia", "Поиск продолжен с начала"));
+        return records.cursor().currentRow() == found;
+    }
+
     ModelNavigator& q;
     QtSite site;
     ModelRecords records;
@@ -112,6 +173,7 @@ class ModelNavigatorPrivate : private ViewObserver {
     QPointer<QItemSelectionModel> selection;
     std::unique_ptr<SelectionBinding> binding;
     int pageStep = 10;
+    FindBox* findBox = nullptr; // a child of the widget
 
   private:
     void labelTextChanged(const std::u16string& text) override
@@ -277,7 +339,7 @@ int ModelNavigator::ruledHeight() const
 
 QSize ModelNavigator::sizeHint() const
 {
-    return {NavigationBar::kDesignedSize.width(), ruledHeight()};
+    return {NavigationBar::kDesignedSize.width(), d->shownHeight()};
 }
 
 QSize ModelNavigator::minimumSizeHint() const
@@ -306,9 +368,76 @@ void ModelNavigator::keyPressEvent(QKeyEvent* event)
 void ModelNavigator::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (height() != ruledHeight()) {
-        resize(width(), ruledHeight());
+    if (height() != d->shownHeight()) {
+        resize(width(), d->shownHeight());
     }
+    d->placeFindBox();
+}
+
+// Find.
+
+void ModelNavigator::setFindBoxVisible(bool visible)
+{
+    d->findBox->setVisible(visible);
+    updateGeometry();
+    resize(width(), d->shownHeight());
+    d->placeFindBox();
+}
+
+bool ModelNavigator::isFindBoxVisible() const
+{
+    return d->findBox->isVisibleTo(this);
+}
+
+void ModelNavigator::setFindText(const QString& text)
+{
+    d->findBox->setText(text);
+}
+
+QString ModelNavigator::findText() const
+{
+    return d->findBox->text();
+}
+
+void ModelNavigator::setFindColumn(int column)
+{
+    d->findBox->setColumn(column);
+}
+
+int ModelNavigator::findColumn() const
+{
+    return d->findBox->column();
+}
+
+void ModelNavigator::setFindYoAsYe(bool yoAsYe)
+{
+    d->findBox->setYoAsYe(yoAsYe);
+}
+
+bool ModelNavigator::findYoAsYe() const
+{
+    return d->findBox->yoAsYe();
+}
+
+QString ModelNavigator::findNotice() const
+{
+    return d->findBox->notice();
+}
+
+void ModelNavigator::showFindBox()
+{
+    setFindBoxVisible(true);
+    d->findBox->focusText();
+}
+
+bool ModelNavigator::findNext()
+{
+    return d->find(false, false);
+}
+
+bool ModelNavigator::findPrevious()
+{
+    return d->find(true, false);
 }
 
 } // namespace kardovia

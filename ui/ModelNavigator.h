@@ -8,6 +8,7 @@
 #include <kardovia/WidgetsExport.h>
 
 #include <QModelIndex>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -113,6 +114,32 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     /// Replaces the message boxes the navigator shows; an empty function puts Qt's own back.
     void setMessageBoxFunction(MessageBoxFunction function);
 
+    // Find.
+    /// Shows or hides the find box below the bar (hidden unless shown): the text looked for, the
+    /// field looked in ("Во всех полях" or one of the model's headers), "Ё как Е", and buttons
+    /// to the previous and the next match. Typing finds from the current record on (find as you
+    /// type); Enter finds the next match, Shift+Enter the previous one. The widget grows by the
+    /// box's height while it shows.
+    void setFindBoxVisible(bool visible);
+    /// Whether the find box shows.
+    [[nodiscard]] bool isFindBoxVisible() const;
+    /// Sets the text findNext() and findPrevious() look for, as if typed in the find box, without
+    /// moving; found in a cell's shown text, case-insensitively (Russian and English alike).
+    void setFindText(const QString& text);
+    /// The text looked for.
+    [[nodiscard]] QString findText() const;
+    /// Sets the column looked in; -1 (the default) for every column.
+    void setFindColumn(int column);
+    /// The column looked in, or -1.
+    [[nodiscard]] int findColumn() const;
+    /// Whether Ё and Е are taken for one another (off unless set).
+    void setFindYoAsYe(bool yoAsYe);
+    /// Whether Ё and Е are taken for one another.
+    [[nodiscard]] bool findYoAsYe() const;
+    /// What the last find told: "Поиск продолжен с начала" (or "с конца") when it wrapped
+    /// round, "Не найдено" when nothing matched, empty otherwise; the find box shows it.
+    [[nodiscard]] QString findNotice() const;
+
     /// The height every sizing ends with: cmdMove_0's height plus 30 twips, as a KardoWidget's.
     [[nodiscard]] int ruledHeight() const;
     /// The designed width, 390 px, and ruledHeight().
@@ -145,6 +172,17 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     bool submit();
     /// Drops every pending change.
     void revert();
+
+    // Find.
+    /// Shows the find box and puts the focus in its text.
+    void showFindBox();
+    /// Moves to the next record after the current one that holds the find text, wrapping round
+    /// to the first; false when none does (or the move was refused), the cursor staying. Over an
+    /// adapter with a find of its own (a KeyedTableAdapter) that find is used: one query, no row
+    /// between read; otherwise the model is fetched only as far as the match.
+    bool findNext();
+    /// The same, towards the first record, wrapping round to the last.
+    bool findPrevious();
 
   Q_SIGNALS:
     /// The current row changed to `row`; also after every reset of the model, whether the
