@@ -104,6 +104,23 @@ int findInModel(QAbstractItemModel& model, const QModelIndex& parent, int from, 
     }
 }
 
+bool ModelAdapter::setRowFilter(const QList<FieldCondition>& conditions, ModelFailure& failure)
+{
+    Q_UNUSED(conditions);
+    failure.kind = ModelFailure::Kind::Rejected;
+    return false;
+}
+
+bool ModelAdapter::sortRows(int column, Qt::SortOrder order, ModelFailure& failure)
+{
+    if (model() == nullptr || column < 0 || column >= model()->columnCount(rootIndex())) {
+        failure.kind = ModelFailure::Kind::Rejected;
+        return false;
+    }
+    model()->sort(column, order);
+    return true;
+}
+
 int ModelAdapter::findRow(int from, const FindRequest& request)
 {
     return model() != nullptr ? findInModel(*model(), rootIndex(), from, request) : -1;

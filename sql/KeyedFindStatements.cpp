@@ -88,4 +88,33 @@ Condition KeyedStatements::contains(const QString& text, int column, bool yoAsYe
     return {QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')'), values};
 }
 
+Condition KeyedStatements::fieldConditions(const QList<FieldCondition>& conditions, bool postgres) const
+{
+    QStringList parts;
+    QVariantList values;
+    for (const FieldCondition& condition : conditions) {
+        if (condition.column < 0 || condition.column >= columns()) {
+            continue;
+        }
+        const QString& column = quotedColumns[condition.column];
+        using Comparison = FieldCondition::Comparison;
+        if (condition.comparison == Comparison::Contains) {
+            const Condition match = contains(condition.value.toString(), condition.column, false, postgres);
+            parts << match.sql;
+            values += match.values;
+            continue;
+        }
+        if (condition.value.isNull() &&
+            (condition.comparison == Comparison::Equal || condition.comparison == Comparison::NotEqual)) {
+            parts << column + (condition.comparison == Comparison::Equal ? QStringLiteral(" IS NULL")
+                                                                         : QStringLiteral(" IS NOT NULL"));
+            continue;
+        }
+        static constexpr const char* kOperators[] = {" = ?", " <> ?", " < ?", " <= ?", " > ?", " >= ?"};
+        parts << column + QLatin1String(kOperators[static_cast<int>(condition.comparison)]);
+        values << condition.value;
+    }
+    return {parts.join(QStringLiteral(" AND ")), values};
+}
+
 } // namespace kardovia

@@ -88,4 +88,11 @@ void KeyedTableModelPrivate::showFrom(int row, const Position& at, ReadCells fir
     windows.add(row, held, std::move(first));
 }
 
+void KeyedTableModel::setFieldFilter(const QList<FieldCondition>& conditions)
+{
+    const bool postgres = d->database.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    const Condition filter = d->sql.fieldConditions(conditions, postgres);
+    setFilter(filter.sql, filter.values);
+}
+
 } // namespace kardovia

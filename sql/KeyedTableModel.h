@@ -4,6 +4,7 @@
 /// kardovia::KeyedTableModel, a database table of any size as an editable Qt table model, read a
 /// window of rows at a time by its key.
 
+#include <kardovia/ModelFilter.h>
 #include <kardovia/ModelFind.h>
 #include <kardovia/SqlExport.h>
 
@@ -144,6 +145,13 @@ class KARDOVIA_SQL_EXPORT KeyedTableModel : public QAbstractTableModel {
     /// before it its row: no row between is read. The text's wildcards are taken as themselves
     /// and it is bound, never spliced. -1 with lastError() set when the database refuses.
     [[nodiscard]] int findRow(int from, const FindRequest& request);
+
+    // Filter.
+    /// Sets the filter to the rows where every one of `conditions` holds (none: every row): each
+    /// column quoted as a name, each value bound to a placeholder, a Contains as the find's
+    /// case-insensitive match. Takes effect with select(); filter() and filterValues() then show
+    /// the statement's condition and values.
+    void setFieldFilter(const QList<FieldCondition>& conditions);
 
     /// Why the last operation that failed did; cleared by none.
     [[nodiscard]] QSqlError lastError() const;

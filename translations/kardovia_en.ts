@@ -705,5 +705,13 @@ Reconnect?</translation>
         <source>Поиск продолжен с начала</source>
         <translation>Search continued from the start</translation>
     </message>
+    <message>
+        <source>Снять фильтр</source>
+        <translation>Remove filter</translation>
+    </message>
+    <message>
+        <source>%1 (фильтр)</source>
+        <translation>%1 (filtered)</translation>
+    </message>
 </context>
 </TS>

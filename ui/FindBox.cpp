@@ -14,7 +14,8 @@ namespace kardovia {
 
 FindBox::FindBox(QWidget* parent)
     : QWidget(parent), text_(new QLineEdit(this)), columns_(new QComboBox(this)), yo_(new QCheckBox(this)),
-      previous_(new QToolButton(this)), next_(new QToolButton(this)), notice_(new QLabel(this))
+      previous_(new QToolButton(this)), next_(new QToolButton(this)), notice_(new QLabel(this)),
+      clearFilter_(new QToolButton(this))
 {
     setObjectName(QStringLiteral("findBox"));
     text_->setObjectName(QStringLiteral("txtFind"));
@@ -34,6 +35,9 @@ FindBox::FindBox(QWidget* parent)
     next_->setToolTip(QCoreApplication::translate("Kardovia", "Найти следующее"));
     next_->setAccessibleName(next_->toolTip());
     notice_->setObjectName(QStringLiteral("lblFindNotice"));
+    clearFilter_->setObjectName(QStringLiteral("cmdClearFilter"));
+    clearFilter_->setText(QCoreApplication::translate("Kardovia", "Снять фильтр"));
+    clearFilter_->hide();
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);
@@ -43,6 +47,7 @@ FindBox::FindBox(QWidget* parent)
     layout->addWidget(previous_);
     layout->addWidget(next_);
     layout->addWidget(notice_, 2);
+    layout->addWidget(clearFilter_);
     showColumns(nullptr);
 
     connect(text_, &QLineEdit::textEdited, this, &FindBox::typed);
@@ -58,6 +63,7 @@ FindBox::FindBox(QWidget* parent)
     connect(previous_, &QToolButton::clicked, this, &FindBox::previousAsked);
     connect(columns_, &QComboBox::activated, this, &FindBox::settingsChanged);
     connect(yo_, &QCheckBox::toggled, this, &FindBox::settingsChanged);
+    connect(clearFilter_, &QToolButton::clicked, this, &FindBox::clearFilterAsked);
 }
 
 void FindBox::showColumns(const QAbstractItemModel* model)
@@ -112,6 +118,11 @@ void FindBox::showNotice(const QString& notice)
 QString FindBox::notice() const
 {
     return notice_->text();
+}
+
+void FindBox::showFilterHeld(bool held)
+{
+    clearFilter_->setVisible(held);
 }
 
 void FindBox::focusText()

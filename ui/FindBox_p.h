@@ -33,6 +33,8 @@ class FindBox final : public QWidget {
     // The notice under the search: empty, wrapped round, or not found.
     void showNotice(const QString& notice);
     [[nodiscard]] QString notice() const;
+    // Shows the button that removes the filter, while one holds.
+    void showFilterHeld(bool held);
     // Puts the focus in the text, all of it selected.
     void focusText();
 
@@ -42,6 +44,7 @@ class FindBox final : public QWidget {
     void nextAsked();
     void previousAsked();
     void settingsChanged();
+    void clearFilterAsked();
 
   private:
     QLineEdit* text_;
@@ -50,6 +53,7 @@ class FindBox final : public QWidget {
     QToolButton* previous_;
     QToolButton* next_;
     QLabel* notice_;
+    QToolButton* clearFilter_;
 };
 
 } // namespace kardovia

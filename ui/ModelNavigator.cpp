@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 
+#include <functional>
 #include <limits>
 
 namespace kardovia {
@@ -122,6 +123,35 @@ class ModelNavigatorPrivate : private ViewObserver {
         QObject::connect(findBox, &FindBox::typed, &q, [this] { find(false, true); });
         QObject::connect(findBox, &FindBox::nextAsked, &q, [this] { find(false, false); });
         QObject::connect(findBox, &FindBox::previousAsked, &q, [this] { find(true, false); });
+        QObject::connect(findBox, &FindBox::clearFilterAsked, &q, [this] { applyFilter({}); });
+    }
+    // Filter and sort: what is pending is stored before the adapter reads the rows anew, and
+    // the cursor finds its record again by its key.
+    bool readAnew(const std::function<bool(ModelFailure&)>& read)
+    {
+        ModelCursor& cursor = records.cursor();
+        ModelAdapter* adapter = cursor.adapter();
+        if (adapter == nullptr || !cursor.leaveCurrent(ModelFailure::Operation::Move)) {
+            return false;
+        }
+        if (adapter->holdsChanges() && adapter->hasPendingChanges() && !records.submitAll()) {
+            return false;
+        }
+        return cursor.perform(ModelFailure::Operation::Fetch, [&](ModelFailure& failure, int& row) {
+            row = cursor.currentRow();
+            return read(failure);
+        });
+    }
+    bool applyFilter(const QList<FieldCondition>& conditions)
+    {
+        ModelAdapter* adapter = records.cursor().adapter();
+        if (!readAnew([&](ModelFailure& failure) { return adapter->setRowFilter(conditions, failure); })) {
+            return false;
+        }
+        filter = conditions;
+        records.setFilterMark(!filter.isEmpty());
+        findBox->showFilterHeld(!filter.isEmpty());
+        return true;
     }
     // The height of the widget: the bar's, and the find box's while it shows.
     [[nodiscard]] int shownHeight() const
@@ -174,6 +204,8 @@ class ModelNavigatorPrivate : private ViewObserver {
     std::unique_ptr<SelectionBinding> binding;
     int pageStep = 10;
     FindBox* findBox = nullptr; // a child of the widget
+    QList<FieldCondition> filter;
+    int currentField = 0;
 
   private:
     void labelTextChanged(const std::u16string& text) override
@@ -438,6 +470,61 @@ bool ModelNavigator::findNext()
 bool ModelNavigator::findPrevious()
 {
     return d->find(true, false);
+}
+
+// Filter and sort.
+
+void ModelNavigator::setCurrentField(int column)
+{
+    d->currentField = std::max(column, 0);
+}
+
+int ModelNavigator::currentField() const
+{
+    return d->currentField;
+}
+
+bool ModelNavigator::addFilterCondition(const FieldCondition& condition)
+{
+    QList<FieldCondition> conditions = d->filter;
+    conditions.removeIf([&](const FieldCondition& held) {
+        return held.column == condition.column && held.comparison == condition.comparison;
+    });
+    conditions.append(condition);
+    return d->applyFilter(conditions);
+}
+
+QList<FieldCondition> ModelNavigator::filterConditions() const
+{
+    return d->filter;
+}
+
+bool ModelNavigator::isFiltered() const
+{
+    return !d->filter.isEmpty();
+}
+
+bool ModelNavigator::filterByCurrentValue()
+{
+    const QAbstractItemModel* shown = model();
+    const int row = currentRow();
+    if (shown == nullptr || row < 0 || d->currentField >= shown->columnCount(rootIndex())) {
+        return false;
+    }
+    const QVariant value = shown->index(row, d->currentField, rootIndex()).data(Qt::EditRole);
+    return addFilterCondition({d->currentField, FieldCondition::Comparison::Equal, value});
+}
+
+bool ModelNavigator::clearFilter()
+{
+    return d->filter.isEmpty() || d->applyFilter({});
+}
+
+bool ModelNavigator::sortByField(int column, Qt::SortOrder order)
+{
+    ModelAdapter* adapter = d->records.cursor().adapter();
+    return adapter != nullptr &&
+           d->readAnew([&](ModelFailure& failure) { return adapter->sortRows(column, order, failure); });
 }
 
 } // namespace kardovia

@@ -140,6 +140,21 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     /// round, "Не найдено" when nothing matched, empty otherwise; the find box shows it.
     [[nodiscard]] QString findNotice() const;
 
+    // Filter and sort.
+    /// The field filterByCurrentValue() takes the value of, the one the host's form has its
+    /// focus in, say; 0 unless set.
+    void setCurrentField(int column);
+    /// The field filterByCurrentValue() takes the value of.
+    [[nodiscard]] int currentField() const;
+    /// Adds `condition` to the filter, in place of the one on the same field and comparison,
+    /// and reads the rows anew; see filterByCurrentValue().
+    bool addFilterCondition(const FieldCondition& condition);
+    /// The conditions the filter holds; empty while there is none.
+    [[nodiscard]] QList<FieldCondition> filterConditions() const;
+    /// Whether a filter holds: the label then reads "... (фильтр)" and the find box offers
+    /// "Снять фильтр".
+    [[nodiscard]] bool isFiltered() const;
+
     /// The height every sizing ends with: cmdMove_0's height plus 30 twips, as a KardoWidget's.
     [[nodiscard]] int ruledHeight() const;
     /// The designed width, 390 px, and ruledHeight().
@@ -183,6 +198,18 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     bool findNext();
     /// The same, towards the first record, wrapping round to the last.
     bool findPrevious();
+
+    // Filter and sort.
+    /// Keeps only the records whose current field (currentField()) holds the current record's
+    /// value, through the adapter's filter (a database table's, with the value bound); what is
+    /// pending is stored first, and the cursor stays on its record, which passes. False when
+    /// the adapter cannot filter or the store or the read failed (told to the user).
+    bool filterByCurrentValue();
+    /// Removes the filter, reading every row anew, the cursor staying on its record.
+    bool clearFilter();
+    /// Orders the records by `column` in `order`, the cursor staying on its record; what is
+    /// pending is stored first where the adapter reads the rows anew.
+    bool sortByField(int column, Qt::SortOrder order = Qt::AscendingOrder);
 
   Q_SIGNALS:
     /// The current row changed to `row`; also after every reset of the model, whether the

@@ -46,6 +46,9 @@ class ModelRecords final : public QObject, public Navigator {
     // The forms of the label's text as last shown.
     [[nodiscard]] const QStringList& shownLabelForms() const noexcept { return shownForms_; }
 
+    // Whether the label marks the rows as filtered, "(фильтр)" after the first two forms.
+    void setFilterMark(bool filtered);
+
     // Stores every pending change; false when it failed (and the user was told).
     bool submitAll();
     void revertAll();
@@ -110,6 +113,7 @@ class ModelRecords final : public QObject, public Navigator {
     ModelMessages messages_;
     QString label_;
     QStringList shownForms_;
+    bool filterMark_ = false;
     std::u16string jumpText_{u"1"};
     ViewObserver* view_ = nullptr;
     int addedRow_ = -1; // the row the last ОК of an add put its record at
