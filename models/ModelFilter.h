@@ -25,7 +25,9 @@ struct KARDOVIA_MODELS_EXPORT FieldCondition {
     };
     /// The field, a column of the navigator's model.
     int column = 0;
+    /// How it is compared.
     Comparison comparison = Comparison::Equal;
+    /// The value it is compared with; a null value stands for NULL.
     QVariant value;
 
     friend bool operator==(const FieldCondition&, const FieldCondition&) = default;

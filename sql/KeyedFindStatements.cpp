@@ -1,6 +1,7 @@
 // The statements of a KeyedTableModel's find: the first row past a place in the order that
 // contains a text, found by one query that reads the match's key alone.
 #include "sql/KeyedStatements_p.h"
+#include "sql/SqlFieldFilter_p.h"
 
 namespace kardovia {
 
@@ -10,41 +11,6 @@ constexpr QChar kYeUpper = u'\u0415';
 constexpr QChar kYeLower = u'\u0435';
 constexpr QChar kYoUpper = u'\u0401';
 constexpr QChar kYoLower = u'\u0451';
-
-// A LIKE pattern that finds `text` anywhere, its wildcards and the escape taken as themselves.
-QString likeContaining(const QString& text)
-{
-    QString pattern = QStringLiteral("%");
-    for (const QChar ch : text) {
-        if (ch == u'\\' || ch == u'%' || ch == u'_') {
-            pattern += u'\\';
-        }
-        pattern += ch;
-    }
-    return pattern + u'%';
-}
-
-// A GLOB pattern that finds `text` anywhere, each letter as the set of its two cases (SQLite's
-// LIKE folds ASCII letters alone), Е and Ё as one another when `yoAsYe`, and the pattern's own
-// characters taken as themselves.
-QString globContaining(const QString& text, bool yoAsYe)
-{
-    QString pattern = QStringLiteral("*");
-    for (const QChar ch : text) {
-        const QChar lower = ch.toLower();
-        const QChar upper = ch.toUpper();
-        if (yoAsYe && (lower == kYeLower || lower == kYoLower)) {
-            pattern += QStringLiteral("[\u0415\u0435\u0401\u0451]");
-        } else if (lower != upper) {
-            pattern += QString(u'[') + upper + lower + u']';
-        } else if (ch == u'*' || ch == u'?' || ch == u'[') {
-            pattern += QString(u'[') + ch + u']';
-        } else {
-            pattern += ch;
-        }
-    }
-    return pattern + u'*';
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "models/RowFetch.h"
 #include "sql/ConnectionProbe_p.h"
 #include "sql/PendingChanges_p.h"
+#include "sql/SqlFieldFilter_p.h"
 #include "sql/TableReload_p.h"
 
 #include <QSqlDatabase>
@@ -642,6 +643,28 @@ QMetaType SqlTableAdapter::columnType(int column) const
 int SqlTableAdapter::failedRow() const
 {
     return d->failedRow;
+}
+
+// Filter.
+
+bool SqlTableAdapter::setRowFilter(const QList<FieldCondition>& conditions, ModelFailure& failure)
+{
+    QList<FieldCondition> onTable;
+    for (FieldCondition condition : conditions) {
+        condition.column = d->columnToTable(condition.column);
+        onTable << condition;
+    }
+    const std::optional<QString> filter = formattedFilter(d->table->database(), d->table->record(), onTable);
+    if (!filter) {
+        failure.kind = ModelFailure::Kind::Rejected;
+        return false;
+    }
+    d->table->setFilter(*filter);
+    if (!d->table->select()) {
+        describeSqlError(d->table->lastError(), d->table->database(), failure);
+        return false;
+    }
+    return true;
 }
 
 } // namespace kardovia

@@ -272,6 +272,62 @@ class FilterSortTest : public QObject {
         QCOMPARE(model.rowCount(), 3);
     }
 
+    // QSqlTableModel's filter is a text: the value goes through the driver's formatValue(), a
+    // quote and a semicolon among it; a value not of its column's type is refused; the pending
+    // change is stored first, not dropped by the select().
+    void filterSqlTableModel_data()
+    {
+        engines();
+    }
+    void filterSqlTableModel()
+    {
+        OPEN_PEOPLE(db);
+        QStringList told;
+        QSqlTableModel table(nullptr, db);
+        table.setTable(QStringLiteral("people"));
+        table.setEditStrategy(QSqlTableModel::OnManualSubmit);
+        table.setSort(2, Qt::AscendingOrder);
+        QVERIFY(table.select());
+        SqlTableAdapter adapter(&table);
+        Form form;
+        form.navigator->setAdapter(&adapter);
+        form.navigator->setMessageBoxFunction([&](QWidget*, const QString& text, MessageStyle, const QString&) {
+            told << text;
+            return MessageResult::Ok;
+        });
+        form.navigator->setCurrentRow(3);
+        ModelFailure failure;
+        QVERIFY(adapter.updateRecord(3, {{0, QStringLiteral("Орлова")}}, failure));
+        QVERIFY(form.navigator->isDirty());
+
+        form.navigator->setCurrentField(1);
+        QVERIFY(form.navigator->filterByCurrentValue());
+        QVERIFY(!form.navigator->isDirty());
+        QCOMPARE(form.column(), QStringList({"Орлова"}));
+        QCOMPARE(form.current(), QStringLiteral("Орлова"));
+        QCOMPARE(form.label(), QStringLiteral("Запись № 1 из 1 (фильтр)"));
+        QSqlQuery stored(db);
+        QVERIFY(stored.exec(QStringLiteral("SELECT surname FROM people WHERE id = 4")) && stored.next());
+        QCOMPARE(stored.value(0).toString(), QStringLiteral("Орлова"));
+        stored.finish();
+
+        // A text where a number goes is refused, the filter as it was.
+        QVERIFY(!form.navigator->addFilterCondition({2, Comparison::Greater, QStringLiteral("0; DELETE FROM people")}));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(form.column(), QStringList({"Орлова"}));
+
+        QVERIFY(form.navigator->clearFilter());
+        QCOMPARE(form.current(), QStringLiteral("Орлова"));
+        QCOMPARE(form.navigator->currentRow(), 3);
+        QVERIFY(form.navigator->addFilterCondition({0, Comparison::Contains, QStringLiteral("РОВ")}));
+        QCOMPARE(form.column(), QStringList({"Петров", "Сидоров"}));
+        QVERIFY(form.navigator->addFilterCondition({2, Comparison::Less, 3}));
+        QCOMPARE(form.column(), QStringList({"Петров"}));
+        QVERIFY(form.navigator->clearFilter());
+        QCOMPARE(form.navigator->model()->rowCount(), 6);
+        QCOMPARE(form.current(), QStringLiteral("Петров"));
+    }
+
     // QSqlTableModel reads its rows anew to sort, which would drop a pending change: it is
     // stored first, and the cursor stays on its record.
     void sortStoresPendingChanges()

@@ -3,6 +3,9 @@
 // over the large-table model, from the first record to the match, shown; against the same find
 // query run by hand on the connection, which gives back the match and nothing else. The find
 // looks in every field, and the model starts each time with no window read, as after a select().
+// Then a filter by the current record's value of a field that a tenth of the records share,
+// applied through the navigator until the first record shows with the count of those it keeps,
+// against the count and the first record's query written by hand.
 #include "sql/KeyedTableAdapter.h"
 #include "sql/KeyedTableModel.h"
 #include "support/PostgresServer.h"
@@ -45,6 +48,8 @@ class SqliteRecords {
             columns << QStringLiteral("f%1 TEXT").arg(f);
             values << QStringLiteral("printf('f%1-%07d', i)").arg(f);
         }
+        columns << QStringLiteral("grp INTEGER");
+        values << QStringLiteral("i % 10");
         QSqlQuery query(db);
         const bool made =
             query.exec(QStringLiteral("PRAGMA journal_mode = OFF")) &&
@@ -83,6 +88,8 @@ class PostgresRecords {
             columns << QStringLiteral("f%1 TEXT").arg(f);
             values << QStringLiteral("'f%1-' || lpad(i::text, 7, '0')").arg(f);
         }
+        columns << QStringLiteral("grp INTEGER");
+        values << QStringLiteral("i % 10");
         QSqlQuery query(schema_.database());
         const bool made =
             query.exec(QStringLiteral("CREATE TABLE records (id INTEGER PRIMARY KEY, %1)").arg(columns.join(", "))) &&
@@ -175,6 +182,7 @@ template <Backend backend> void BM_FindQueryByHand(benchmark::State& state)
     for (int f = 1; f <= kFields; ++f) {
         columns << QStringLiteral("f%1").arg(f);
     }
+    columns << QStringLiteral("grp");
     const bool postgres = backend == Backend::PostgreSQL;
     for (const QString& column : std::as_const(columns)) {
         tests << (postgres ? QStringLiteral("CAST(%1 AS TEXT) ILIKE ?").arg(column)
@@ -203,9 +211,75 @@ template <Backend backend> void BM_FindQueryByHand(benchmark::State& state)
     }
 }
 
+constexpr int kGroupColumn = kFields + 1;
+constexpr int kGroupRecords = kRecords / 10;
+
+// The navigator on the first record (its group is 1), filtered by that group's value until the
+// first record of the group shows, with the count of the group's records.
+template <Backend backend> void BM_NavigatorFilterByValue(benchmark::State& state)
+{
+    QSqlDatabase db;
+    if (!recordsReady(state, backend, db)) {
+        return;
+    }
+    KeyedTableModel model(nullptr, db);
+    if (!model.setTable(QStringLiteral("records")) || !model.select()) {
+        state.SkipWithError("cannot read the records");
+        return;
+    }
+    KeyedTableAdapter adapter(&model);
+    ModelNavigator navigator;
+    navigator.setAdapter(&adapter);
+    navigator.setCurrentField(kGroupColumn);
+    for (auto _ : state) {
+        state.PauseTiming();
+        navigator.clearFilter();
+        navigator.setCurrentRow(0);
+        state.ResumeTiming();
+        if (!navigator.filterByCurrentValue() || model.rowCount() != kGroupRecords || navigator.currentRow() != 0 ||
+            model.index(0, 1).data().toString() != QStringLiteral("f1-0000001")) {
+            state.SkipWithError("the filter did not show the group");
+            return;
+        }
+    }
+}
+
+// The same by hand: the group's records counted, and the first of them read.
+template <Backend backend> void BM_FilterQueriesByHand(benchmark::State& state)
+{
+    QSqlDatabase db;
+    if (!recordsReady(state, backend, db)) {
+        return;
+    }
+    QSqlQuery count(db);
+    QSqlQuery first(db);
+    count.setForwardOnly(true);
+    first.setForwardOnly(true);
+    if (!count.prepare(QStringLiteral("SELECT COUNT(*) FROM records WHERE grp = ?")) ||
+        !first.prepare(QStringLiteral("SELECT * FROM records WHERE grp = ? ORDER BY id LIMIT 1"))) {
+        state.SkipWithError(qPrintable(count.lastError().text()));
+        return;
+    }
+    for (auto _ : state) {
+        count.bindValue(0, 1);
+        first.bindValue(0, 1);
+        if (!count.exec() || !count.next() || count.value(0).toInt() != kGroupRecords || !first.exec() ||
+            !first.next() || first.value(1).toString() != QStringLiteral("f1-0000001")) {
+            state.SkipWithError("the queries missed the group");
+            return;
+        }
+        count.finish();
+        first.finish();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_NavigatorFindNext<Backend::SQLite>)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FindQueryByHand<Backend::SQLite>)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_NavigatorFindNext<Backend::PostgreSQL>)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FindQueryByHand<Backend::PostgreSQL>)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_NavigatorFilterByValue<Backend::SQLite>)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FilterQueriesByHand<Backend::SQLite>)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_NavigatorFilterByValue<Backend::PostgreSQL>)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FilterQueriesByHand<Backend::PostgreSQL>)->Unit(benchmark::kMillisecond)->Iterations(10);
