@@ -4,6 +4,8 @@
 /// kardovia::ModelAdapter, what a ModelNavigator asks of a model beyond QAbstractItemModel, and
 /// kardovia::ModelFailure, what it tells when an operation fails.
 
+#include <kardovia/ModelFilter.h>
+#include <kardovia/ModelFind.h>
 #include <kardovia/ModelsExport.h>
 
 #include <QHash>
@@ -171,6 +173,24 @@ class KARDOVIA_MODELS_EXPORT ModelAdapter : public QObject {
         (void)column;
         return {};
     }
+
+    // Find.
+    /// The first row past `from` (after it, or before it for a backward request) whose cells
+    /// hold the request's text, without wrapping round; -1 when there is none. `from` may be -1
+    /// (a forward search from the first row) or at least the rows there are (a backward search
+    /// from the last). Default: findInModel() over model(), which fetches only as far as the
+    /// match; an adapter of a database table overrides it with a query of its own.
+    [[nodiscard]] virtual int findRow(int from, const FindRequest& request);
+
+    // Filter and sort.
+    /// Keeps only the rows where every one of `conditions` holds (none: every row), reading the
+    /// rows anew; the navigator stores what is pending first and finds its record again by
+    /// keyOf(). False, with `failure` filled in, when the model cannot filter so. Default: false
+    /// (Rejected), as a plain model has no filter of its own.
+    [[nodiscard]] virtual bool setRowFilter(const QList<FieldCondition>& conditions, ModelFailure& failure);
+    /// Orders the rows by `column` in `order`. Default: the model's sort(), which a model that
+    /// cannot sort ignores: false (Rejected) when the model's order stayed as it was reported.
+    [[nodiscard]] virtual bool sortRows(int column, Qt::SortOrder order, ModelFailure& failure);
 
   private:
     QAbstractItemModel* model_;

@@ -4,6 +4,8 @@
 // The statements a KeyedTableModel runs: their text, written from the table, its key, the
 // filter and the order, and the queries prepared once for each text and reused.
 
+#include <kardovia/ModelFilter.h>
+
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -117,6 +119,14 @@ class KeyedStatements {
     [[nodiscard]] Condition update(const QMap<int, QVariant>& changes, const QVariant& recordKey) const;
     // The record `recordKey` names deleted.
     [[nodiscard]] Condition remove(const QVariant& recordKey) const;
+
+    // Find (KeyedFindStatements.cpp): every column of the first row past `from` that
+    // `condition` admits too; and the condition that a cell of `column` (-1: of any column)
+    // contains `text`, case-insensitively, with Ё as Е when `yoAsYe`, its values bound.
+    [[nodiscard]] Condition firstPast(const Position* from, Direction direction, const Condition& condition) const;
+    [[nodiscard]] Condition contains(const QString& text, int column, bool yoAsYe, bool postgres) const;
+    // The condition that every one of `conditions` holds, its values bound; empty for none.
+    [[nodiscard]] Condition fieldConditions(const QList<FieldCondition>& conditions, bool postgres) const;
 
   private:
     // The column as read to find a row again: as text where the driver's value holds less.

@@ -120,4 +120,29 @@ ModelAdapter::ColumnTraits KeyedTableAdapter::columnTraits(int column) const
     return column >= 0 && column < traits_.size() ? traits_[column] : ColumnTraits();
 }
 
+int KeyedTableAdapter::findRow(int from, const FindRequest& request)
+{
+    return table_->findRow(from, request);
+}
+
+bool KeyedTableAdapter::setRowFilter(const QList<FieldCondition>& conditions, ModelFailure& failure)
+{
+    table_->setFieldFilter(conditions);
+    if (!table_->select()) {
+        describeLastError(failure);
+        return false;
+    }
+    return true;
+}
+
+bool KeyedTableAdapter::sortRows(int column, Qt::SortOrder order, ModelFailure& failure)
+{
+    table_->setSort(column, order);
+    if (!table_->select()) {
+        describeLastError(failure);
+        return false;
+    }
+    return true;
+}
+
 } // namespace kardovia

@@ -49,6 +49,16 @@ class KARDOVIA_SQL_EXPORT KeyedTableAdapter : public ModelAdapter {
     /// decimal or long text, as the table's catalog gives them.
     [[nodiscard]] ColumnTraits columnTraits(int column) const override;
 
+    /// The model's own find: one query from the row's key to the match, none of the rows
+    /// between read.
+    [[nodiscard]] int findRow(int from, const FindRequest& request) override;
+
+    /// The filter as the model's, every value bound, and the rows read anew; the navigator
+    /// finds its record again by its key.
+    [[nodiscard]] bool setRowFilter(const QList<FieldCondition>& conditions, ModelFailure& failure) override;
+    /// The model's order by the column and then the key, read anew.
+    [[nodiscard]] bool sortRows(int column, Qt::SortOrder order, ModelFailure& failure) override;
+
     /// Brings the model back after its connection was lost (the server restarted, the session
     /// ended under it): the connection is closed and opened again unless it still answers, and
     /// the model selected anew, which prepares its statements on the new session. Nothing is

@@ -4,6 +4,8 @@
 /// kardovia::KeyedTableModel, a database table of any size as an editable Qt table model, read a
 /// window of rows at a time by its key.
 
+#include <kardovia/ModelFilter.h>
+#include <kardovia/ModelFind.h>
 #include <kardovia/SqlExport.h>
 
 #include <QAbstractTableModel>
@@ -146,6 +148,22 @@ class KARDOVIA_SQL_EXPORT KeyedTableModel : public QAbstractTableModel {
     bool updateRecord(int row, const QMap<int, QVariant>& changes);
     /// The key of the record the last successful insertion stored, or an invalid value.
     [[nodiscard]] QVariant lastInsertedKey() const;
+
+    // Find.
+    /// The first row past `from` (after it, or before it for a backward request) whose cells
+    /// contain the request's text, case-insensitively, or -1; without wrapping round. `from` may
+    /// be -1 (forward from the first row) or at least rowCount() (backward from the last). One
+    /// query from `from`'s place in the order finds the match's key, and one count of the keys
+    /// before it its row: no row between is read. The text's wildcards are taken as themselves
+    /// and it is bound, never spliced. -1 with lastError() set when the database refuses.
+    [[nodiscard]] int findRow(int from, const FindRequest& request);
+
+    // Filter.
+    /// Sets the filter to the rows where every one of `conditions` holds (none: every row): each
+    /// column quoted as a name, each value bound to a placeholder, a Contains as the find's
+    /// case-insensitive match. Takes effect with select(); filter() and filterValues() then show
+    /// the statement's condition and values.
+    void setFieldFilter(const QList<FieldCondition>& conditions);
 
     /// Why the last operation that failed did; cleared by none.
     [[nodiscard]] QSqlError lastError() const;

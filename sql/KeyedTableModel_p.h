@@ -155,6 +155,10 @@ class KeyedTableModelPrivate {
     // The row the record with `cells` takes, counting those before it.
     [[nodiscard]] std::optional<int> rowOfCells(const QVariant* cells);
 
+    // Find (KeyedTableFind.cpp): a window of the match at `row`, whose cells `first` holds
+    // as read, and the rows after it, unless a window holds the row already.
+    void showFrom(int row, const Position& at, ReadCells first);
+
     // Counting in the background (KeyedTableReading.cpp).
     void startBackgroundCount();
     // The count of select() number `counted`, as the background hands it over.

@@ -6,6 +6,9 @@
 #include "sql/PendingChanges_p.h"
 #include "sql/SqlColumnTraits_p.h"
 #include "sql/SqlNames_p.h"
+}
+
+#include "sql/SqlFieldFilter_p.h"
 #include "sql/TableReload_p.h"
 
 #include <QSqlDatabase>
@@ -700,6 +703,28 @@ ModelAdapter::ColumnTraits SqlTableAdapterPrivate::traitsOfTableColumn(int table
         }
     }
     return traits;
+}
+
+// Filter.
+
+bool SqlTableAdapter::setRowFilter(const QList<FieldCondition>& conditions, ModelFailure& failure)
+{
+    QList<FieldCondition> onTable;
+    for (FieldCondition condition : conditions) {
+        condition.column = d->columnToTable(condition.column);
+        onTable << condition;
+    }
+    const std::optional<QString> filter = formattedFilter(d->table->database(), d->table->record(), onTable);
+    if (!filter) {
+        failure.kind = ModelFailure::Kind::Rejected;
+        return false;
+    }
+    d->table->setFilter(*filter);
+    if (!d->table->select()) {
+        describeSqlError(d->table->lastError(), d->table->database(), failure);
+        return false;
+    }
+    return true;
 }
 
 } // namespace kardovia

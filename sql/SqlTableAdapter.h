@@ -139,6 +139,14 @@ class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     /// or -1 when it stopped at none (the commit itself failed, say).
     [[nodiscard]] int failedRow() const;
 
+    // Filter.
+    /// The conditions as the table's filter, read anew with select(): QSqlTableModel's filter
+    /// is a text, so each column is quoted as a name and each value written by the driver's
+    /// formatValue() in its column's type (a value that is not of it is refused, Rejected),
+    /// never spliced as typed. The filter given replaces the table's own. The navigator stores
+    /// what is pending first, as select() drops it.
+    [[nodiscard]] bool setRowFilter(const QList<FieldCondition>& conditions, ModelFailure& failure) override;
+
   private:
     std::unique_ptr<SqlTableAdapterPrivate> d;
 };

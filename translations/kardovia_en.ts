@@ -646,6 +646,8 @@ Reconnect?</translation>
         <translation>Refresh</translation>
     </message>
     <message>
+    </message>
+    <message>
         <source>Найти</source>
         <translation>Find</translation>
     </message>
@@ -756,6 +758,50 @@ Reconnect?</translation>
     <message>
         <source>нужно значение типа %1</source>
         <translation>takes a value of type %1</translation>
+    </message>
+    <message>
+        <source>Текст для поиска</source>
+        <translation>Text to find</translation>
+    </message>
+    <message>
+        <source>Поле для поиска</source>
+        <translation>Field to search</translation>
+    </message>
+    <message>
+        <source>Ё как Е</source>
+        <translation>Yo as Ye</translation>
+    </message>
+    <message>
+        <source>Найти предыдущее</source>
+        <translation>Find previous</translation>
+    </message>
+    <message>
+        <source>Найти следующее</source>
+        <translation>Find next</translation>
+    </message>
+    <message>
+        <source>Во всех полях</source>
+        <translation>In every field</translation>
+    </message>
+    <message>
+        <source>Не найдено</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>Поиск продолжен с конца</source>
+        <translation>Search continued from the end</translation>
+    </message>
+    <message>
+        <source>Поиск продолжен с начала</source>
+        <translation>Search continued from the start</translation>
+    </message>
+    <message>
+        <source>Снять фильтр</source>
+        <translation>Remove filter</translation>
+    </message>
+    <message>
+        <source>%1 (фильтр)</source>
+        <translation>%1 (filtered)</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 #include <kardovia/WidgetsExport.h>
 
 #include <QModelIndex>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -90,9 +91,9 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
         Save = 1U << 8,          ///< submit()
         Cancel = 1U << 9,        ///< revert()
         Refresh = 1U << 10,      ///< the slot refresh(), where the navigator has one
-        Find = 1U << 11,         ///< the slot showFind(), where the navigator has one
-        FindNext = 1U << 12,     ///< the slot findNext(), where the navigator has one
-        FindPrevious = 1U << 13, ///< the slot findPrevious(), where the navigator has one
+        Find = 1U << 11,         ///< the slot showFindBox()
+        FindNext = 1U << 12,     ///< findNext()
+        FindPrevious = 1U << 13, ///< findPrevious()
     };
     Q_DECLARE_FLAGS(Actions, Action)
     Q_FLAG(Actions)
@@ -177,6 +178,47 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     /// The column that names the record in the delete question, or -1.
     [[nodiscard]] int recordTitleColumn() const;
 
+    // Find.
+    /// Shows or hides the find box below the bar (hidden unless shown): the text looked for, the
+    /// field looked in ("Во всех полях" or one of the model's headers), "Ё как Е", and buttons
+    /// to the previous and the next match. Typing finds from the current record on (find as you
+    /// type); Enter finds the next match, Shift+Enter the previous one. The widget grows by the
+    /// box's height while it shows.
+    void setFindBoxVisible(bool visible);
+    /// Whether the find box shows.
+    [[nodiscard]] bool isFindBoxVisible() const;
+    /// Sets the text findNext() and findPrevious() look for, as if typed in the find box, without
+    /// moving; found in a cell's shown text, case-insensitively (Russian and English alike).
+    void setFindText(const QString& text);
+    /// The text looked for.
+    [[nodiscard]] QString findText() const;
+    /// Sets the column looked in; -1 (the default) for every column.
+    void setFindColumn(int column);
+    /// The column looked in, or -1.
+    [[nodiscard]] int findColumn() const;
+    /// Whether Ё and Е are taken for one another (off unless set).
+    void setFindYoAsYe(bool yoAsYe);
+    /// Whether Ё and Е are taken for one another.
+    [[nodiscard]] bool findYoAsYe() const;
+    /// What the last find told: "Поиск продолжен с начала" (or "с конца") when it wrapped
+    /// round, "Не найдено" when nothing matched, empty otherwise; the find box shows it.
+    [[nodiscard]] QString findNotice() const;
+
+    // Filter and sort.
+    /// The field filterByCurrentValue() takes the value of, the one the host's form has its
+    /// focus in, say; 0 unless set.
+    void setCurrentField(int column);
+    /// The field filterByCurrentValue() takes the value of.
+    [[nodiscard]] int currentField() const;
+    /// Adds `condition` to the filter, in place of the one on the same field and comparison,
+    /// and reads the rows anew; see filterByCurrentValue().
+    bool addFilterCondition(const FieldCondition& condition);
+    /// The conditions the filter holds; empty while there is none.
+    [[nodiscard]] QList<FieldCondition> filterConditions() const;
+    /// Whether a filter holds: the label then reads "... (фильтр)" and the find box offers
+    /// "Снять фильтр".
+    [[nodiscard]] bool isFiltered() const;
+
     /// The height every sizing ends with: cmdMove_0's height plus 30 twips, as a KardoWidget's.
     [[nodiscard]] int ruledHeight() const;
     /// The designed width, 390 px, and ruledHeight().
@@ -241,6 +283,29 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     bool submit();
     /// Drops every pending change.
     void revert();
+
+    // Find.
+    /// Shows the find box and puts the focus in its text.
+    void showFindBox();
+    /// Moves to the next record after the current one that holds the find text, wrapping round
+    /// to the first; false when none does (or the move was refused), the cursor staying. Over an
+    /// adapter with a find of its own (a KeyedTableAdapter) that find is used: one query, no row
+    /// between read; otherwise the model is fetched only as far as the match.
+    bool findNext();
+    /// The same, towards the first record, wrapping round to the last.
+    bool findPrevious();
+
+    // Filter and sort.
+    /// Keeps only the records whose current field (currentField()) holds the current record's
+    /// value, through the adapter's filter (a database table's, with the value bound); what is
+    /// pending is stored first, and the cursor stays on its record, which passes. False when
+    /// the adapter cannot filter or the store or the read failed (told to the user).
+    bool filterByCurrentValue();
+    /// Removes the filter, reading every row anew, the cursor staying on its record.
+    bool clearFilter();
+    /// Orders the records by `column` in `order`, the cursor staying on its record; what is
+    /// pending is stored first where the adapter reads the rows anew.
+    bool sortByField(int column, Qt::SortOrder order = Qt::AscendingOrder);
 
   Q_SIGNALS:
     /// The current row changed to `row`; also after every reset of the model, whether the

@@ -111,12 +111,22 @@ QStringList ModelRecords::labelForms() const
         forms[1] = QCoreApplication::translate("Kardovia", "%1 (удал.)").arg(forms[1]);
         forms[2] = QCoreApplication::translate("Kardovia", "%1 (удал.)").arg(forms[2]);
     }
+    if (filterMark_) {
+        forms[0] = QCoreApplication::translate("Kardovia", "%1 (фильтр)").arg(forms[0]);
+        forms[1] = QCoreApplication::translate("Kardovia", "%1 (фильтр)").arg(forms[1]);
+    }
     if (adapter()->holdsChanges() && adapter()->hasPendingChanges()) {
         for (QString& form : forms) {
             form = QCoreApplication::translate("Kardovia", "%1 *").arg(form);
         }
     }
     return forms;
+}
+
+void ModelRecords::setFilterMark(bool filtered)
+{
+    filterMark_ = filtered;
+    showLabel();
 }
 
 void ModelRecords::jump()

@@ -58,6 +58,9 @@ class ModelRecords final : public QObject, public Navigator, public TypedEntry {
     void setConfirmDelete(bool confirm) noexcept { confirmDelete_ = confirm; }
     [[nodiscard]] bool confirmDelete() const noexcept { return confirmDelete_; }
 
+    // Whether the label marks the rows as filtered, "(фильтр)" after the first two forms.
+    void setFilterMark(bool filtered);
+
     // Stores every pending change; false when it failed (and the user was told).
     bool submitAll();
     void revertAll();
@@ -155,6 +158,7 @@ class ModelRecords final : public QObject, public Navigator, public TypedEntry {
     ModelMessages messages_;
     QString label_;
     QStringList shownForms_;
+    bool filterMark_ = false;
     std::u16string jumpText_{u"1"};
     ViewObserver* view_ = nullptr;
     int addedRow_ = -1; // the row the last ОК of an add put its record at

@@ -98,7 +98,7 @@ const char* NavigationBarActions::slotOf(int index)
 {
     switch (index) {
     case kRefresh: return "refresh";
-    case 11: return "showFind";
+    case 11: return "showFindBox";
     case 12: return "findNext";
     case 13: return "findPrevious";
     default: return nullptr;

@@ -38,7 +38,7 @@ class HostNavigator : public ModelNavigator {
 
   public Q_SLOTS:
     void refresh() { called << QStringLiteral("refresh"); }
-    void showFind() { called << QStringLiteral("showFind"); }
+    void showFindBox() { called << QStringLiteral("showFindBox"); }
     bool findNext()
     {
         called << QStringLiteral("findNext");
@@ -421,7 +421,7 @@ class FormBarTest : public QObject {
     {
         QTest::addColumn<QKeySequence>("key");
         QTest::addColumn<QString>("called");
-        QTest::newRow("Ctrl+F") << QKeySequence(Qt::ControlModifier | Qt::Key_F) << "showFind";
+        QTest::newRow("Ctrl+F") << QKeySequence(Qt::ControlModifier | Qt::Key_F) << "showFindBox";
         QTest::newRow("F3") << QKeySequence(Qt::Key_F3) << "findNext";
         QTest::newRow("Shift+F3") << QKeySequence(Qt::ShiftModifier | Qt::Key_F3) << "findPrevious";
         QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << "refresh";
