@@ -5,10 +5,8 @@
 #include "sql/ConnectionProbe_p.h"
 #include "sql/PendingChanges_p.h"
 #include "sql/SqlColumnTraits_p.h"
-#include "sql/SqlNames_p.h"
-}
-
 #include "sql/SqlFieldFilter_p.h"
+#include "sql/SqlNames_p.h"
 #include "sql/TableReload_p.h"
 
 #include <QSqlDatabase>
