@@ -5,9 +5,9 @@
 // - psql's COPY ... FROM STDIN of the same rows, read from a file in COPY's text format in code
 //   page 1251, the server decoding them (client encoding WIN1251): the process, its connection
 //   and the decode counted;
-// - importTableFile() as it stands, by statements.
+// - importTableFile() as it stands: through COPY where libpq is built in, by statements elsewhere.
 //
-// And the same rows back out into a table file: exportTableFile() by its query, the rows read
+// And the same rows back out into a table file: exportTableFile(), the rows read by hand
 // through COPY ... TO STDOUT into the file, and psql's COPY ... TO STDOUT piped through iconv.
 //
 // Wall-clock time: psql runs in a process of its own. Needs the server KARDOVIA_PG names, and
@@ -192,7 +192,7 @@ void BM_PsqlCopyFromStdin(benchmark::State& state)
 }
 BENCHMARK(BM_PsqlCopyFromStdin)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-void BM_ImportTableFileByStatements(benchmark::State& state)
+void BM_ImportTableFile(benchmark::State& state)
 {
     test::PostgresTestSchema server;
     if (!server.available()) {
@@ -209,7 +209,7 @@ void BM_ImportTableFileByStatements(benchmark::State& state)
     }
     countRecords(state);
 }
-BENCHMARK(BM_ImportTableFileByStatements)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ImportTableFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The table the exports read: the bench table's rows with a key that keeps their order, made
 // once in the benchmark's schema outside its timing.
@@ -269,9 +269,9 @@ QString exportQuery()
     return QStringLiteral("SELECT %1 FROM e ORDER BY n").arg(quoted.join(QStringLiteral(", ")));
 }
 
-// The table into a table file as exportTableFile() does today: a forward-only query, each value
-// as the driver gives it.
-void BM_ExportByQuery(benchmark::State& state)
+// The table into a table file through exportTableFile(), which reads it through COPY ... TO STDOUT
+// where libpq is built in, by a forward-only query elsewhere.
+void BM_ExportTableFile(benchmark::State& state)
 {
     test::PostgresTestSchema server;
     if (!server.available()) {
@@ -289,7 +289,7 @@ void BM_ExportByQuery(benchmark::State& state)
     }
     countRecords(state);
 }
-BENCHMARK(BM_ExportByQuery)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ExportTableFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The same file from the same rows read through COPY ... TO STDOUT, each record's texts handed to
 // the file as they come; the file checked the same as the query's.
