@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -468,6 +469,48 @@ class LiveChangesTest : public QObject {
         QTRY_VERIFY(form.allShow(QStringLiteral("Их 2")));
         QCOMPARE(form.currentKey().toInt(), 2);
         QCOMPARE(form.messages.size(), 1);
+    }
+
+    // A change elsewhere while the entry dialog is open waits for it to close: the record under
+    // the dialog is not read anew, and once it is closed the change shows.
+    void liveChangeWaitsForTheDialog_data() { drivers(); }
+    void liveChangeWaitsForTheDialog()
+    {
+        QFETCH(bool, postgres);
+        Desks desks(postgres);
+        KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks);
+        QVERIFY(installChangeTrigger(desks.mine(), QStringLiteral("contacts")));
+        QSqlTableModel table(nullptr, desks.mine());
+        table.setTable(QStringLiteral("contacts"));
+        table.setEditStrategy(QSqlTableModel::OnManualSubmit);
+        table.setSort(0, Qt::AscendingOrder);
+        QVERIFY(table.select());
+        SqlTableAdapter adapter(&table);
+        Form form(&table, &adapter);
+        QVERIFY(form.navigator->setLiveChanges(true));
+        form.navigator->setCurrentRow(1); // id 2
+        QString underDialog;
+        bool opened = false;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) {
+                return;
+            }
+            opened = true;
+            desks.storeElsewhere(QStringLiteral("UPDATE contacts SET name = 'Их 2' WHERE id = 2"), true);
+            QTest::qWait(1500);
+            underDialog = table.index(1, 1).data().toString();
+            modal->close();
+        });
+        timer.start(0);
+        form.navigator->editRecord();
+        QVERIFY(opened);
+        QCOMPARE(underDialog, QStringLiteral("Имя 2"));
+        QTRY_VERIFY(form.allShow(QStringLiteral("Их 2")));
+        QCOMPARE(form.currentKey().toInt(), 2);
+        QVERIFY(form.messages.isEmpty());
     }
 
     // Hidden, the navigator follows nothing; shown again it reads what changed meanwhile.
