@@ -192,6 +192,27 @@ class KARDOVIA_MODELS_EXPORT ModelAdapter : public QObject {
     /// cannot sort ignores: false (Rejected) when the model's order stayed as it was reported.
     [[nodiscard]] virtual bool sortRows(int column, Qt::SortOrder order, ModelFailure& failure);
 
+    // Refresh and live changes: following what others store in the data.
+
+    /// Reads the data anew, keeping every pending change, so that what others stored since it
+    /// was read shows; the model may be reset on the way, and the navigator finds its record
+    /// again by keyOf(). Returns false, with `failure`'s kind and detail filled in, when the data
+    /// cannot be read (a lost connection, say: ModelFailure::Kind::ConnectionLost). Default:
+    /// true, as a plain model holds its data itself and has nothing to read anew.
+    [[nodiscard]] virtual bool refresh(ModelFailure& failure);
+    /// Follows (`on`) or stops following the changes others store in the data: when one is
+    /// seen, changedElsewhere() is emitted, and the navigator reads the data anew with
+    /// refresh(), which may then read only what the change touched. Returns whether the adapter
+    /// follows the data now: false when it cannot (the database tells nothing of others'
+    /// changes, or a table lacks what it needs to tell them). Switching off returns false.
+    /// Default: false, as a plain model's changes reach its views by themselves.
+    virtual bool setLiveChanges(bool on);
+
+  Q_SIGNALS:
+    /// Another writer changed the data while live changes are on: refresh() brings the model up
+    /// to date. Emitted from the event loop, never within a call of the adapter's.
+    void changedElsewhere();
+
   private:
     QAbstractItemModel* model_;
     QPersistentModelIndex root_;

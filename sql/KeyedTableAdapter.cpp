@@ -2,9 +2,12 @@
 
 #include "sql/ConnectionProbe_p.h"
 #include "sql/SqlColumnTraits_p.h"
+#include "sql/LiveChanges_p.h"
 #include "sql/SqlError.h"
 
 #include <QSqlField>
+
+#include <algorithm>
 
 namespace kardovia {
 
@@ -82,7 +85,44 @@ bool KeyedTableAdapter::reconnect(ModelFailure& failure)
         describeLastError(failure);
         return false;
     }
+    if (live_) {
+        live_->resubscribe();
+    }
     return true;
+}
+
+// Refresh and live changes
+
+bool KeyedTableAdapter::refresh(ModelFailure& failure)
+{
+    const QList<ForeignChange> changes = live_ ? live_->takeChanges() : QList<ForeignChange>();
+    const bool inPlace = !changes.isEmpty() && std::all_of(changes.begin(), changes.end(), [](const ForeignChange& c) {
+        return c.kind == ForeignChange::Kind::Update && c.key.size() == 1;
+    });
+    if (inPlace && std::all_of(changes.begin(), changes.end(),
+                               [this](const ForeignChange& c) { return table_->rereadRecord(c.key.front()); })) {
+        return true;
+    }
+    if (!table_->select()) {
+        describeLastError(failure);
+        return false;
+    }
+    return true;
+}
+
+bool KeyedTableAdapter::setLiveChanges(bool on)
+{
+    if (!on) {
+        if (live_) {
+            live_->stop();
+        }
+        return false;
+    }
+    if (!live_) {
+        live_ = std::make_unique<LiveChanges>(table_->database(), table_->tableName());
+        connect(live_.get(), &LiveChanges::changed, this, &ModelAdapter::changedElsewhere);
+    }
+    return live_->start();
 }
 
 QVariant KeyedTableAdapter::keyOf(int row) const

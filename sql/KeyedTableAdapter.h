@@ -8,8 +8,11 @@
 #include <kardovia/SqlExport.h>
 
 #include <QList>
+#include <memory>
 
 namespace kardovia {
+
+class LiveChanges;
 
 /// A ModelNavigator's rules for a KeyedTableModel: every change reaches the database at once,
 /// so nothing is ever pending; a record is named by its key, whose row the model finds by
@@ -67,12 +70,24 @@ class KARDOVIA_SQL_EXPORT KeyedTableAdapter : public ModelAdapter {
     /// opened (kind ConnectionLost) or the table cannot be read.
     [[nodiscard]] bool reconnect(ModelFailure& failure) override;
 
+    // Refresh and live changes
+
+    /// Selects the model anew (its count and windows read again); nothing is pending to keep.
+    /// After live changes told only of records changed in place, only the windows that hold
+    /// them are read again, a record no window holds costing no statement. False, with
+    /// `failure` filled in, when the table cannot be read.
+    [[nodiscard]] bool refresh(ModelFailure& failure) override;
+    /// Follows the table's changes by other connections, as SqlTableAdapter does: PostgreSQL's
+    /// change trigger (false without it), SQLite's data version. Kept over reconnect().
+    bool setLiveChanges(bool on) override;
+
   private:
     void describeLastError(ModelFailure& failure) const;
 
     KeyedTableModel* table_;
     mutable QString catalogTable_;       // the table the catalog's columns were read for
     mutable QList<ColumnTraits> traits_; // by column
+    std::unique_ptr<LiveChanges> live_; // while live changes are on
 };
 
 } // namespace kardovia

@@ -165,6 +165,13 @@ class KARDOVIA_SQL_EXPORT KeyedTableModel : public QAbstractTableModel {
     /// the statement's condition and values.
     void setFieldFilter(const QList<FieldCondition>& conditions);
 
+    /// Reads again the record `key` names where a window holds it, as another connection changed
+    /// it in place, and tells the views with dataChanged(); a record no window holds costs no
+    /// statement (it is read when a view asks for it). False, with nothing changed, where only
+    /// select() can show the change: the record is gone, the filter no longer admits it, it
+    /// moved in the order, or the database cannot read it.
+    bool rereadRecord(const QVariant& key);
+
     /// Why the last operation that failed did; cleared by none.
     [[nodiscard]] QSqlError lastError() const;
 

@@ -88,6 +88,10 @@ bool KeyedTableModelPrivate::readRecord(const QVariant& recordKey, std::optional
             cells->push_back(query->value(column));
         }
         sql.normalize(cells->data());
+        // Read to its end, so that nothing of it waits on the connection: a notification that
+        // came after it would wait behind it.
+        while (query->next()) {
+        }
     }
     const QSqlError error = query->lastError();
     query->finish();

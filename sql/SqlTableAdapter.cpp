@@ -3,6 +3,7 @@
 #include "models/ProxyMapper.h"
 #include "models/RowFetch.h"
 #include "sql/ConnectionProbe_p.h"
+#include "sql/LiveChanges_p.h"
 #include "sql/PendingChanges_p.h"
 #include "sql/SqlColumnTraits_p.h"
 #include "sql/SqlFieldFilter_p.h"
@@ -323,6 +324,82 @@ class SqlTableAdapterPrivate {
         return true;
     }
 
+    // Sets the table anew and selects it, every change it held put back: see reconnect().
+    [[nodiscard]] bool readAnew(ModelFailure& failure)
+    {
+        QSqlTableModel& table = *this->table;
+        const QSqlDatabase database = table.database();
+        if (!held) {
+            held = holdChanges();
+        }
+        if (!setTableAnew(table, held->look)) {
+            describeSqlError(table.lastError(), database, failure);
+            return false;
+        }
+        const HeldChanges taken = *std::exchange(held, std::nullopt);
+        const QList<int> rows = restorePendingChanges(table, taken.changes);
+        renameUnstored(taken, rows);
+
+        for (qsizetype at = 0; at < taken.changes.size(); ++at) {
+            // A delete of a record that is gone has nothing left to do.
+            if (rows[at] < 0 && taken.changes[at].kind != PendingChange::Kind::Delete) {
+                failure.kind = Kind::Conflict;
+                failure.field.clear();
+                failure.nativeCode.clear();
+                failure.detail = recordVanished;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Reads again only the rows `changes` name, where each was changed in place and shows as
+    // stored; false where the table must be read anew.
+    [[nodiscard]] bool rereadRows(const QList<ForeignChange>& changes)
+    {
+        if (changes.isEmpty() || !table->filter().isEmpty() || !lookOf(*table).orderBy.isEmpty()) {
+            return false;
+        }
+        const QList<int> columns = keyColumns();
+        QList<int> rows;
+        for (const ForeignChange& change : changes) {
+            if (change.kind != ForeignChange::Kind::Update || change.key.size() != columns.size() ||
+                columns.isEmpty()) {
+                return false;
+            }
+            QVariantList parts = change.key;
+            const QSqlRecord fields = table->record();
+            for (qsizetype part = 0; part < parts.size(); ++part) {
+                parts[part].convert(fields.field(columns[part]).metaType());
+            }
+            int found = -1;
+            for (int row = 0; row < table->rowCount(); ++row) { // the rows fetched: no statement
+                if (keyMatches(row, columns, parts)) {
+                    found = row;
+                    break;
+                }
+            }
+            if (found < 0) {
+                if (table->canFetchMore()) {
+                    continue; // read when it is fetched
+                }
+                return false; // its key changed, say
+            }
+            if (pendingStateOf(*table, found) != ModelAdapter::RowState::Stored) {
+                return false; // a row re-read drops what is pending on it
+            }
+            rows.append(found);
+        }
+        for (int row : rows) {
+            if (!table->selectRow(row) || pendingStateOf(*table, row) != ModelAdapter::RowState::Stored) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::unique_ptr<LiveChanges> live; // while live changes are on
+
     SqlTableAdapter& q;
     QSqlTableModel* table;
     // The changes reconnect() took out of a table it then could not select.
@@ -578,26 +655,11 @@ bool SqlTableAdapter::reconnect(ModelFailure& failure)
             return false;
         }
     }
-    if (!d->held) {
-        d->held = d->holdChanges();
-    }
-    if (!setTableAnew(table, d->held->look)) {
-        describeSqlError(table.lastError(), database, failure);
+    if (!d->readAnew(failure)) {
         return false;
     }
-    const HeldChanges held = *std::exchange(d->held, std::nullopt);
-    const QList<int> rows = restorePendingChanges(table, held.changes);
-    d->renameUnstored(held, rows);
-
-    for (qsizetype at = 0; at < held.changes.size(); ++at) {
-        // A delete of a record that is gone has nothing left to do.
-        if (rows[at] < 0 && held.changes[at].kind != PendingChange::Kind::Delete) {
-            failure.kind = Kind::Conflict;
-            failure.field.clear();
-            failure.nativeCode.clear();
-            failure.detail = recordVanished;
-            return false;
-        }
+    if (d->live) {
+        d->live->resubscribe();
     }
     return true;
 }
@@ -656,6 +718,33 @@ QMetaType SqlTableAdapter::columnType(int column) const
         return {};
     }
     return record.field(tableColumn).metaType();
+}
+
+// Refresh and live changes
+
+bool SqlTableAdapter::refresh(ModelFailure& failure)
+{
+    d->failedRow = -1;
+    const QList<ForeignChange> changes = d->live ? d->live->takeChanges() : QList<ForeignChange>();
+    if (!d->held && d->rereadRows(changes)) {
+        return true;
+    }
+    return d->readAnew(failure);
+}
+
+bool SqlTableAdapter::setLiveChanges(bool on)
+{
+    if (!on) {
+        if (d->live) {
+            d->live->stop();
+        }
+        return false;
+    }
+    if (!d->live) {
+        d->live = std::make_unique<LiveChanges>(d->table->database(), d->table->tableName());
+        connect(d->live.get(), &LiveChanges::changed, this, &ModelAdapter::changedElsewhere);
+    }
+    return d->live->start();
 }
 
 int SqlTableAdapter::failedRow() const

@@ -135,6 +135,22 @@ class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     /// own adapter's reconnect(), which finds the connection answering and keeps it open.
     [[nodiscard]] bool reconnect(ModelFailure& failure) override;
 
+    // Refresh and live changes
+
+    /// Selects the table anew as reconnect() does, on the connection as it is, keeping every
+    /// pending change: the table set anew and selected with its filter, sort and headers, as
+    /// far as it had fetched, and each change put back. After live changes told only of
+    /// records changed in place, only those rows are read again (one statement each, none
+    /// for a row not fetched yet), a row with pending changes of this desk reading the table
+    /// anew instead. False as reconnect() is: ConnectionLost, or Conflict when a record
+    /// changed here is no longer stored.
+    [[nodiscard]] bool refresh(ModelFailure& failure) override;
+    /// Follows the table's changes by other connections: on PostgreSQL through the change
+    /// trigger's notifications (see installChangeTrigger(); false without the trigger), on
+    /// SQLite through the database's data version, asked every half second while on. Kept
+    /// over reconnect().
+    bool setLiveChanges(bool on) override;
+
     /// The row (of the navigated model) of the record the last failed submitAll() stopped at,
     /// or -1 when it stopped at none (the commit itself failed, say).
     [[nodiscard]] int failedRow() const;

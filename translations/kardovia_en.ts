@@ -803,5 +803,17 @@ Reconnect?</translation>
         <source>%1 (фильтр)</source>
         <translation>%1 (filtered)</translation>
     </message>
+    <message>
+        <source>Текущая запись удалена другим пользователем. Показана соседняя.</source>
+        <translation>The current record was deleted by another user. The next one is shown.</translation>
+    </message>
+    <message>
+        <source>Запись удалена</source>
+        <translation>Record deleted</translation>
+    </message>
+    <message>
+        <source>Изменения других рабочих мест видны после F5: триггер изменений не установлен (%1).</source>
+        <translation>Changes made at other desks show after F5: the change trigger is not installed (%1).</translation>
+    </message>
 </context>
 </TS>

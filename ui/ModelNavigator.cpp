@@ -6,6 +6,7 @@
 #include "ui/ClickGuard_p.h"
 #include "ui/EntryDialog_p.h"
 #include "ui/FindBox_p.h"
+#include "ui/ModelFollow_p.h"
 #include "ui/ModelRecords_p.h"
 #include "ui/NavigationBarActions_p.h"
 #include "ui/NavigationBar_p.h"
@@ -100,6 +101,7 @@ class ModelNavigatorPrivate : private ViewObserver {
         if (selection != nullptr) {
             binding = bindSelection(records.cursor(), selection);
         }
+        follow->adapterChanged();
     }
 
     // Without a model only the label is enabled.
@@ -247,6 +249,8 @@ class ModelNavigatorPrivate : private ViewObserver {
     FindBox* findBox = nullptr; // a child of the widget
     QList<FieldCondition> filter;
     int currentField = 0;
+    // Refresh and live changes.
+    ModelFollow* follow = new ModelFollow(q, records.cursor(), site);
 
   private:
     void labelTextChanged(const std::u16string& text) override
@@ -271,6 +275,8 @@ ModelNavigator::~ModelNavigator()
     // The records let go of the model before the adapter they use goes with the widget's children,
     // telling no one: the widget is going.
     d->binding.reset();
+    delete d->follow;
+    d->follow = nullptr;
     QObject::disconnect(&d->records, nullptr, this, nullptr);
     QObject::disconnect(&d->records.cursor(), nullptr, this, nullptr);
     d->records.setViewObserver(nullptr);
@@ -457,6 +463,23 @@ void ModelNavigator::revert()
     d->records.revertAll();
 }
 
+// Refresh and live changes
+
+void ModelNavigator::refresh()
+{
+    d->follow->refresh();
+}
+
+bool ModelNavigator::setLiveChanges(bool on)
+{
+    return d->follow->setLive(on);
+}
+
+bool ModelNavigator::liveChanges() const
+{
+    return d->follow->live();
+}
+
 int ModelNavigator::ruledHeight() const
 {
     return d->ruledHeight();
@@ -535,6 +558,8 @@ void ModelNavigator::keyPressEvent(QKeyEvent* event)
         d->records.moveFirst();
     } else if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_End) {
         d->records.moveLast();
+    } else if (modifiers == Qt::NoModifier && event->key() == Qt::Key_F5) {
+        refresh();
     } else {
         QWidget::keyPressEvent(event);
         return;

@@ -219,6 +219,19 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     /// "Снять фильтр".
     [[nodiscard]] bool isFiltered() const;
 
+    // Refresh and live changes
+
+    /// Follows (`on`) the changes others store in the data, as the adapter can
+    /// (ModelAdapter::setLiveChanges()): while the navigator is shown, another writer's change
+    /// shows in the navigator and every view of the model without any action, the cursor
+    /// staying on its record (on its neighbour, with a notice, where the record was deleted),
+    /// and nothing pending dropped. While a box or the entry dialog is open, the change waits
+    /// for it to close. Returns whether the adapter can follow the data; false says nothing to
+    /// the user. Kept over a reconnect, and passed to each new adapter.
+    bool setLiveChanges(bool on);
+    /// Whether live changes were asked for and the adapter follows them.
+    [[nodiscard]] bool liveChanges() const;
+
     /// The height every sizing ends with: cmdMove_0's height plus 30 twips, as a KardoWidget's.
     [[nodiscard]] int ruledHeight() const;
     /// The designed width, 390 px, and ruledHeight().
@@ -283,6 +296,10 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     bool submit();
     /// Drops every pending change.
     void revert();
+    /// Reads the data anew (ModelAdapter::refresh()), keeping every pending change, the cursor
+    /// on the same record by its key, or on the nearest one, with a short notice, where it is
+    /// gone; F5 does it while the bar has the focus. A failure is told as a failed read.
+    void refresh();
 
     // Find.
     /// Shows the find box and puts the focus in its text.
@@ -322,7 +339,7 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     void actionRequested(kardovia::ModelNavigator::Action action, bool* allowed);
 
   protected:
-    /// Page Up, Page Down, Ctrl+Home and Ctrl+End, which reach the widget from the bar's elements.
+    /// Page Up, Page Down, Ctrl+Home, Ctrl+End and F5, which reach the widget from the bar's elements.
     void keyPressEvent(QKeyEvent* event) override;
     /// Keeps the height at ruledHeight() whatever height the widget is given.
     void resizeEvent(QResizeEvent* event) override;
