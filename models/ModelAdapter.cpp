@@ -208,4 +208,9 @@ QMetaType ModelAdapter::columnType(int column) const
     return seenTypes_.value(column);
 }
 
+bool ModelAdapter::settleConflict(const ModelFailure& /*conflict*/, ConflictChoice /*choice*/)
+{
+    return false;
+}
+
 } // namespace kardovia
