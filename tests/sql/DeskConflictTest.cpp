@@ -385,6 +385,49 @@ class DeskConflictTest : public QObject {
         QCOMPARE(desks.count(), 1);
     }
 
+    void shouldCheckAViewsEditTheModelStoresItself_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QSqlTableModel::EditStrategy>("strategy");
+        for (const QString& driver : {QStringLiteral("QSQLITE"), QStringLiteral("QPSQL")}) {
+            for (auto strategy : {QSqlTableModel::OnFieldChange, QSqlTableModel::OnRowChange}) {
+                QTest::newRow(
+                    (QByteArray(driver == u"QPSQL" ? "PostgreSQL " : "SQLite ") + strategyName(strategy)).constData())
+                    << driver << strategy;
+            }
+        }
+    }
+    // A view edits the table model, which stores the edit with its own statement (at once, or
+    // when the row is left): stored where nobody else changed the field, refused and left
+    // pending where another desk did, and then asked as any conflict.
+    void shouldCheckAViewsEditTheModelStoresItself()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QSqlTableModel::EditStrategy, strategy);
+        Desks desks(driver);
+        REQUIRE_DESKS(desks);
+        Desk mine(desks.mine(), strategy);
+        ModelFailure failure;
+        QVERIFY(mine.table->setData(mine.table->index(0, Name), QStringLiteral("Анна В.")));
+        QVERIFY2(mine.adapter->leaveRow(0, failure), qPrintable(failure.detail));
+        QCOMPARE(desks.stored(1)[Name].toString(), QStringLiteral("Анна В."));
+
+        desks.otherRuns(Other::Connection, QStringLiteral("UPDATE accounts SET name = 'Их' WHERE id = 2"));
+        const bool atOnce = mine.table->setData(mine.table->index(1, Name), QStringLiteral("Мои"));
+        QCOMPARE(atOnce, strategy == QSqlTableModel::OnRowChange); // OnFieldChange stores, and is refused
+        QCOMPARE(desks.stored(2)[Name].toString(), QStringLiteral("Их"));
+        QVERIFY(mine.adapter->hasPendingChanges());
+        QVERIFY(!mine.adapter->leaveRow(1, failure));
+        QCOMPARE(failure.kind, ModelFailure::Kind::Conflict);
+        QCOMPARE(failure.conflictFields.size(), 1);
+        QCOMPARE(failure.conflictFields.front().typed.toString(), QStringLiteral("Мои"));
+        QCOMPARE(desks.stored(2)[Name].toString(), QStringLiteral("Их"));
+        QVERIFY(mine.adapter->settleConflict(failure, ModelAdapter::ConflictChoice::KeepMine));
+        QVERIFY2(mine.adapter->leaveRow(1, failure), qPrintable(failure.detail));
+        QCOMPARE(desks.stored(2)[Name].toString(), QStringLiteral("Мои"));
+        QVERIFY(!mine.adapter->hasPendingChanges());
+    }
+
     void shouldCheckEveryKindOfValueExactly_data()
     {
         QTest::addColumn<QString>("driver");
