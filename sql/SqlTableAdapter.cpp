@@ -433,19 +433,22 @@ class SqlTableAdapterPrivate {
         QSqlDatabase database = table->database();
         ModelFailure failure;
         StoreOutcome outcome;
-        if (!database.transaction()) {
-            describeSqlError(database.lastError(), database, failure);
-        } else if (recordHoldsWhatWasRead(*table, change, outcome)) {
+        // Inside a transaction of the host's own, the check and the statement run in it.
+        const bool own = database.transaction();
+        if (recordHoldsWhatWasRead(*table, change, outcome)) {
             forgetAccepted(change.where);
-            checkOpen = true;
-            // A model whose statement fails reads nothing back: the transaction ends when the
-            // caller learns of it, or when control returns to the event loop.
-            QTimer::singleShot(0, &q, [this] { finishCheck(false); });
+            checkOpen = own;
+            if (own) {
+                // A model whose statement fails reads nothing back: the transaction ends when
+                // the caller learns of it, or when control returns to the event loop.
+                QTimer::singleShot(0, &q, [this] { finishCheck(false); });
+            }
             return;
-        } else {
-            database.rollback();
-            describeStoreFailure(change, outcome, failure);
         }
+        if (own) {
+            database.rollback();
+        }
+        describeStoreFailure(change, outcome, failure);
         storeFailure = failure;
         for (int field = 0; field < values.count(); ++field) {
             values.setGenerated(field, false);
