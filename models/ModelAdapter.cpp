@@ -220,4 +220,9 @@ bool ModelAdapter::setLiveChanges(bool /*on*/)
     return false;
 }
 
+bool ModelAdapter::settleConflict(const ModelFailure& /*conflict*/, ConflictChoice /*choice*/)
+{
+    return false;
+}
+
 } // namespace kardovia

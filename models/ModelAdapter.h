@@ -60,6 +60,29 @@ struct KARDOVIA_MODELS_EXPORT ModelFailure {
     QString detail;
     /// What the user is told, in Russian: the navigator fills it in from the rest.
     QString message;
+
+    // Several desks on one table: what a conflict (kind Conflict) found when the record was
+    // stored, where the adapter could read it.
+
+    /// One field another desk changed since this desk read the record.
+    struct ConflictField {
+        int column = -1; ///< the column, in the navigator's model
+        QString name;    ///< its header
+        QVariant read;   ///< the value this desk read
+        QVariant stored; ///< the value stored now
+        QVariant typed;  ///< the value this desk means to store (invalid for a delete)
+    };
+    /// The key of the record in conflict (ModelAdapter::keyOf()); invalid when there is none.
+    QVariant conflictKey;
+    /// Each field stored otherwise than this desk read it; empty when the record is gone.
+    QList<ConflictField> conflictFields;
+    /// Whether another desk deleted the record: there is nothing to store over.
+    bool recordDeleted = false;
+    /// Whether the failure is a conflict the adapter can settle (ModelAdapter::settleConflict()).
+    [[nodiscard]] bool settlesConflict() const
+    {
+        return kind == Kind::Conflict && conflictKey.isValid() && !recordDeleted && !conflictFields.isEmpty();
+    }
 };
 
 /// What a ModelNavigator asks of its model beyond QAbstractItemModel: how to add, change and
@@ -212,6 +235,21 @@ class KARDOVIA_MODELS_EXPORT ModelAdapter : public QObject {
     /// Another writer changed the data while live changes are on: refresh() brings the model up
     /// to date. Emitted from the event loop, never within a call of the adapter's.
     void changedElsewhere();
+
+    // Several desks on one table.
+
+    /// What the user chose in a conflict another desk's change caused.
+    enum class ConflictChoice {
+        KeepMine,  ///< this desk's values are stored over the other desk's
+        KeepTheirs ///< the other desk's values stay; this desk's change of the record is dropped
+    };
+    /// Settles `conflict` (a failure of kind Conflict with its fields) as the user chose: under
+    /// KeepMine the next store of the record writes this desk's values, the values stored now
+    /// taken as read; under KeepTheirs this desk's pending change of the record is dropped and
+    /// the record shows what is stored. Returns whether the failed operation is to be tried
+    /// again (it is when something of it is still to be stored). Default: false, as a model
+    /// whose changes reach it at once has no conflict to settle.
+    [[nodiscard]] virtual bool settleConflict(const ModelFailure& conflict, ConflictChoice choice);
 
   private:
     QAbstractItemModel* model_;

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlTableModel>
 
+#include <optional>
+
 namespace kardovia {
 
 namespace {
@@ -21,6 +23,22 @@ struct TableModelAccess : QSqlTableModel {
     static QSqlRecord storedKey(const QSqlTableModel& table, int row)
     {
         return (table.*(&TableModelAccess::primaryValues))(row);
+    }
+    // Every field as the model read it: its answer for the key, asked with every field as the
+    // key, and the key then put back.
+    static QSqlRecord storedValues(const QSqlTableModel& table, int row)
+    {
+        auto& model = const_cast<QSqlTableModel&>(table);
+        const QSqlIndex key = table.primaryKey();
+        const QSqlRecord fields = table.record();
+        QSqlIndex every(key.cursorName(), key.name());
+        for (int field = 0; field < fields.count(); ++field) {
+            every.append(fields.field(field));
+        }
+        (model.*(&TableModelAccess::setPrimaryKey))(every);
+        QSqlRecord read = storedKey(table, row);
+        (model.*(&TableModelAccess::setPrimaryKey))(key);
+        return read;
     }
 };
 
@@ -43,7 +61,8 @@ bool anyFieldDirty(const QSqlTableModel& table, int row)
     return false;
 }
 
-bool exec(QSqlQuery& query, const QString& statement, bool prepared, const QSqlRecord& values, const QSqlRecord& where)
+bool exec(QSqlQuery& query, const QString& statement, bool prepared, const QSqlRecord& values, const QSqlRecord& where,
+          const QList<QVariant>& checked = {})
 {
     if (!prepared) {
         return query.exec(statement);
@@ -62,7 +81,117 @@ bool exec(QSqlQuery& query, const QString& statement, bool prepared, const QSqlR
             query.addBindValue(where.value(field));
         }
     }
+    for (const QVariant& value : checked) {
+        query.addBindValue(value);
+    }
     return query.exec();
+}
+
+// Whether two values of one field are the same: NULL only as NULL.
+bool sameValue(const QVariant& left, const QVariant& right)
+{
+    if (left.isNull() || right.isNull()) {
+        return left.isNull() && right.isNull();
+    }
+    return left == right;
+}
+
+// The fields of `change` the store checks: those an update writes, every field a delete removes.
+QStringList checkedFields(const PendingChange& change)
+{
+    QStringList names;
+    if (change.read.isEmpty()) {
+        return names;
+    }
+    for (int field = 0; field < change.read.count(); ++field) {
+        const QString name = change.read.fieldName(field);
+        if (change.kind == PendingChange::Kind::Delete) {
+            names << name;
+        } else if (const int written = change.values.indexOf(name);
+                   written >= 0 && change.values.isGenerated(written)) {
+            names << name;
+        }
+    }
+    return names;
+}
+
+// The condition, after the key's, that the record still holds what was read in `names`, with
+// the values to bind; empty where the driver has no NULL-safe comparison to write it with.
+QString checkCondition(const QSqlDriver& driver, const PendingChange& change, const QStringList& names,
+                       QList<QVariant>& values)
+{
+    QString same;
+    switch (driver.dbmsType()) {
+    case QSqlDriver::PostgreSQL: same = QStringLiteral(" IS NOT DISTINCT FROM ?"); break;
+    case QSqlDriver::SQLite: same = QStringLiteral(" IS ?"); break;
+    default: return {};
+    }
+    QString condition;
+    for (const QString& name : names) {
+        condition += QStringLiteral(" AND ") + driver.escapeIdentifier(name, QSqlDriver::FieldName) + same;
+        values << change.read.value(name);
+    }
+    return condition;
+}
+
+// How the record `change` names is stored now: found (with its fields in `stored`), gone, or
+// unreadable. On PostgreSQL the record is locked until the transaction ends.
+enum class StoredRecord { Found, Gone, Unreadable };
+StoredRecord readStored(QSqlDatabase& database, const QString& table, const PendingChange& change,
+                        const QStringList& names, bool prepared, QSqlRecord& stored, QSqlError& error)
+{
+    QSqlDriver* driver = database.driver();
+    QSqlRecord fields;
+    for (const QString& name : names) {
+        QSqlField field = change.read.field(name);
+        field.setGenerated(true);
+        fields.append(field);
+    }
+    QString statement = driver->sqlStatement(QSqlDriver::SelectStatement, table, fields, false) + QLatin1Char(' ') +
+                        driver->sqlStatement(QSqlDriver::WhereStatement, table, change.where, prepared);
+    if (driver->dbmsType() == QSqlDriver::PostgreSQL) {
+        statement += QStringLiteral(" FOR UPDATE");
+    }
+    QSqlQuery query(database);
+    if (!exec(query, statement, prepared, QSqlRecord(), change.where)) {
+        error = query.lastError();
+        return StoredRecord::Unreadable;
+    }
+    if (!query.next()) {
+        return StoredRecord::Gone;
+    }
+    stored = query.record();
+    return StoredRecord::Found;
+}
+
+// Whether the record `change` names still holds what was read in `checked`, read as stored
+// now; where not, `outcome` says how (each field, or the record gone, or the database's error).
+bool holdsWhatWasRead(QSqlDatabase& database, const QString& table, const PendingChange& change,
+                      const QStringList& checked, bool prepared, StoreOutcome& outcome)
+{
+    QSqlRecord stored;
+    switch (readStored(database, table, change, checked, prepared, stored, outcome.error)) {
+    case StoredRecord::Unreadable: return false;
+    case StoredRecord::Gone:
+        outcome.recordVanished = true;
+        outcome.recordDeleted = true;
+        return false;
+    case StoredRecord::Found: break;
+    }
+    for (const QString& field : checked) {
+        if (!sameValue(stored.value(field), change.read.value(field))) {
+            const int written = change.values.indexOf(field);
+            outcome.conflicts.append({field, change.read.value(field), stored.value(field),
+                                      written >= 0 && change.kind == PendingChange::Kind::Update
+                                          ? change.values.value(written)
+                                          : QVariant()});
+        }
+    }
+    if (!outcome.conflicts.isEmpty()) {
+        outcome.recordVanished = true;
+        return false;
+    }
+    return true;
 }
 
 // Whether the database gives the field its value: SQLite's INTEGER PRIMARY KEY, which QSQLITE
@@ -243,9 +372,20 @@ QList<PendingChange> readPendingChanges(const QSqlTableModel& table)
             }
             break;
         }
+        if (change.kind != PendingChange::Kind::Insert && !table.primaryKey().isEmpty()) {
+            change.read = TableModelAccess::storedValues(table, row);
+        }
         changes.append(change);
     }
     return changes;
+}
+
+QSqlRecord readValuesOf(const QSqlTableModel& table, int row)
+{
+    if (row < 0 || row >= table.rowCount() || pendingStateOf(table, row) == ModelAdapter::RowState::Inserted) {
+        return {};
+    }
+    return TableModelAccess::storedValues(table, row);
 }
 
 QList<int> restorePendingChanges(QSqlTableModel& table, const QList<PendingChange>& changes)
@@ -284,7 +424,29 @@ QList<int> restorePendingChanges(QSqlTableModel& table, const QList<PendingChang
     return rows;
 }
 
-bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& changes, StoreOutcome& outcome)
+bool recordHoldsWhatWasRead(const QSqlTableModel& table, const PendingChange& change, StoreOutcome& outcome)
+{
+    outcome = StoreOutcome{};
+    const QStringList checked = checkedFields(change);
+    if (checked.isEmpty()) {
+        return true;
+    }
+    QSqlDatabase database = table.database();
+    if (!holdsWhatWasRead(database, table.tableName(), change, checked,
+                          database.driver()->hasFeature(QSqlDriver::PreparedQueries), outcome)) {
+        outcome.failedChange = 0;
+        return false;
+    }
+    return true;
+}
+
+QSqlRecord readKeyOf(const QSqlTableModel& table, int row)
+{
+    return TableModelAccess::storedKey(table, row);
+}
+
+bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& changes, StoreOutcome& outcome,
+                           bool announce)
 {
     outcome = StoreOutcome{};
     outcome.insertedKeys.resize(changes.size());
@@ -297,7 +459,7 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
     }
     const bool prepared = driver->hasFeature(QSqlDriver::PreparedQueries);
     const QString name = table.tableName();
-    const QSqlRecord fields = database.record(name);
+    std::optional<QSqlRecord> fields; // the table as the driver describes it, read for the first insert
     auto fail = [&](int change, const QSqlError& error) {
         outcome.failedChange = change;
         outcome.error = error;
@@ -313,15 +475,21 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
         QString statement;
         switch (change.kind) {
         case PendingChange::Kind::Insert:
-            emit table.beforeInsert(values);
+            if (announce) {
+                emit table.beforeInsert(values);
+            }
             statement = driver->sqlStatement(QSqlDriver::InsertStatement, name, values, prepared);
             break;
         case PendingChange::Kind::Update:
-            emit table.beforeUpdate(change.row, values);
+            if (announce) {
+                emit table.beforeUpdate(change.row, values);
+            }
             statement = driver->sqlStatement(QSqlDriver::UpdateStatement, name, values, prepared);
             break;
         case PendingChange::Kind::Delete:
-            emit table.beforeDelete(change.row);
+            if (announce) {
+                emit table.beforeDelete(change.row);
+            }
             statement = driver->sqlStatement(QSqlDriver::DeleteStatement, name, QSqlRecord(), prepared);
             break;
         }
@@ -337,12 +505,38 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
         if (statement.isEmpty()) {
             return fail(at, QSqlError(QStringLiteral("No fields to store"), QString(), QSqlError::StatementError));
         }
+        // The record is written only where it still holds what this desk read: checked in the
+        // statement itself, and where that finds nothing, against the record as stored now.
+        const QStringList checked = checkedFields(change);
+        QList<QVariant> checkValues;
+        const QString condition =
+            checked.isEmpty() || !prepared ? QString() : checkCondition(*driver, change, checked, checkValues);
         QSqlQuery query(database);
-        if (!exec(query, statement, prepared, values, change.where)) {
+        if (!exec(query, condition.isEmpty() ? statement : statement + condition, prepared, values, change.where,
+                  checkValues)) {
             return fail(at, query.lastError());
         }
+        if (!checked.isEmpty() && (condition.isEmpty() || query.numRowsAffected() == 0)) {
+            if (!holdsWhatWasRead(database, name, change, checked, prepared, outcome)) {
+                outcome.failedChange = at;
+                if (transactions) {
+                    database.rollback();
+                }
+                return false;
+            }
+            // The record holds what was read, in a form the comparison in the statement did
+            // not match (a value the driver binds less exactly than it reads): it is locked,
+            // or the transaction's own, and stored by its key.
+            query = QSqlQuery(database);
+            if (!exec(query, statement, prepared, values, change.where)) {
+                return fail(at, query.lastError());
+            }
+        }
         if (change.kind == PendingChange::Kind::Insert) {
-            outcome.insertedKeys[at] = insertedKey(table, fields, values, query);
+            if (!fields) {
+                fields = database.record(name);
+            }
+            outcome.insertedKeys[at] = insertedKey(table, *fields, values, query);
         } else if (query.numRowsAffected() == 0) {
             outcome.recordVanished = true;
             return fail(at, QSqlError());

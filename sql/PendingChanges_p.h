@@ -30,7 +30,19 @@ struct PendingChange {
     /// Update and delete: the record's key as it was read, or each of its stored values
     /// where the table has no key.
     QSqlRecord where;
+    /// Update and delete of a table with a key: every field as this desk read it. The store
+    /// writes only where the record still holds these values in the fields it checks: the
+    /// fields an update changes, every field a delete removes.
+    QSqlRecord read;
 };
+
+/// The fields `table`'s `row` held when this desk read it (the stored values, whatever is
+/// pending on it since), or an empty record for a row added and not stored.
+[[nodiscard]] QSqlRecord readValuesOf(const QSqlTableModel& table, int row);
+
+/// The key of `table`'s `row` as it was read: what an update or a delete of it names in its
+/// WHERE (each stored value where the table has no key).
+[[nodiscard]] QSqlRecord readKeyOf(const QSqlTableModel& table, int row);
 
 /// How many stored records of `table`'s database table hold the values the model's `row` was
 /// read with: 1 for a table with a primary key; -1 where they cannot be counted. A table
@@ -63,7 +75,26 @@ struct StoreOutcome {
     /// For each change, the key of the record an insert stored (the driver's last insert id
     /// for a key the database generates); invalid for the others.
     QList<QVariant> insertedKeys;
+    /// A field of the record the failed change names that another desk stored otherwise than
+    /// this desk read it.
+    struct Conflict {
+        QString field;   ///< its name, as in the table's record
+        QVariant read;   ///< as this desk read it
+        QVariant stored; ///< as stored now
+        QVariant typed;  ///< what this desk meant to store; invalid for a delete
+    };
+    /// Each such field; with recordVanished and the record still stored, never empty. Empty
+    /// with recordVanished where the record is gone (or, in a table without a key, cannot be told).
+    QList<Conflict> conflicts;
+    /// Whether the check found the record no longer stored (a table with a key).
+    bool recordDeleted = false;
 };
+
+/// Whether the record `change` (an update or a delete with `read`) names still holds what was
+/// read in the fields it checks, read as stored now inside the caller's transaction (locked on
+/// PostgreSQL until it ends); where not, `outcome` says how, as storeInOneTransaction() does.
+[[nodiscard]] bool recordHoldsWhatWasRead(const QSqlTableModel& table, const PendingChange& change,
+                                          StoreOutcome& outcome);
 
 /// Puts `changes`, read from `table` before it was selected anew, back into it: an insert
 /// where it stood (or at the end), an update and a delete into the stored record their
@@ -76,7 +107,13 @@ struct StoreOutcome {
 /// Writes `changes` to `table`'s database in one transaction with the statements `table`
 /// makes itself, all or nothing, emitting its beforeInsert, beforeUpdate and beforeDelete
 /// for each. The model is left as it is; the caller selects it again after a success.
+/// An update or a delete whose `read` is given writes only where the record still holds what
+/// was read in the fields it checks; where it does not, nothing is written, the transaction is
+/// rolled back, and `outcome` names the change and each field another desk changed (or the
+/// record's deletion).
+/// `announce` false emits none of them: the model is storing the change itself and has emitted
+/// its own.
 [[nodiscard]] bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& changes,
-                                         StoreOutcome& outcome);
+                                         StoreOutcome& outcome, bool announce = true);
 
 } // namespace kardovia

@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 #include <QSqlRelationalTableModel>
 #include <QSqlTableModel>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -174,6 +175,14 @@ class SqlTableAdapterPrivate {
     // whose statement would not prepare on a connection that is no longer open.
     void describeTableError(ModelFailure& failure) const
     {
+        if (storeFailure) {
+            const ModelFailure::Operation operation = failure.operation;
+            const int row = failure.row;
+            failure = *std::exchange(storeFailure, std::nullopt);
+            failure.operation = operation;
+            failure.row = row;
+            return;
+        }
         const QSqlError error = table->lastError();
         if (error.type() == QSqlError::NoError && error.nativeErrorCode().isEmpty() &&
             error.text().trimmed().isEmpty()) {
@@ -193,7 +202,7 @@ class SqlTableAdapterPrivate {
         if (manual() || !table->isDirty()) {
             return true;
         }
-        if (table->submit()) {
+        if (submitTable()) {
             return true;
         }
         describeTableError(failure);
@@ -400,6 +409,165 @@ class SqlTableAdapterPrivate {
 
     std::unique_ptr<LiveChanges> live; // while live changes are on
 
+    // Several desks on one table: every update and delete is stored only where the record still
+    // holds what this desk read of the fields it changes.
+
+    struct Accepted {
+        QVariant key;
+        QSqlRecord stored;
+    };
+
+    // The key a change's WHERE names, as keyOf() gives it.
+    [[nodiscard]] static QVariant keyOfWhere(const QSqlRecord& where)
+    {
+        QVariantList parts;
+        for (int field = 0; field < where.count(); ++field) {
+            parts.append(where.value(field));
+        }
+        return parts.size() == 1 ? parts.front() : QVariant(parts);
+    }
+    [[nodiscard]] QList<Accepted>::iterator acceptedOf(const QVariant& key)
+    {
+        return std::find_if(accepted.begin(), accepted.end(),
+                            [&](const Accepted& values) { return values.key == key; });
+    }
+    // The values another desk stored that the user chose to store over count as read.
+    void applyAccepted(PendingChange& change)
+    {
+        if (change.read.isEmpty()) {
+            return;
+        }
+        const auto values = acceptedOf(keyOfWhere(change.where));
+        if (values == accepted.end()) {
+            return;
+        }
+        for (int field = 0; field < values->stored.count(); ++field) {
+            change.read.setValue(values->stored.fieldName(field), values->stored.value(field));
+        }
+    }
+    void forgetAccepted(const QSqlRecord& where)
+    {
+        const auto values = acceptedOf(keyOfWhere(where));
+        if (values != accepted.end()) {
+            accepted.erase(values);
+        }
+    }
+    [[nodiscard]] int columnFromTable(int tableRow, int tableColumn) const
+    {
+        const QModelIndex shown = toTableMapper().mapSecondToFirst(table->index(tableRow, tableColumn));
+        return shown.isValid() ? shown.column() : tableColumn;
+    }
+    // A store stopped at `change`: another desk changed or deleted the record, or the database
+    // refused.
+    void describeStoreFailure(const PendingChange& change, const StoreOutcome& outcome, ModelFailure& failure) const
+    {
+        if (!outcome.recordVanished) {
+            describeSqlError(outcome.error, table->database(), failure);
+            return;
+        }
+        failure.kind = Kind::Conflict;
+        failure.field.clear();
+        failure.nativeCode.clear();
+        failure.detail.clear();
+        failure.recordDeleted = outcome.recordDeleted;
+        failure.conflictKey = change.read.isEmpty() ? QVariant() : keyOfWhere(change.where);
+        failure.conflictFields.clear();
+        for (const StoreOutcome::Conflict& conflict : outcome.conflicts) {
+            const int column = table->fieldIndex(conflict.field);
+            failure.conflictFields.append({columnFromTable(change.row, column), headerOf(column), conflict.read,
+                                           conflict.stored, conflict.typed});
+        }
+        if (!failure.recordDeleted && failure.conflictFields.isEmpty()) {
+            failure.detail = recordVanished; // a table without a key cannot tell which
+        }
+    }
+    // Stores one change of the strategies that store at once through the check, outside the
+    // model, which then makes its own statement harmless or fails it.
+    [[nodiscard]] bool storeChecked(PendingChange change, ModelFailure& failure)
+    {
+        applyAccepted(change);
+        StoreOutcome outcome;
+        storing = true;
+        const bool stored = storeInOneTransaction(*table, {change}, outcome, false);
+        storing = false;
+        if (!stored) {
+            describeStoreFailure(change, outcome, failure);
+            return false;
+        }
+        forgetAccepted(change.where);
+        return true;
+    }
+    // The model's own update of `row` (a view's edit, or the adapter's submit) under the
+    // strategies that store at once: checked here, in a transaction the model's own statement
+    // then runs in, committed once the model reads the stored row back. When the check fails,
+    // the transaction is rolled back and the model's statement is left with nothing to set, so
+    // that it fails without writing.
+    void checkModelUpdate(int row, QSqlRecord& values)
+    {
+        if (storing || manual() || table->primaryKey().isEmpty()) {
+            return;
+        }
+        finishCheck(false);
+        PendingChange change{PendingChange::Kind::Update, row, values, readKeyOf(*table, row),
+                             readValuesOf(*table, row)};
+        applyAccepted(change);
+        QSqlDatabase database = table->database();
+        ModelFailure failure;
+        StoreOutcome outcome;
+        // Inside a transaction of the host's own, the check and the statement run in it.
+        const bool own = database.transaction();
+        if (recordHoldsWhatWasRead(*table, change, outcome)) {
+            forgetAccepted(change.where);
+            checkOpen = own;
+            if (own) {
+                // A model whose statement fails reads nothing back: the transaction ends when
+                // the caller learns of it, or when control returns to the event loop.
+                QTimer::singleShot(0, &q, [this] { finishCheck(false); });
+            }
+            return;
+        }
+        if (own) {
+            database.rollback();
+        }
+        describeStoreFailure(change, outcome, failure);
+        storeFailure = failure;
+        for (int field = 0; field < values.count(); ++field) {
+            values.setGenerated(field, false);
+        }
+    }
+    // Ends the transaction a checked update of the model runs in: committed once the model read
+    // the stored row back, rolled back otherwise.
+    void finishCheck(bool stored)
+    {
+        if (!checkOpen) {
+            return;
+        }
+        checkOpen = false;
+        QSqlDatabase database = table->database();
+        if (!stored) {
+            database.rollback();
+        } else if (!database.commit()) {
+            ModelFailure failure;
+            describeSqlError(database.lastError(), database, failure);
+            database.rollback();
+            storeFailure = failure;
+        }
+    }
+    // The table's submit() under the strategies that store at once, its check's transaction
+    // ended either way.
+    [[nodiscard]] bool submitTable()
+    {
+        storeFailure.reset();
+        const bool submitted = table->submit();
+        finishCheck(submitted);
+        return submitted && !storeFailure;
+    }
+
+    QList<Accepted> accepted;                         // values the user chose to store over
+    mutable std::optional<ModelFailure> storeFailure; // what the model's last checked update found
+    bool storing = false;                             // the adapter is storing: the model's signals are its own
+    bool checkOpen = false;                           // a checked update of the model's is in its transaction
+
     SqlTableAdapter& q;
     QSqlTableModel* table;
     // The changes reconnect() took out of a table it then could not select.
@@ -429,6 +597,14 @@ class SqlTableAdapterPrivate {
 SqlTableAdapter::SqlTableAdapter(QSqlTableModel* table, QAbstractItemModel* view, QObject* parent)
     : ModelAdapter(view != nullptr ? view : table, parent), d(std::make_unique<SqlTableAdapterPrivate>(*this, table))
 {
+    connect(table, &QSqlTableModel::beforeUpdate, this,
+            [this](int row, QSqlRecord& values) { d->checkModelUpdate(row, values); });
+    // The model reads a row back once its statement stored it.
+    connect(table, &QSqlTableModel::headerDataChanged, this, [this](Qt::Orientation orientation) {
+        if (orientation == Qt::Vertical) {
+            d->finishCheck(true);
+        }
+    });
 }
 
 SqlTableAdapter::~SqlTableAdapter() = default;
@@ -557,7 +733,7 @@ bool SqlTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, 
         }
         earlier.insert(column, before);
     }
-    if (!d->manual() && !table.submit()) {
+    if (!d->manual() && !d->submitTable()) {
         d->describeTableError(failure);
         d->putBack(tableRow, earlier, wasPending);
         return done(false);
@@ -574,6 +750,13 @@ bool SqlTableAdapter::removeRecord(int row, ModelFailure& failure)
     }
     const int fetched = table.rowCount();
     const bool stored = pendingStateOf(table, tableRow) == RowState::Stored;
+    // Deleted here through the check first: the model's own delete then finds nothing left.
+    if (!d->manual() && stored && !table.primaryKey().isEmpty() &&
+        !d->storeChecked({PendingChange::Kind::Delete, tableRow, QSqlRecord(), readKeyOf(table, tableRow),
+                          readValuesOf(table, tableRow)},
+                         failure)) {
+        return false;
+    }
     if (!table.removeRows(tableRow, 1)) {
         d->describeTableError(failure);
         if (failure.kind == Kind::Rejected) {
@@ -609,17 +792,20 @@ bool SqlTableAdapter::submitAll(ModelFailure& failure)
     if (!d->manual()) {
         return d->storePending(failure);
     }
-    const QList<PendingChange> changes = readPendingChanges(table);
+    QList<PendingChange> changes = readPendingChanges(table);
     if (changes.isEmpty()) {
         return true;
     }
+    for (PendingChange& change : changes) {
+        d->applyAccepted(change);
+    }
     StoreOutcome outcome;
-    if (!storeInOneTransaction(table, changes, outcome)) {
-        if (outcome.recordVanished) {
-            failure.kind = Kind::Conflict;
-            failure.field.clear();
-            failure.nativeCode.clear();
-            failure.detail = recordVanished;
+    d->storing = true;
+    const bool stored = storeInOneTransaction(table, changes, outcome);
+    d->storing = false;
+    if (!stored) {
+        if (outcome.failedChange >= 0) {
+            d->describeStoreFailure(changes[outcome.failedChange], outcome, failure);
         } else {
             describeSqlError(outcome.error, table.database(), failure);
         }
@@ -630,12 +816,14 @@ bool SqlTableAdapter::submitAll(ModelFailure& failure)
         return false;
     }
     d->noteStoredInserts(changes, outcome);
+    d->accepted.clear();
     table.select();
     return true;
 }
 
 void SqlTableAdapter::revertAll()
 {
+    d->accepted.clear();
     d->held.reset();
     d->table->revertAll();
 }
@@ -745,6 +933,46 @@ bool SqlTableAdapter::setLiveChanges(bool on)
         connect(d->live.get(), &LiveChanges::changed, this, &ModelAdapter::changedElsewhere);
     }
     return d->live->start();
+}
+
+bool SqlTableAdapter::settleConflict(const ModelFailure& conflict, ConflictChoice choice)
+{
+    QSqlTableModel& table = *d->table;
+    if (!conflict.settlesConflict()) {
+        return false;
+    }
+    if (choice == ConflictChoice::KeepMine) {
+        auto values = d->acceptedOf(conflict.conflictKey);
+        if (values == d->accepted.end()) {
+            values = d->accepted.insert(d->accepted.end(), {conflict.conflictKey, QSqlRecord()});
+        }
+        const QSqlRecord fields = table.record();
+        for (const ModelFailure::ConflictField& field : conflict.conflictFields) {
+            const int column = d->columnToTable(field.column);
+            if (column < 0 || column >= fields.count()) {
+                continue;
+            }
+            const QString name = fields.fieldName(column);
+            if (!values->stored.contains(name)) {
+                values->stored.append(fields.field(column));
+            }
+            values->stored.setValue(name, field.stored);
+        }
+        return true;
+    }
+    // Theirs: this desk's change of the record goes, and the record is read as stored now.
+    const auto values = d->acceptedOf(conflict.conflictKey);
+    if (values != d->accepted.end()) {
+        d->accepted.erase(values);
+    }
+    const int tableRow = d->tableRowOf(conflict.conflictKey);
+    if (tableRow >= 0) {
+        if (pendingStateOf(table, tableRow) != RowState::Stored) {
+            table.revertRow(tableRow);
+        }
+        table.selectRow(tableRow);
+    }
+    return d->manual() && table.isDirty();
 }
 
 int SqlTableAdapter::failedRow() const

@@ -51,6 +51,16 @@ class SqlTableAdapterPrivate;
 /// beforeDelete signals are emitted as it emits them); the model hears of them only once the
 /// transaction is committed, when it is selected again. Until then it keeps every change
 /// pending as it was, so a failed store loses nothing and marks nothing stored that is not.
+///
+/// Several desks on one table (a table with a primary key): every update and delete, in every
+/// strategy and whoever made it (the adapter, a view's edit the model stores itself), is stored
+/// only where the record still holds what this desk read of the fields it changes (every field,
+/// for a delete), compared NULL-safely in the statement and, where that finds nothing, against
+/// the record as stored now. When another desk changed them, nothing is written and the
+/// failure is a ModelFailure::Kind::Conflict naming each field with the value read, the value
+/// stored now and the value typed; when another desk deleted the record, the conflict says so
+/// (recordDeleted) and the record is never written again. Under OnManualSubmit such a conflict
+/// rolls the whole store back with every change still pending.
 class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     Q_OBJECT
 
@@ -150,6 +160,15 @@ class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     /// SQLite through the database's data version, asked every half second while on. Kept
     /// over reconnect().
     bool setLiveChanges(bool on) override;
+
+    // Several desks on one table.
+
+    /// Settles a conflict another desk's change of a record caused (see the class's notes):
+    /// KeepMine takes the values stored now as read, so that the next store of the record writes
+    /// this desk's over them (true: the operation is tried again); KeepTheirs drops this desk's
+    /// pending change of the record and reads it as stored (true under OnManualSubmit while
+    /// other changes wait, to be stored without it).
+    [[nodiscard]] bool settleConflict(const ModelFailure& conflict, ConflictChoice choice) override;
 
     /// The row (of the navigated model) of the record the last failed submitAll() stopped at,
     /// or -1 when it stopped at none (the commit itself failed, say).

@@ -815,5 +815,49 @@ Reconnect?</translation>
         <source>Изменения других рабочих мест видны после F5: триггер изменений не установлен (%1).</source>
         <translation>Changes made at other desks show after F5: the change trigger is not installed (%1).</translation>
     </message>
+    <message>
+        <source>Запись удалена другим пользователем.</source>
+        <translation>The record was deleted by another user.</translation>
+    </message>
+    <message>
+        <source>(пусто)</source>
+        <translation>(empty)</translation>
+    </message>
+    <message>
+        <source>Запись № %1, которую вы удаляете, уже изменил другой пользователь:</source>
+        <translation>Record No. %1, which you are deleting, has been changed by another user:</translation>
+    </message>
+    <message>
+        <source>Запись № %1 уже изменил другой пользователь, пока вы её правили:</source>
+        <translation>Record No. %1 was changed by another user while you were editing it:</translation>
+    </message>
+    <message>
+        <source>«%1»: было %2, теперь в базе %3</source>
+        <translation>“%1”: was %2, now stored %3</translation>
+    </message>
+    <message>
+        <source>, у вас %1</source>
+        <translation>, yours %1</translation>
+    </message>
+    <message>
+        <source>Удалить запись всё равно?
+Да — удалить, Нет — оставить запись как есть, Отмена — вернуться.</source>
+        <translation>Delete the record anyway?
+Yes deletes it, No keeps the record as it is, Cancel goes back.</translation>
+    </message>
+    <message>
+        <source>Сохранить ваши значения поверх чужих?
+Да — сохранить ваши, Нет — оставить чужие и отменить ваши изменения этой записи, Отмена — вернуться к правке.</source>
+        <translation>Store your values over theirs?
+Yes stores yours, No keeps theirs and drops your changes to this record, Cancel goes back to editing.</translation>
+    </message>
+    <message>
+        <source>Конфликт изменений</source>
+        <translation>Conflicting changes</translation>
+    </message>
+    <message>
+        <source>«%1»</source>
+        <translation>“%1”</translation>
+    </message>
 </context>
 </TS>

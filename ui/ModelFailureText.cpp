@@ -48,6 +48,9 @@ QString reasonOf(const ModelFailure& failure)
                      : QCoreApplication::translate("Kardovia", "Нарушено ограничение данных.");
     case Kind::ConnectionLost: return QCoreApplication::translate("Kardovia", "Соединение с базой данных потеряно.");
     case Kind::Conflict:
+        if (failure.recordDeleted) {
+            return QCoreApplication::translate("Kardovia", "Запись удалена другим пользователем.");
+        }
         return QCoreApplication::translate("Kardovia", "Запись изменена или заблокирована другим пользователем.");
     case Kind::Cancelled: return {};
     case Kind::Other:
@@ -56,7 +59,48 @@ QString reasonOf(const ModelFailure& failure)
     return {};
 }
 
+// A value as the question shows it: text as it is, bytes in hexadecimal, NULL said.
+QString shownValue(const QVariant& value)
+{
+    if (value.isNull()) {
+        return QCoreApplication::translate("Kardovia", "(пусто)");
+    }
+    if (value.typeId() == QMetaType::QByteArray) {
+        return QStringLiteral("0x") + QString::fromLatin1(value.toByteArray().toHex());
+    }
+    return QCoreApplication::translate("Kardovia", "«%1»").arg(value.toString());
+}
+
 } // namespace
+
+QString conflictQuestion(const ModelFailure& conflict)
+{
+    const QString record = QString::number(conflict.row + 1);
+    const bool removing = conflict.operation == ModelFailure::Operation::Delete;
+    QStringList lines;
+    lines << (removing ? QCoreApplication::translate(
+                             "Kardovia", "Запись № %1, которую вы удаляете, уже изменил другой пользователь:")
+                             .arg(record)
+                       : QCoreApplication::translate("Kardovia",
+                                                     "Запись № %1 уже изменил другой пользователь, пока вы её правили:")
+                             .arg(record));
+    for (const ModelFailure::ConflictField& field : conflict.conflictFields) {
+        QString line = QCoreApplication::translate("Kardovia", "«%1»: было %2, теперь в базе %3")
+                           .arg(field.name, shownValue(field.read), shownValue(field.stored));
+        if (field.typed.isValid()) {
+            line += QCoreApplication::translate("Kardovia", ", у вас %1").arg(shownValue(field.typed));
+        }
+        lines << line;
+    }
+    lines << (removing ? QCoreApplication::translate("Kardovia", "Удалить запись всё равно?\n"
+                                                                 "Да — удалить, Нет — оставить запись как есть, "
+                                                                 "Отмена — вернуться.")
+                       : QCoreApplication::translate("Kardovia", "Сохранить ваши значения поверх чужих?\n"
+                                                                 "Да — сохранить ваши, Нет — оставить чужие и "
+                                                                 "отменить ваши изменения этой записи, Отмена — "
+                                                                 "вернуться к правке."));
+    return lines.join(u'\n');
+}
 
 QString failureMessage(const ModelFailure& failure, const QString& reason)
 {

@@ -13,4 +13,9 @@ namespace kardovia {
 // driver's own detail, when there is one.
 [[nodiscard]] QString failureMessage(const ModelFailure& failure, const QString& reason = {});
 
+// The question a conflict with another desk's change asks (a failure that settlesConflict()):
+// the record, each field with the value read, the value stored now and the value typed, and
+// what each answer does.
+[[nodiscard]] QString conflictQuestion(const ModelFailure& conflict);
+
 } // namespace kardovia

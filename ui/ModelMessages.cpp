@@ -25,6 +25,9 @@ bool ModelMessages::perform(ModelFailure::Operation operation, const ModelCursor
         failure.row = row;
     }
     cursor_.settle();
+    if (failure.settlesConflict() && cursor_.adapter() != nullptr) {
+        return settle(failure, attempt);
+    }
     if (failure.kind != ModelFailure::Kind::ConnectionLost) {
         report(failure);
         return false;
@@ -66,6 +69,49 @@ bool ModelMessages::perform(ModelFailure::Operation operation, const ModelCursor
     cursor_.settle();
     report(again);
     return false;
+}
+
+bool ModelMessages::settle(ModelFailure conflict, const ModelCursor::Attempt& attempt)
+{
+    // Another desk may change the record again while the question is open: each new conflict
+    // is asked again, each answer settling the one it was asked about.
+    for (;;) {
+        conflict.message = conflictQuestion(conflict);
+        const MessageResult answer =
+            site_.showHostMessage(conflict.message, MessageStyle::QuestionYesNoCancel,
+                                  QCoreApplication::translate("Kardovia", "Конфликт изменений"));
+        announce_(conflict);
+        if ((answer != MessageResult::Yes && answer != MessageResult::No) || cursor_.adapter() == nullptr) {
+            return false;
+        }
+        bool again = false;
+        {
+            const ModelCursor::KeyHold held(cursor_);
+            again = cursor_.adapter()->settleConflict(conflict, answer == MessageResult::Yes
+                                                                    ? ModelAdapter::ConflictChoice::KeepMine
+                                                                    : ModelAdapter::ConflictChoice::KeepTheirs);
+        }
+        cursor_.settle();
+        if (!again) {
+            return answer == MessageResult::No; // theirs kept: nothing of this desk's is left to store
+        }
+        ModelFailure next;
+        int row = -1;
+        const bool done = attempt(next, row);
+        cursor_.settle();
+        if (done) {
+            return true;
+        }
+        next.operation = conflict.operation;
+        if (row >= 0) {
+            next.row = row;
+        }
+        if (!next.settlesConflict()) {
+            report(next);
+            return false;
+        }
+        conflict = next;
+    }
 }
 
 bool ModelMessages::refuse(ModelFailure::Operation operation, int row)

@@ -17,6 +17,13 @@ class QtSite;
 // reconnects and the operation is tried once more, with nothing pending dropped and the entry
 // dialog still open; on Нет, or when reconnecting fails, the operation stays undone and the
 // failure is told as any other.
+//
+// A conflict with another desk's change of the record is asked in a question naming the
+// record and each field with the value read, the value stored now and the value typed: on Да
+// this desk's values are stored over the other's and the operation is tried once more; on Нет
+// the other's stay, this desk's change of the record is dropped, and what else the operation
+// held is tried once more; on Отмена the operation stays undone with every change pending (the
+// dialog open with what was typed). Whatever the answer, the conflict is announced.
 class ModelMessages {
   public:
     // site: where the boxes go; announce: what hears of every failure told.
@@ -39,6 +46,10 @@ class ModelMessages {
     void setFieldHeaders(std::function<QString(const QString&)> header) { header_ = std::move(header); }
 
   private:
+    // Several desks on one table: asks how `conflict` is settled, settles it, and tries the
+    // operation again as the answer says. True when nothing of the operation is left undone.
+    [[nodiscard]] bool settle(ModelFailure conflict, const ModelCursor::Attempt& attempt);
+
     QtSite& site_;
     std::function<QString(const QString&)> header_;
     ModelCursor& cursor_;
