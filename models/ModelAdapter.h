@@ -231,11 +231,6 @@ class KARDOVIA_MODELS_EXPORT ModelAdapter : public QObject {
     /// Default: false, as a plain model's changes reach its views by themselves.
     virtual bool setLiveChanges(bool on);
 
-  Q_SIGNALS:
-    /// Another writer changed the data while live changes are on: refresh() brings the model up
-    /// to date. Emitted from the event loop, never within a call of the adapter's.
-    void changedElsewhere();
-
     // Several desks on one table.
 
     /// What the user chose in a conflict another desk's change caused.
@@ -250,6 +245,11 @@ class KARDOVIA_MODELS_EXPORT ModelAdapter : public QObject {
     /// again (it is when something of it is still to be stored). Default: false, as a model
     /// whose changes reach it at once has no conflict to settle.
     [[nodiscard]] virtual bool settleConflict(const ModelFailure& conflict, ConflictChoice choice);
+
+  Q_SIGNALS:
+    /// Another writer changed the data while live changes are on: refresh() brings the model up
+    /// to date. Emitted from the event loop, never within a call of the adapter's.
+    void changedElsewhere();
 
   private:
     QAbstractItemModel* model_;
