@@ -185,7 +185,7 @@ bool KeyedTableModel::select()
     ++d->selection;
     bool counted = false;
     if (!d->hasTable()) {
-        d->lastError = keyedModelError(QStringLiteral("No table is set"));
+        d->lastError = keyedModelError(QCoreApplication::translate("Kardovia", "Таблица не задана"));
     } else if (d->countsInBackground) {
         // The first window now; the rows after it once counted.
         if (std::optional<ReadCells> cells = d->readRows(std::nullopt, Direction::Forward, d->readSize)) {

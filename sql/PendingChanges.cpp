@@ -1,5 +1,6 @@
 #include "sql/PendingChanges_p.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlField>
@@ -337,7 +338,8 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
             }
         }
         if (statement.isEmpty()) {
-            return fail(at, QSqlError(QStringLiteral("No fields to store"), QString(), QSqlError::StatementError));
+            return fail(at, QSqlError(QCoreApplication::translate("Kardovia", "Нет полей для сохранения"), QString(),
+                                      QSqlError::StatementError));
         }
         QSqlQuery query(database);
         if (!exec(query, statement, prepared, values, change.where)) {
@@ -351,8 +353,9 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
         } else if (query.numRowsAffected() > 1) {
             // A table without a key names a record by its values, which another record may
             // share: a change of several is undone, never reported as done.
-            return fail(at, QSqlError(QStringLiteral("Запись нельзя отличить от других таких же: изменение "
-                                                     "затронуло бы %1 записи")
+            return fail(at, QSqlError(QCoreApplication::translate(
+                                          "Kardovia", "Запись нельзя отличить от других таких же: изменение "
+                                                      "затронуло бы %1 записи")
                                           .arg(query.numRowsAffected()),
                                       QString(), QSqlError::StatementError));
         }

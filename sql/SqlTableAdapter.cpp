@@ -5,6 +5,7 @@
 #include "sql/ProxyChain_p.h"
 #include "sql/TableReload_p.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlField>
 #include <QSqlIndex>
@@ -45,9 +46,15 @@ struct HeldChanges {
     QList<qsizetype> addedInserts;                 // the inserts insertRecord() made, in that order
 };
 
-const QString recordVanished = QStringLiteral("Запись изменена или удалена после того, как была прочитана");
-const QString recordNotUnique = QStringLiteral("В таблице без ключа есть такие же записи: изменение затронуло бы "
-                                               "их все, поэтому запись нельзя изменить или удалить");
+QString recordVanished()
+{
+    return QCoreApplication::translate("Kardovia", "Запись изменена или удалена после того, как была прочитана");
+}
+QString recordNotUnique()
+{
+    return QCoreApplication::translate("Kardovia", "В таблице без ключа есть такие же записи: изменение затронуло бы "
+                                                   "их все, поэтому запись нельзя изменить или удалить");
+}
 
 // Whether a change of the model's `row` touches exactly one stored record; `failure` says why
 // not. A table without a key names a record by its values, which another may share.
@@ -59,7 +66,7 @@ bool namesOneRecord(const QSqlTableModel& table, int row, ModelFailure& failure)
     failure.kind = ModelFailure::Kind::Other;
     failure.field.clear();
     failure.nativeCode.clear();
-    failure.detail = recordNotUnique;
+    failure.detail = recordNotUnique();
     return false;
 }
 
@@ -510,7 +517,7 @@ bool SqlTableAdapter::submitAll(ModelFailure& failure)
             failure.kind = Kind::Conflict;
             failure.field.clear();
             failure.nativeCode.clear();
-            failure.detail = recordVanished;
+            failure.detail = recordVanished();
         } else {
             describeSqlError(outcome.error, table.database(), failure);
         }
@@ -563,7 +570,7 @@ bool SqlTableAdapter::reconnect(ModelFailure& failure)
             failure.kind = Kind::Conflict;
             failure.field.clear();
             failure.nativeCode.clear();
-            failure.detail = recordVanished;
+            failure.detail = recordVanished();
             return false;
         }
     }
