@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlQuery>
@@ -200,6 +201,41 @@ class SqlTableAdapterPrivate {
         return tableRow;
     }
 
+    // Selects the table again, fetching as far as `fetched` rows.
+    void selectAgain(int fetched) const
+    {
+        table->select();
+        while (table->rowCount() < fetched && table->canFetchMore()) {
+            table->fetchMore();
+        }
+    }
+
+    // Stores `change` with the adapter's own statement, which names a record by the values
+    // stored where the driver read them rounded, and selects the table again.
+    [[nodiscard]] bool storeOwn(const PendingChange& change, ModelFailure& failure) const
+    {
+        const int fetched = table->rowCount();
+        StoreOutcome outcome;
+        if (!storeInOneTransaction(*table, {change}, outcome)) {
+            describeOutcome(outcome, failure);
+            return false;
+        }
+        selectAgain(change.kind == PendingChange::Kind::Delete ? fetched - 1 : fetched);
+        return true;
+    }
+
+    void describeOutcome(const StoreOutcome& outcome, ModelFailure& failure) const
+    {
+        if (outcome.recordVanished) {
+            failure.kind = Kind::Conflict;
+            failure.field.clear();
+            failure.nativeCode.clear();
+            failure.detail = recordVanished();
+        } else {
+            describeSqlError(outcome.error, table->database(), failure);
+        }
+    }
+
     // Puts a row the adapter changed back: a stored record as stored, an added one (which
     // revertRow() would take out) with its earlier values.
     void putBack(int row, const QMap<int, QVariant>& earlier, bool wasPending)
@@ -321,6 +357,20 @@ class SqlTableAdapterPrivate {
 SqlTableAdapter::SqlTableAdapter(QSqlTableModel* table, QAbstractItemModel* view, QObject* parent)
     : ModelAdapter(view != nullptr ? view : table, parent), d(std::make_unique<SqlTableAdapterPrivate>(*this, table))
 {
+    // PostgreSQL's driver reads a numeric as a double unless told otherwise: a key past 2^53
+    // would name a record next to it. Read as its text, it names its own; a model read
+    // before is read again, as far as it had fetched.
+    QSqlDatabase database = table->database();
+    if (database.driver() == nullptr || database.driver()->dbmsType() != QSqlDriver::PostgreSQL) {
+        return;
+    }
+    if (database.numericalPrecisionPolicy() != QSql::HighPrecision) {
+        database.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    }
+    if (table->query().isActive() && table->query().numericalPrecisionPolicy() != QSql::HighPrecision &&
+        !table->isDirty()) {
+        d->selectAgain(table->rowCount());
+    }
 }
 
 SqlTableAdapter::~SqlTableAdapter() = default;
@@ -453,10 +503,24 @@ bool SqlTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, 
         }
         earlier.insert(column, before);
     }
-    if (!d->manual() && !table.submit()) {
-        d->describeTableError(failure);
-        d->putBack(tableRow, earlier, wasPending);
-        return done(false);
+    if (!d->manual()) {
+        // A key the driver read rounded names no record in the model's own statement.
+        bool stored = false;
+        if (!wasPending && keyReadRounded(table, tableRow)) {
+            const QList<PendingChange> pending = readPendingChanges(table);
+            const auto own = std::find_if(pending.cbegin(), pending.cend(),
+                                          [tableRow](const PendingChange& change) { return change.row == tableRow; });
+            stored = own != pending.cend() && d->storeOwn(*own, failure);
+        } else {
+            stored = table.submit();
+            if (!stored) {
+                d->describeTableError(failure);
+            }
+        }
+        if (!stored) {
+            d->putBack(tableRow, earlier, wasPending);
+            return done(false);
+        }
     }
     return done(true);
 }
@@ -470,6 +534,11 @@ bool SqlTableAdapter::removeRecord(int row, ModelFailure& failure)
     }
     const int fetched = table.rowCount();
     const bool stored = pendingStateOf(table, tableRow) == RowState::Stored;
+    if (!d->manual() && stored && keyReadRounded(table, tableRow)) {
+        // A key the driver read rounded names no record in the model's own statement.
+        return d->storeOwn({PendingChange::Kind::Delete, tableRow, QSqlRecord(), storedKeyOf(table, tableRow)},
+                           failure);
+    }
     if (!table.removeRows(tableRow, 1)) {
         d->describeTableError(failure);
         if (failure.kind == Kind::Rejected) {
@@ -513,14 +582,7 @@ bool SqlTableAdapter::submitAll(ModelFailure& failure)
     }
     StoreOutcome outcome;
     if (!storeInOneTransaction(table, changes, outcome)) {
-        if (outcome.recordVanished) {
-            failure.kind = Kind::Conflict;
-            failure.field.clear();
-            failure.nativeCode.clear();
-            failure.detail = recordVanished();
-        } else {
-            describeSqlError(outcome.error, table.database(), failure);
-        }
+        d->describeOutcome(outcome, failure);
         if (outcome.failedChange >= 0) {
             d->failedRow = d->chain().fromBase(changes[outcome.failedChange].row);
             failure.row = d->failedRow;

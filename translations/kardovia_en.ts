@@ -675,7 +675,7 @@ Reconnect?</translation>
     </message>
     <message>
         <source>Ключ новой записи неизвестен</source>
-        <translation>The new record's key is unknown</translation>
+        <translation>The new record&apos;s key is unknown</translation>
     </message>
     <message>
         <source>Столбец ключа «%1» нельзя изменить</source>
@@ -711,7 +711,7 @@ Reconnect?</translation>
     </message>
     <message>
         <source>Не удалось прочитать описание таблиц базы данных</source>
-        <translation>Unable to read the database's description of its tables</translation>
+        <translation>Unable to read the database&apos;s description of its tables</translation>
     </message>
     <message>
         <source>Имя таблицы или столбца не может быть пустым</source>
@@ -767,7 +767,7 @@ Reconnect?</translation>
     </message>
     <message>
         <source>Таблица «%1» не пуста: записи из файла добавляются только в новую или пустую таблицу</source>
-        <translation>The table “%1” is not empty: a file's records are added only to a new or empty table</translation>
+        <translation>The table “%1” is not empty: a file&apos;s records are added only to a new or empty table</translation>
     </message>
     <message>
         <source>Не удалось подготовить запись в базу данных</source>
@@ -776,6 +776,10 @@ Reconnect?</translation>
     <message>
         <source>Не удалось записать в таблицу «%1» записи %2–%3</source>
         <translation>Unable to write records %2–%3 to the table “%1”</translation>
+    </message>
+    <message>
+        <source>Запись нельзя отличить от других: её время хранится точнее миллисекунды, до которой оно прочитано</source>
+        <translation>The record cannot be told apart from others: its time is stored more precisely than the millisecond it is read to</translation>
     </message>
 </context>
 </TS>
