@@ -201,6 +201,16 @@ class SqlTableAdapterPrivate {
         return tableRow;
     }
 
+    // Reads the model's statement to its end, which SQLite's driver then resets: the rows stay
+    // with the query, the model goes on fetching them from there, and the file is not held.
+    void releaseRead() const
+    {
+        QSqlQuery query = table->query(); // the model's own result, shared
+        if (query.isActive() && query.isSelect() && !query.isForwardOnly()) {
+            query.last();
+        }
+    }
+
     // Selects the table again, fetching as far as `fetched` rows.
     void selectAgain(int fetched) const
     {
@@ -357,6 +367,14 @@ class SqlTableAdapterPrivate {
 SqlTableAdapter::SqlTableAdapter(QSqlTableModel* table, QAbstractItemModel* view, QObject* parent)
     : ModelAdapter(view != nullptr ? view : table, parent), d(std::make_unique<SqlTableAdapterPrivate>(*this, table))
 {
+    // SQLite keeps a table read while its statement has rows left to give, and no other
+    // connection may write the file meanwhile: the model's statement is read to its end each
+    // time the model selects, which lets it go. The model still shows the rows it fetched,
+    // and fetches the rest from what was read.
+    if (table->database().driver() != nullptr && table->database().driver()->dbmsType() == QSqlDriver::SQLite) {
+        connect(table, &QAbstractItemModel::modelReset, this, [this] { d->releaseRead(); });
+        d->releaseRead();
+    }
     // PostgreSQL's driver reads a numeric as a double unless told otherwise: a key past 2^53
     // would name a record next to it. Read as its text, it names its own; a model read
     // before is read again, as far as it had fetched.

@@ -53,6 +53,10 @@ class SqlTableAdapterPrivate;
 /// stored record that rounds to it, through the adapter's own statement in every strategy;
 /// where several records round to it, the change is refused and says so.
 ///
+/// Over SQLite, the model's statement is read to its end each time the model selects (its
+/// rows stay with its query, and it goes on fetching them from there as before): a statement
+/// with rows left to give would keep the file from every other connection's writes.
+///
 /// Under OnManualSubmit the pending changes are read from the model when they are stored and
 /// written with the statements QSqlTableModel itself makes (its beforeInsert, beforeUpdate and
 /// beforeDelete signals are emitted as it emits them); the model hears of them only once the
