@@ -46,11 +46,22 @@ function(kardovia_own_target)
   endforeach()
 endfunction()
 
-# kardovia_layer(layer [BELOW lower ...] [HIDING lower ...] [SOURCES file ...]): the object
-# library kardovia_LAYER of the current folder's sources, over the layers it names as below it.
-# Those it hides are its own to use: the layers above it see nothing of them.
+# A layer that must never see a widget (NO_WIDGETS below) compiles with this folder ahead of
+# Qt's: every header of Qt Gui and Qt Widgets includes its module's global header first, and
+# here that header stops the build. <QWidget> alone is not found at all, as the layer does not
+# link Qt Widgets; <QtWidgets/QLabel> would be, through Qt's include folder.
+set(KARDOVIA_NO_WIDGETS_DIR ${KARDOVIA_LAYERS_DIR}/no-widgets)
+foreach(module QtGui/qtguiglobal.h QtWidgets/qtwidgetsglobal.h)
+  file(CONFIGURE OUTPUT ${KARDOVIA_NO_WIDGETS_DIR}/${module} CONTENT
+       "#error \"${module}: a layer without widgets includes a header of Qt Gui or Qt Widgets\"\n")
+endforeach()
+
+# kardovia_layer(layer [NO_WIDGETS] [BELOW lower ...] [HIDING lower ...] [SOURCES file ...]):
+# the object library kardovia_LAYER of the current folder's sources, over the layers it names as
+# below it. Those it hides are its own to use: the layers above it see nothing of them. A layer
+# with NO_WIDGETS fails to build on any header of Qt Gui or Qt Widgets.
 function(kardovia_layer layer)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "BELOW;HIDING;SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "NO_WIDGETS" "" "BELOW;HIDING;SOURCES")
   set(target kardovia_${layer})
   add_library(${target} OBJECT ${arg_SOURCES})
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -58,6 +69,9 @@ function(kardovia_layer layer)
   file(MAKE_DIRECTORY ${folder} ${folder}-public/kardovia)
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${folder}/${layer} SYMBOLIC)
   target_include_directories(${target} PUBLIC ${folder} ${folder}-public)
+  if(arg_NO_WIDGETS)
+    target_include_directories(${target} BEFORE PRIVATE ${KARDOVIA_NO_WIDGETS_DIR})
+  endif()
   kardovia_own_target(${target})
   # The layers whose objects a program of this layer's objects needs: its own and all below.
   set(layers ${target})

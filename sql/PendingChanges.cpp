@@ -1,5 +1,7 @@
 #include "sql/PendingChanges_p.h"
 
+#include "models/RowFetch.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -123,9 +125,7 @@ int storedRowOf(QSqlTableModel& table, const QSqlRecord& where)
         return -1;
     }
     for (int row = 0;; ++row) {
-        while (row >= table.rowCount() && table.canFetchMore()) {
-            table.fetchMore();
-        }
+        fetchThrough(table, row);
         if (row >= table.rowCount()) {
             return -1;
         }
@@ -406,9 +406,7 @@ QList<int> restorePendingChanges(QSqlTableModel& table, const QList<PendingChang
         int row = -1;
         switch (change.kind) {
         case PendingChange::Kind::Insert:
-            while (change.row > table.rowCount() && table.canFetchMore()) {
-                table.fetchMore();
-            }
+            fetchThrough(table, change.row - 1);
             row = qMin(change.row, table.rowCount());
             if (!table.insertRows(row, 1)) {
                 row = -1;

@@ -1,8 +1,9 @@
 #include "sql/SqlTableAdapter.h"
 
+#include "models/ProxyMapper.h"
+#include "models/RowFetch.h"
 #include "sql/ConnectionProbe_p.h"
 #include "sql/PendingChanges_p.h"
-#include "sql/ProxyChain_p.h"
 #include "sql/TableReload_p.h"
 
 #include <QCoreApplication>
@@ -77,8 +78,28 @@ class SqlTableAdapterPrivate {
   public:
     SqlTableAdapterPrivate(SqlTableAdapter& adapter, QSqlTableModel* model) : q(adapter), table(model) {}
 
-    [[nodiscard]] ProxyChain chain() const { return {q.model(), table}; }
-    [[nodiscard]] int toTable(int row) const { return chain().toBase(row, q.rootIndex()); }
+    // The rows and columns of the navigated model, through its chain of proxies, as the table's.
+    [[nodiscard]] ProxyMapper toTableMapper() const { return {q.model(), table}; }
+    [[nodiscard]] int toTable(int row) const
+    {
+        const QModelIndex mapped =
+            row < 0 ? QModelIndex() : toTableMapper().mapFirstToSecond(q.model()->index(row, 0, q.rootIndex()));
+        return mapped.isValid() ? mapped.row() : -1;
+    }
+    // The table's column under the navigated model's `column`: mapped through a row where there
+    // is one, the same column where the model has no row to map through.
+    [[nodiscard]] int columnToTable(int column) const
+    {
+        const QModelIndex shown = q.model()->index(0, column, q.rootIndex());
+        const QModelIndex mapped = toTableMapper().mapFirstToSecond(shown);
+        return mapped.isValid() ? mapped.column() : column;
+    }
+    // The navigated model's row over the table's `row`, or -1 where it does not show it.
+    [[nodiscard]] int fromTable(int row) const
+    {
+        const QModelIndex mapped = row < 0 ? QModelIndex() : toTableMapper().mapSecondToFirst(table->index(row, 0));
+        return mapped.isValid() ? mapped.row() : -1;
+    }
     [[nodiscard]] bool manual() const { return table->editStrategy() == QSqlTableModel::OnManualSubmit; }
 
     [[nodiscard]] QList<int> keyColumns() const
@@ -136,9 +157,7 @@ class SqlTableAdapterPrivate {
             return -1;
         }
         for (int row = 0;; ++row) {
-            while (row >= table->rowCount() && table->canFetchMore()) {
-                table->fetchMore();
-            }
+            fetchThrough(*table, row);
             if (row >= table->rowCount()) {
                 return -1;
             }
@@ -433,7 +452,6 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
         return -1;
     }
     const QPersistentModelIndex added(table.index(tableRow, 0));
-    const ProxyChain chain = d->chain();
     // A null written into a key the database generates goes into the statement: PostgreSQL
     // refuses it, and SQLite stores the record under a key of its own, which the model, knowing
     // only the null, cannot read back by, and so calls the stored record refused.
@@ -442,7 +460,7 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
         if (!values[column].isValid()) {
             continue;
         }
-        const int tableColumn = chain.columnToBase(column, rootIndex());
+        const int tableColumn = d->columnToTable(column);
         if (tableColumn == generatedKeyColumn && values[column].isNull()) {
             continue;
         }
@@ -471,14 +489,12 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
             const QVariant key = generatedKey(table, QSqlQuery(table.database()));
             const int fetched = table.rowCount();
             table.select();
-            while (table.rowCount() < fetched && table.canFetchMore()) {
-                table.fetchMore();
-            }
+            fetchThrough(table, fetched - 1);
             d->lastInsertedKey = key;
             return rowOf(key);
         }
     }
-    return d->chain().fromBase(added.row());
+    return d->fromTable(added.row());
 }
 
 bool SqlTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, ModelFailure& failure)
@@ -488,7 +504,6 @@ bool SqlTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, 
     if (tableRow < 0 || !namesOneRecord(table, tableRow, failure)) {
         return false;
     }
-    const ProxyChain chain = d->chain();
     const bool wasPending = pendingStateOf(table, tableRow) != RowState::Stored;
 
     // One submit writes every changed field of the row in one statement: OnFieldChange would
@@ -507,7 +522,7 @@ bool SqlTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, 
 
     QMap<int, QVariant> earlier; // table column to the value it had
     for (auto change = changes.begin(); change != changes.end(); ++change) {
-        const int column = chain.columnToBase(change.key(), rootIndex());
+        const int column = d->columnToTable(change.key());
         const QModelIndex cell = table.index(tableRow, column);
         const QVariant before = cell.data(Qt::EditRole);
         if (!cell.isValid() || !table.setData(cell, change.value())) {
@@ -572,9 +587,7 @@ bool SqlTableAdapter::removeRecord(int row, ModelFailure& failure)
         // The model keeps a deleted row as a blank one until it is selected again; the rows
         // it had fetched are fetched again, so the cursor's neighbours are there.
         table.select();
-        while (table.rowCount() < fetched - 1 && table.canFetchMore()) {
-            table.fetchMore();
-        }
+        fetchThrough(table, fetched - 2);
     }
     return true;
 }
@@ -602,7 +615,7 @@ bool SqlTableAdapter::submitAll(ModelFailure& failure)
     if (!storeInOneTransaction(table, changes, outcome)) {
         d->describeOutcome(outcome, failure);
         if (outcome.failedChange >= 0) {
-            d->failedRow = d->chain().fromBase(changes[outcome.failedChange].row);
+            d->failedRow = d->fromTable(changes[outcome.failedChange].row);
             failure.row = d->failedRow;
         }
         return false;
@@ -688,14 +701,14 @@ int SqlTableAdapter::rowOf(const QVariant& key)
                 continue;
             }
             if (unstored.row.isValid()) {
-                return d->chain().fromBase(unstored.row.row());
+                return d->fromTable(unstored.row.row());
             }
-            return unstored.storedKey.isValid() ? d->chain().fromBase(d->tableRowOf(unstored.storedKey)) : -1;
+            return unstored.storedKey.isValid() ? d->fromTable(d->tableRowOf(unstored.storedKey)) : -1;
         }
         return -1;
     }
     const int tableRow = d->tableRowOf(key);
-    return tableRow < 0 ? -1 : d->chain().fromBase(tableRow);
+    return tableRow < 0 ? -1 : d->fromTable(tableRow);
 }
 
 QVariant SqlTableAdapter::lastInsertedKey() const
@@ -705,7 +718,7 @@ QVariant SqlTableAdapter::lastInsertedKey() const
 
 QMetaType SqlTableAdapter::columnType(int column) const
 {
-    const int tableColumn = d->chain().columnToBase(column, rootIndex());
+    const int tableColumn = d->columnToTable(column);
     const QSqlRecord record = d->table->record();
     if (tableColumn < 0 || tableColumn >= record.count()) {
         return {};

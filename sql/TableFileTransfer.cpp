@@ -1,6 +1,8 @@
 #include "sql/TableFileTransfer.h"
 
+#include "models/RowFetch.h"
 #include "sql/DatabaseError.h"
+#include "sql/PostgresCopy_p.h"
 #include "sql/SqlNames_p.h"
 
 #include <kardovia/Error.h>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -207,6 +210,42 @@ bool importTableFile(const QString& path, const QSqlDatabase& target, const QStr
 
     const int fields = file.fields();
     const int records = file.records();
+    // On PostgreSQL the rows go through COPY on the connection's own handle, in file order, so
+    // that the key the table numbers keeps it.
+    if (postgres::canCopyInto(database)) {
+        QStringList quoted;
+        for (const QString& column : names) {
+            quoted.append(quotedColumn(database, column));
+        }
+        int record = 0;
+        const postgres::CopyOutcome outcome = postgres::copyInto(
+            database, name, quoted,
+            [&](std::span<QStringView> values) {
+                if (record == records) {
+                    return false;
+                }
+                ++record;
+                for (int f = 1; f <= fields; ++f) {
+                    const std::u16string_view text = file.cell(f, record);
+                    values[static_cast<std::size_t>(f - 1)] =
+                        QStringView(text.data(), static_cast<qsizetype>(text.size()));
+                }
+                return true;
+            },
+            [&](qint64 sent) { return !progress || progress(static_cast<int>(sent), records); });
+        if (outcome.status == postgres::CopyOutcome::Status::Stopped) {
+            return false;
+        }
+        if (outcome.status == postgres::CopyOutcome::Status::Failed) {
+            const qint64 first = outcome.failedRow > 0 ? outcome.failedRow : 1;
+            const qint64 last = outcome.failedRow > 0 ? outcome.failedRow : records;
+            throw DatabaseError(
+                QCoreApplication::translate("Kardovia", "Не удалось записать в таблицу «%1» записи %2–%3").arg(table).arg(first).arg(last),
+                outcome.error);
+        }
+        transaction.commit();
+        return true;
+    }
     const QString head = QStringLiteral("INSERT INTO %1 (%2)").arg(name, joinedColumns(database, names));
     int batchRows = std::clamp(valuesPerStatement(database) / fields, 1, std::max(records, 1));
     batch = prepareInsert(database, head, fields, batchRows);
@@ -272,9 +311,7 @@ class RecordTexts {
 void exportTableFile(QAbstractItemModel& model, const QString& path)
 {
     // Past 32767 rows the file cannot hold the model, however far it would fetch.
-    while (model.rowCount() <= kIntegerMax && model.canFetchMore(QModelIndex())) {
-        model.fetchMore(QModelIndex());
-    }
+    fetchThrough(model, kIntegerMax + 1);
     const int rows = model.rowCount();
     const int columns = model.columnCount();
     if (rows > kIntegerMax) {
@@ -347,10 +384,32 @@ void exportTableFile(const QSqlDatabase& database, const QString& table, const Q
 
     StandaloneTable file(static_cast<int>(names.size()));
     RecordTexts record(static_cast<int>(names.size()));
+    const QString failure = QCoreApplication::translate("Kardovia", "Не удалось прочитать таблицу «%1»").arg(table);
+    // Every value selected as its text: COPY writes the same texts, and reads them faster.
+    if (postgres && postgres::canCopyInto(database)) {
+        std::vector<std::u16string> texts(static_cast<std::size_t>(names.size()));
+        const postgres::CopyOutcome outcome =
+            postgres::copyOutOf(database, statement, [&](std::span<const QStringView> values) {
+                for (std::size_t c = 0; c < values.size(); ++c) {
+                    if (values[c].isEmpty()) {
+                        texts[c].clear(); // NULL too
+                    } else {
+                        texts[c].assign(reinterpret_cast<const char16_t*>(values[c].utf16()),
+                                        static_cast<std::size_t>(values[c].size()));
+                    }
+                }
+                file.appendRecord(texts); // 6 past 32767 records
+                return true;
+            });
+        if (outcome.status != postgres::CopyOutcome::Status::Copied) {
+            throw DatabaseError(failure, outcome.error);
+        }
+        file.write(path.toStdU16String());
+        return;
+    }
     QSqlQuery query(database);
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    const QString failure = QCoreApplication::translate("Kardovia", "Не удалось прочитать таблицу «%1»").arg(table);
     execute(query, statement, failure);
     while (query.next()) {
         for (int c = 0; c < names.size(); ++c) {

@@ -1,5 +1,7 @@
 #include "sql/TableReload_p.h"
 
+#include "models/RowFetch.h"
+
 #include <QSqlRecord>
 #include <QSqlTableModel>
 
@@ -70,9 +72,7 @@ bool setTableAnew(QSqlTableModel& table, const TableLook& look)
     if (!table.select()) {
         return false;
     }
-    while (table.rowCount() < look.fetchedRows && table.canFetchMore()) {
-        table.fetchMore();
-    }
+    fetchThrough(table, look.fetchedRows - 1);
     for (qsizetype column = 0; column < look.headers.size(); ++column) {
         const QHash<int, QVariant>& header = look.headers[column];
         for (auto value = header.begin(); value != header.end(); ++value) {

@@ -1,20 +1,20 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks the includes of the source tree at ROOT for what the build cannot say, and fails
 # naming every offender (that includes point down the layers, the layers' targets say):
-# - the layers below ui include no Qt header, and none but platform a platform header;
+# - the layers below models include no Qt header, and none but platform a platform header;
 # - intrinsics are included only by the files that choose their vector code on what the
 #   processor offers (store/Processor asks it);
 # - a public header (PUBLIC_HEADERS: paths from ROOT, separated by |) includes the project's
 #   headers only as <kardovia/Name.h>, and only public ones.
-set(layers ground platform store control host ui script app)
-set(qt_layers ui script app)
+set(layers ground platform store control host models ui sql script app)
+set(qt_layers models ui sql script app)
 set(qt_pattern "^(Q[A-Za-z]+|qt[a-z]*/)")
 set(platform_pattern "^(windows|oleauto|ole2|unistd|fcntl)\\.h$|^sys/")
 set(intrinsics_pattern "^[a-z0-9]*intrin\\.h$|^arm_neon\\.h$|^cpuid\\.h$")
 set(intrinsics_files store/CodePage1251.cpp store/TextScan.cpp)
 string(REPLACE "|" ";" public_headers "${PUBLIC_HEADERS}")
 
-set(public_names "Version.h;CoreExport.h;WidgetsExport.h")
+set(public_names "Version.h;CoreExport.h;ModelsExport.h;WidgetsExport.h;SqlExport.h")
 foreach(header IN LISTS public_headers)
   get_filename_component(name ${header} NAME)
   list(APPEND public_names ${name})
@@ -46,7 +46,7 @@ foreach(layer IN LISTS layers)
         endif()
       endif()
       if(NOT layer IN_LIST qt_layers AND target MATCHES "${qt_pattern}")
-        list(APPEND offenders "${shown}: a layer below ui includes Qt's ${target}")
+        list(APPEND offenders "${shown}: a layer below models includes Qt's ${target}")
       endif()
       if(NOT layer STREQUAL "platform" AND target MATCHES "${platform_pattern}")
         list(APPEND offenders "${shown}: only platform may include ${target}")

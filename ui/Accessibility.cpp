@@ -1,7 +1,5 @@
 #include "ui/Accessibility_p.h"
 
-#include "ui/KardoWidget.h"
-#include "ui/ModelNavigator.h"
 #include "ui/RecordLabel_p.h"
 
 #include <QAccessibleWidget>
@@ -10,6 +8,11 @@
 namespace kardovia {
 
 namespace {
+
+// The widgets are told by their class names and read through their properties: what a screen
+// reader is told needs nothing of their API (and nothing of the control's behind KardoWidget).
+constexpr QLatin1StringView kControlClass{"kardovia::KardoWidget"};
+constexpr QLatin1StringView kNavigatorClass{"kardovia::ModelNavigator"};
 
 class RecordLabelAccessible : public QAccessibleWidget {
   public:
@@ -31,7 +34,7 @@ class ControlAccessible : public QAccessibleWidget {
     [[nodiscard]] QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) {
-            return static_cast<const KardoWidget*>(widget())->captionText();
+            return widget()->property("Caption").toString();
         }
         if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
             return QCoreApplication::translate(
@@ -69,10 +72,10 @@ QAccessibleInterface* accessibleInterface(const QString& className, QObject* obj
     if (className == QLatin1String(RecordLabel::staticMetaObject.className())) {
         return new RecordLabelAccessible(widget);
     }
-    if (className == QLatin1String(KardoWidget::staticMetaObject.className())) {
+    if (className == kControlClass) {
         return new ControlAccessible(widget);
     }
-    if (className == QLatin1String(ModelNavigator::staticMetaObject.className())) {
+    if (className == kNavigatorClass) {
         return new ModelNavigatorAccessible(widget);
     }
     return nullptr;

@@ -4,6 +4,7 @@
 /// kardovia::KardoWidget, the control as a Qt widget on a host's form.
 
 #include <kardovia/Kardo.h>
+#include <kardovia/MessageBoxFunction.h>
 #include <kardovia/Ports.h>
 #include <kardovia/WidgetsExport.h>
 
@@ -62,8 +63,7 @@ class KARDOVIA_WIDGETS_EXPORT KardoWidget : public QWidget, private KardoWidgetS
   public:
     /// Shows a message box and returns the button pressed: Qt's own box unless a host puts its
     /// own in place. parent is the window the box belongs to.
-    using MessageBoxFunction =
-        std::function<MessageResult(QWidget* parent, const QString& text, MessageStyle style, const QString& title)>;
+    using MessageBoxFunction = kardovia::MessageBoxFunction;
 
     /// A control as newly placed on a form: position 1, caption "Запись № 1", the box at "1".
     /// The widget is 390 × 27 px to begin with.

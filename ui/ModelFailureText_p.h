@@ -1,7 +1,7 @@
 // Internal header of Kardovia: not part of its public API, not installed.
 #pragma once
 
-#include "ui/ModelAdapter.h"
+#include "models/ModelAdapter.h"
 
 #include <QString>
 

@@ -1,13 +1,12 @@
 #include "ui/ModelNavigator.h"
 
 #include "control/Navigator_p.h"
+#include "models/SelectionBinding.h"
 #include "ui/Accessibility_p.h"
 #include "ui/ClickGuard_p.h"
 #include "ui/EntryDialog_p.h"
 #include "ui/ModelRecords_p.h"
-#include "ui/ModelSelectionBinding_p.h"
 #include "ui/NavigationBar_p.h"
-#include "ui/ProxyChain_p.h"
 #include "ui/QtSite_p.h"
 #include "ui/Twips_p.h"
 
@@ -33,6 +32,23 @@ std::unique_ptr<NavigationBar> makeBar(Navigator& navigator, QWidget* parent)
     return std::make_unique<NavigationBar>(navigator, parent);
 }
 
+// The tie of the cursor to `selection`, or null, with a warning, when the selection's model and
+// the cursor's share no source.
+std::unique_ptr<SelectionBinding> bindSelection(ModelCursor& cursor, QItemSelectionModel* selection)
+{
+    if (selection == nullptr || cursor.model() == nullptr) {
+        return nullptr;
+    }
+    if (!SelectionBinding::canBind(cursor, selection)) {
+        qWarning("kardovia::ModelNavigator::setSelectionModel: the selection's model and the navigator's share no "
+                 "source model; nothing is bound");
+        return nullptr;
+    }
+    auto binding = std::make_unique<SelectionBinding>(cursor, selection);
+    QObject::connect(&cursor, &ModelCursor::cursorSettled, binding.get(), &SelectionBinding::follow);
+    return binding;
+}
+
 } // namespace
 
 // What the widget holds: its site, the records over the model, the bar over the records, the
@@ -44,10 +60,11 @@ class ModelNavigatorPrivate : private ViewObserver {
     {
         records.setViewObserver(this);
         bar->showLabelShortForms(records.labelForms().mid(1));
-        QObject::connect(&records, &ModelRecords::currentRowChanged, &q, &ModelNavigator::currentRowChanged);
-        QObject::connect(&records, &ModelRecords::dirtyChanged, &q, &ModelNavigator::dirtyChanged);
+        ModelCursor& cursor = records.cursor();
+        QObject::connect(&cursor, &ModelCursor::currentRowChanged, &q, &ModelNavigator::currentRowChanged);
+        QObject::connect(&cursor, &ModelCursor::dirtyChanged, &q, &ModelNavigator::dirtyChanged);
         QObject::connect(&records, &ModelRecords::failed, &q, &ModelNavigator::failed);
-        QObject::connect(&records, &ModelRecords::modelChanged, &q, [this] { enableElements(); });
+        QObject::connect(&cursor, &ModelCursor::modelChanged, &q, [this] { enableElements(); });
         enableElements();
     }
 
@@ -60,24 +77,25 @@ class ModelNavigatorPrivate : private ViewObserver {
     void navigate(ModelAdapter* adapter)
     {
         binding.reset();
-        records.setAdapter(adapter);
+        records.cursor().setAdapter(adapter);
         if (ownAdapter != nullptr && ownAdapter != adapter) {
             delete ownAdapter;
         }
-        if (records.needsSqlAdapter()) {
-            qWarning("kardovia::ModelNavigator: the model is a QSqlTableModel without the Sql component's "
-                     "kardovia::SqlTableAdapter (setAdapter); adding, editing, deleting and saving are refused");
+        if (const QString refusal = records.cursor().changeRefusal(); !refusal.isEmpty()) {
+            qWarning("kardovia::ModelNavigator: the adapter cannot store this model's changes (%s); adding, "
+                     "editing, deleting and saving are refused",
+                     qUtf8Printable(refusal));
         }
         enableElements();
         if (selection != nullptr) {
-            binding = ModelSelectionBinding::bind(records, selection);
+            binding = bindSelection(records.cursor(), selection);
         }
     }
 
     // Without a model only the label is enabled.
     void enableElements()
     {
-        const bool enabled = records.model() != nullptr;
+        const bool enabled = records.cursor().model() != nullptr;
         for (QAbstractButton* button : bar->findChildren<QAbstractButton*>()) {
             button->setEnabled(enabled);
         }
@@ -92,7 +110,7 @@ class ModelNavigatorPrivate : private ViewObserver {
     std::unique_ptr<NavigationBar> bar;
     QPointer<ModelAdapter> ownAdapter; // made by setModel, a child of the widget
     QPointer<QItemSelectionModel> selection;
-    std::unique_ptr<ModelSelectionBinding> binding;
+    std::unique_ptr<SelectionBinding> binding;
     int pageStep = 10;
 
   private:
@@ -119,8 +137,9 @@ ModelNavigator::~ModelNavigator()
     // telling no one: the widget is going.
     d->binding.reset();
     QObject::disconnect(&d->records, nullptr, this, nullptr);
+    QObject::disconnect(&d->records.cursor(), nullptr, this, nullptr);
     d->records.setViewObserver(nullptr);
-    d->records.setAdapter(nullptr);
+    d->records.cursor().setAdapter(nullptr);
 }
 
 void ModelNavigator::setModel(QAbstractItemModel* model)
@@ -142,33 +161,33 @@ void ModelNavigator::setAdapter(ModelAdapter* adapter)
 
 QAbstractItemModel* ModelNavigator::model() const
 {
-    return d->records.model();
+    return d->records.cursor().model();
 }
 
 ModelAdapter* ModelNavigator::adapter() const
 {
-    return d->records.adapter();
+    return d->records.cursor().adapter();
 }
 
 void ModelNavigator::setRootIndex(const QModelIndex& root)
 {
     d->binding.reset();
-    d->records.setRootIndex(root);
+    d->records.cursor().setRootIndex(root);
     if (d->selection != nullptr) {
-        d->binding = ModelSelectionBinding::bind(d->records, d->selection);
+        d->binding = bindSelection(d->records.cursor(), d->selection);
     }
 }
 
 QModelIndex ModelNavigator::rootIndex() const
 {
-    return d->records.rootIndex();
+    return d->records.cursor().rootIndex();
 }
 
 void ModelNavigator::setSelectionModel(QItemSelectionModel* selection)
 {
     d->binding.reset();
     d->selection = selection;
-    d->binding = ModelSelectionBinding::bind(d->records, selection);
+    d->binding = bindSelection(d->records.cursor(), selection);
 }
 
 QItemSelectionModel* ModelNavigator::selectionModel() const
@@ -178,12 +197,12 @@ QItemSelectionModel* ModelNavigator::selectionModel() const
 
 int ModelNavigator::currentRow() const
 {
-    return d->records.currentRow();
+    return d->records.cursor().currentRow();
 }
 
 bool ModelNavigator::isDirty() const
 {
-    return d->records.isDirty();
+    return d->records.cursor().isDirty();
 }
 
 int ModelNavigator::pageStep() const
@@ -196,7 +215,7 @@ void ModelNavigator::setPageStep(int rows)
     d->pageStep = std::max(rows, 1);
 }
 
-void ModelNavigator::setMessageBoxFunction(KardoWidget::MessageBoxFunction function)
+void ModelNavigator::setMessageBoxFunction(MessageBoxFunction function)
 {
     d->site.setMessageBoxFunction(std::move(function));
 }
@@ -223,7 +242,7 @@ void ModelNavigator::toLast()
 
 void ModelNavigator::setCurrentRow(int row)
 {
-    d->records.moveToRow(row);
+    d->records.cursor().moveToRow(row);
 }
 
 void ModelNavigator::addRecord()
@@ -270,9 +289,9 @@ void ModelNavigator::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (modifiers == Qt::NoModifier && event->key() == Qt::Key_PageUp) {
-        d->records.moveBy(-d->pageStep);
+        d->records.cursor().moveBy(-d->pageStep);
     } else if (modifiers == Qt::NoModifier && event->key() == Qt::Key_PageDown) {
-        d->records.moveBy(d->pageStep);
+        d->records.cursor().moveBy(d->pageStep);
     } else if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Home) {
         d->records.moveFirst();
     } else if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_End) {

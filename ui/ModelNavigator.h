@@ -3,7 +3,7 @@
 /// \file
 /// kardovia::ModelNavigator, the navigation bar and the entry dialog over any Qt item model.
 
-#include <kardovia/KardoWidget.h>
+#include <kardovia/MessageBoxFunction.h>
 #include <kardovia/ModelAdapter.h>
 #include <kardovia/WidgetsExport.h>
 
@@ -111,7 +111,7 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     void setPageStep(int rows);
 
     /// Replaces the message boxes the navigator shows; an empty function puts Qt's own back.
-    void setMessageBoxFunction(KardoWidget::MessageBoxFunction function);
+    void setMessageBoxFunction(MessageBoxFunction function);
 
     /// The height every sizing ends with: cmdMove_0's height plus 30 twips, as a KardoWidget's.
     [[nodiscard]] int ruledHeight() const;

@@ -192,7 +192,10 @@ void NavigationBar::fitButtonGlyphs()
     const qreal room = buttons_.front()->width() - 2 * kGlyphClearance;
     const QFont fitted = fittedFont(font(), captions, room, buttons_.front());
     for (QAbstractButton* button : buttons_) {
-        button->setFont(fitted);
+        // A button that inherits the bar's font already has the font that sets nothing.
+        if (fitted.resolveMask() != 0 || button->testAttribute(Qt::WA_SetFont)) {
+            button->setFont(fitted);
+        }
     }
 }
 

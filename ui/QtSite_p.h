@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ground/Ports.h"
-#include "ui/KardoWidget.h"
+#include "ui/MessageBoxFunction.h"
 #include "ui/QtText_p.h"
 
 #include <QObject>
@@ -20,8 +20,6 @@ class QtSite : public QObject, public Site {
     Q_OBJECT
 
   public:
-    using MessageBoxFunction = KardoWidget::MessageBoxFunction;
-
     // owner: the widget whose window parents the message boxes.
     explicit QtSite(QWidget* owner);
 

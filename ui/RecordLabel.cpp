@@ -70,11 +70,17 @@ int RecordLabel::room() const
 bool RecordLabel::fits(const QString& text) const
 {
     const QFontMetrics metrics = fontMetrics();
+    const int generation = fontGeneration.load(std::memory_order_relaxed);
+    if (!advances_ || advancesGeneration_ != generation) {
+        advances_ = sharedGlyphAdvances(font(), this);
+        advancesGeneration_ = generation;
+    }
+    GlyphAdvances& advances = *advances_;
     int estimate = 0;
     for (const QChar character : text) {
-        auto advance = advances_.constFind(character.unicode());
-        if (advance == advances_.cend()) {
-            advance = advances_.insert(character.unicode(), metrics.horizontalAdvance(character));
+        auto advance = advances.constFind(character.unicode());
+        if (advance == advances.cend()) {
+            advance = advances.insert(character.unicode(), metrics.horizontalAdvance(character));
         }
         estimate += *advance;
     }
@@ -152,7 +158,7 @@ void RecordLabel::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         shownValid_ = false;
-        advances_.clear();
+        advances_.reset();
         updateToolTip();
     }
 }

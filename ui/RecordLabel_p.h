@@ -1,8 +1,11 @@
 // Internal header of Kardovia: not part of its public API, not installed.
 #pragma once
 
-#include <QHash>
+#include "ui/UiFonts_p.h"
+
 #include <QLabel>
+
+#include <memory>
 
 namespace kardovia {
 
@@ -45,7 +48,10 @@ class RecordLabel : public QLabel {
     mutable QString shownFor_;
     mutable int shownWidth_ = -1;
     mutable bool shownValid_ = false;
-    mutable QHash<char16_t, int> advances_; // of the characters measured in the label's font
+    // The characters' advances in the label's font, shared with every label of that font, and
+    // the font database's change count when they were taken.
+    mutable std::shared_ptr<GlyphAdvances> advances_;
+    mutable int advancesGeneration_ = -1;
 };
 
 } // namespace kardovia

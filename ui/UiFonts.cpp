@@ -7,24 +7,67 @@
 #include <QStringList>
 #include <QThread>
 
+#include <QPaintDevice>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace kardovia {
 
+std::atomic<int> fontGeneration = 0;
+
 namespace {
 
-// Whether the font database holds the designed face itself. Asking it is a lookup through the
-// platform's font aliases, so the answer is kept for the whole process (the database is one
-// for all threads) until the application tells the database changed: fonts added or removed.
-// The application's default font does not change which faces are installed.
-class DesignedFamilyPresence {
-  public:
-    static DesignedFamilyPresence& instance()
+// What a font's measurements depend on: the font, the face its family stands for, and the
+// device's resolution.
+struct Measuring {
+    Measuring(const QFont& measured, const QPaintDevice* device)
+        : font(measured), substitutes(QFont::substitutes(measured.family()))
     {
-        static DesignedFamilyPresence presence;
-        return presence;
+        if (device != nullptr) {
+            dpiX = device->logicalDpiX();
+            dpiY = device->logicalDpiY();
+            ratio = device->devicePixelRatioF();
+        }
+    }
+    bool operator==(const Measuring& other) const
+    {
+        return dpiX == other.dpiX && dpiY == other.dpiY && ratio == other.ratio && font == other.font &&
+               font.hintingPreference() == other.font.hintingPreference() && substitutes == other.substitutes;
+    }
+
+    QFont font;
+    QStringList substitutes;
+    int dpiX = 0;
+    int dpiY = 0;
+    qreal ratio = 0;
+};
+
+// The size at which texts fit a room, in one font.
+struct Fit {
+    Measuring measuring;
+    QStringList texts;
+    qreal room;
+    QFont font;
+};
+
+// What the process has learnt about its fonts, shared by every bar: whether the font database
+// holds the designed face, the size at which captions fit their room, and the advances of the
+// characters a label measured. Asking the database is a lookup through the platform's font
+// aliases and measuring shapes the text, so the answers are kept for the whole process (the
+// database is one for all threads) until the application tells the database changed: fonts
+// added or removed. The application's default font does not change which faces are installed,
+// and a font of another size or face is another key.
+class FontFacts {
+  public:
+    static FontFacts& instance()
+    {
+        static FontFacts facts;
+        return facts;
     }
 
     [[nodiscard]] bool installed(const QString& designed)
@@ -48,14 +91,72 @@ class DesignedFamilyPresence {
         return installed;
     }
 
-    void forget()
+    // The fitted font kept for `texts` in `room` at `measuring`, where one is.
+    [[nodiscard]] std::optional<QFont> fitted(const Measuring& measuring, const QStringList& texts, qreal room)
+    {
+        watchFontChanges();
+        const std::lock_guard lock(mutex_);
+        for (const Fit& fit : fitted_) {
+            if (fit.room == room && fit.measuring == measuring && fit.texts == texts) {
+                return fit.font;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void keepFitted(Fit fit, int generation)
     {
         const std::lock_guard lock(mutex_);
-        known_ = false;
-        ++generation_;
+        if (generation != generation_) {
+            return; // measured against a database that has changed since
+        }
+        if (fitted_.size() >= kKept) {
+            fitted_.clear();
+        }
+        fitted_.push_back(std::move(fit));
+    }
+
+    [[nodiscard]] std::shared_ptr<GlyphAdvances> advances(const Measuring& measuring)
+    {
+        watchFontChanges();
+        const std::lock_guard lock(mutex_);
+        for (const auto& [known, table] : advances_) {
+            if (known == measuring) {
+                return table;
+            }
+        }
+        if (advances_.size() >= kKept) {
+            advances_.clear();
+        }
+        advances_.emplace_back(measuring, std::make_shared<GlyphAdvances>());
+        return advances_.back().second;
+    }
+
+    [[nodiscard]] int generation()
+    {
+        const std::lock_guard lock(mutex_);
+        return generation_;
     }
 
   private:
+    // This many fonts at most are kept of each: a host that sizes its forms' fonts freely starts
+    // again rather than growing the lists without end.
+    static constexpr std::size_t kKept = 16;
+
+    void forget()
+    {
+        const std::lock_guard lock(mutex_);
+        forgetLocked();
+    }
+    void forgetLocked()
+    {
+        known_ = false;
+        fitted_.clear();
+        advances_.clear();
+        ++generation_;
+        fontGeneration.fetch_add(1, std::memory_order_relaxed);
+    }
+
     // Watches the application, once there is one, from its own thread.
     void watchFontChanges()
     {
@@ -69,14 +170,12 @@ class DesignedFamilyPresence {
             return;
         }
         watched_ = application;
-        known_ = false;
-        ++generation_;
+        forgetLocked();
         QObject::connect(application, &QGuiApplication::fontDatabaseChanged, application, [this] { forget(); });
         QObject::connect(application, &QObject::destroyed, [this] {
             const std::lock_guard lock(mutex_);
             watched_ = nullptr;
-            known_ = false;
-            ++generation_;
+            forgetLocked();
         });
     }
 
@@ -85,14 +184,18 @@ class DesignedFamilyPresence {
     int generation_ = 0;
     bool known_ = false;
     bool installed_ = false;
+    std::vector<Fit> fitted_;
+    std::vector<std::pair<Measuring, std::shared_ptr<GlyphAdvances>>> advances_;
 };
+
+QFont measureFittedFont(const QFont& base, const QStringList& texts, qreal room, QPaintDevice* device);
 
 void substituteDesignedFamily()
 {
     const QString designed = QString::fromLatin1(kDesignedFontFamily);
     // A substitution, the host's or one made here before, settles it without asking the
     // database.
-    if (!QFont::substitutes(designed).isEmpty() || DesignedFamilyPresence::instance().installed(designed)) {
+    if (!QFont::substitutes(designed).isEmpty() || FontFacts::instance().installed(designed)) {
         return;
     }
     for (const char* candidate : {"DejaVu Sans", "Liberation Sans", "Noto Sans", "FreeSans"}) {
@@ -120,6 +223,27 @@ QFont designedTextFont()
 }
 
 QFont fittedFont(const QFont& base, const QStringList& texts, qreal room, QPaintDevice* device)
+{
+    // Every bar fits the same eight captions into the same room: measured once for each font.
+    FontFacts& facts = FontFacts::instance();
+    Measuring measuring(base, device);
+    if (std::optional<QFont> known = facts.fitted(measuring, texts, room)) {
+        return *known;
+    }
+    const int generation = facts.generation();
+    QFont fitted = measureFittedFont(base, texts, room, device);
+    facts.keepFitted(Fit{std::move(measuring), texts, room, fitted}, generation);
+    return fitted;
+}
+
+std::shared_ptr<GlyphAdvances> sharedGlyphAdvances(const QFont& font, const QPaintDevice* device)
+{
+    return FontFacts::instance().advances(Measuring(font, device));
+}
+
+namespace {
+
+QFont measureFittedFont(const QFont& base, const QStringList& texts, qreal room, QPaintDevice* device)
 {
     const auto fits = [&](const QFont& font) {
         const QFontMetricsF metrics(font, device);
@@ -150,5 +274,7 @@ QFont fittedFont(const QFont& base, const QStringList& texts, qreal room, QPaint
     }
     return sizedAt(size);
 }
+
+} // namespace
 
 } // namespace kardovia

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QStringList>
+
+#include <atomic>
+#include <memory>
 
 class QPaintDevice;
 
@@ -19,6 +23,20 @@ inline constexpr const char* kDesignedFontFamily = "MS Sans Serif";
 // of every text is at most room logical pixels wide on device; base's own size where they
 // fit. Sizes go down in half points (whole pixels for a font sized in pixels) to a floor that
 // stays legible.
+// The answer is measured once per process for each font, device resolution, room and texts,
+// and measured again once the application's font database changes.
 [[nodiscard]] QFont fittedFont(const QFont& base, const QStringList& texts, qreal room, QPaintDevice* device);
+
+// The advances of characters in one font on devices of one resolution, as
+// QFontMetrics::horizontalAdvance(QChar) gives them, filled by whoever measures one first. Used
+// from the thread of the widgets only.
+using GlyphAdvances = QHash<char16_t, int>;
+
+// The table every widget of the process that measures in `font` on a device like `device` fills
+// and reads.
+[[nodiscard]] std::shared_ptr<GlyphAdvances> sharedGlyphAdvances(const QFont& font, const QPaintDevice* device);
+
+// Counts the changes of the application's font database: a table taken at another count is stale.
+extern std::atomic<int> fontGeneration;
 
 } // namespace kardovia

@@ -1,16 +1,22 @@
 // Exporting a full table into a QTableWidget through the grid adapter against filling the
-// widget directly, and opening the entry dialog on a wide table.
+// widget directly, opening the entry dialog on a wide table, and building the navigation bar
+// of a legacy control and of a model navigator.
 #include "control/Kardo.h"
 #include "control/Navigator_p.h"
 #include "ground/Text.h"
 #include "store/RecordTable_p.h"
 #include "ui/EntryDialog_p.h"
 #include "ui/KardoWidget.h"
+#include "ui/ModelNavigator.h"
 #include "ui/QtSite_p.h"
 #include "ui/TableWidgetGridTarget.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -182,5 +188,63 @@ void BM_ReachLastFieldOfDialog(benchmark::State& state)
     });
 }
 BENCHMARK(BM_ReachLastFieldOfDialog)->ArgName("fields")->Arg(32767)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Building a bar as a form opens: the widget made, shown on a window and painted once; taking
+// it down again is not timed. The first pass of a process pays for what is shared.
+template <class Make> void runBar(benchmark::State& state, Make make)
+{
+    for (auto _ : state) {
+        auto window = std::make_unique<QWidget>();
+        make(*window);
+        window->show();
+        window->repaint();
+        state.PauseTiming();
+        window.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// The floor a bar stands against: the same ten plain Qt elements at the same places, with the
+// same captions and tooltips, and nothing measured or looked up.
+void BM_OpenHandMadeBar(benchmark::State& state)
+{
+    static const char16_t* const captions[] = {u"<<", u"<", u">", u">>", u"=>", u"+", u"\u2022", u"\u2014"};
+    static const int lefts[] = {4, 28, 64, 88, 232, 304, 332, 360};
+    runBar(state, [](QWidget& window) {
+        auto* bar = new QWidget(&window);
+        for (int b = 0; b < 8; ++b) {
+            auto* button = new QPushButton(QString::fromUtf16(captions[b]), bar);
+            button->setToolTip(QStringLiteral("Подсказка"));
+            button->setGeometry(lefts[b], 0, 25, 25);
+        }
+        auto* label = new QLabel(QStringLiteral("Запись № 1 из 3"), bar);
+        label->setGeometry(120, 0, 101, 25);
+        auto* box = new QLineEdit(QStringLiteral("1"), bar);
+        box->setGeometry(260, 0, 33, 23);
+        bar->resize(390, 27);
+    });
+}
+BENCHMARK(BM_OpenHandMadeBar)->Unit(benchmark::kMicrosecond);
+
+// The legacy control on a form, over the thread's table.
+void BM_OpenKardoWidget(benchmark::State& state)
+{
+    runBar(state, [](QWidget& window) { new KardoWidget(&window); });
+}
+BENCHMARK(BM_OpenKardoWidget)->Unit(benchmark::kMicrosecond);
+
+// The model navigator on a form over a small model of three rows.
+void BM_OpenModelNavigator(benchmark::State& state)
+{
+    QStandardItemModel model(3, 2);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            model.setItem(r, c, new QStandardItem(QStringLiteral("%1-%2").arg(r).arg(c)));
+        }
+    }
+    runBar(state, [&](QWidget& window) { (new ModelNavigator(&window))->setModel(&model); });
+}
+BENCHMARK(BM_OpenModelNavigator)->Unit(benchmark::kMicrosecond);
 
 } // namespace

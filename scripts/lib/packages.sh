@@ -13,6 +13,7 @@ KARDOVIA_DEMO_PACKAGES=(
 KARDOVIA_TEST_PACKAGES=(
     clang libclang-rt-14-dev  # the fuzzers
     libgtest-dev libgmock-dev libbenchmark-dev pkg-config
+    libpq-dev              # libpq-fe.h: the table file into and out of PostgreSQL through COPY
     qt6-declarative-private-dev  # the script host on the engine's private API, which the tests build too
     doxygen                # the API reference (the docs target), which the tests build
     libsqlite3-dev         # sqlite3.h: the SQL tests read SQLite's trace of the statements a model runs

@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Builds each planted target of BUILD_DIR (PLANTED: target:yes|no:the include, separated by |)
-# and requires those marked no to fail for want of the header they include, and those marked
-# yes to build.
+# and requires those marked no to fail for want of the header they include (or, for a header of
+# Qt Gui or Qt Widgets in a layer without widgets, on that layer's refusal), and those marked yes
+# to build.
 string(REPLACE "|" ";" planted "${PLANTED}")
 foreach(entry IN LISTS planted)
   if(NOT entry MATCHES "^([^:]+):(yes|no):(.*)$")
@@ -26,7 +27,8 @@ foreach(entry IN LISTS planted)
   endif()
   string(FIND "${output}" "${header}: No such file" gcc_said)
   string(FIND "${output}" "'${header}' file not found" clang_said)
-  if(gcc_said EQUAL -1 AND clang_said EQUAL -1)
+  string(FIND "${output}" "a layer without widgets includes a header of Qt Gui or Qt Widgets" layer_said)
+  if(gcc_said EQUAL -1 AND clang_said EQUAL -1 AND layer_said EQUAL -1)
     message(FATAL_ERROR "${target} (${line}) fails, but not for want of ${header}:\n${output}")
   endif()
   message(STATUS "refused: ${line}")

@@ -320,6 +320,57 @@ class TableFileTransferTest : public QObject {
         QVERIFY(server.database().isOpen());
     }
 
+    // Into PostgreSQL the rows go through COPY: a CHECK refusing the last record, a stop from the
+    // progress and the session ended half-way each leave the tables as they were, with the numbers
+    // the import by statements raised.
+    void shouldLeaveNoTableWhenACopyIntoPostgresStops()
+    {
+        PostgresTestSchema server;
+        KARDOVIA_QTEST_REQUIRE_POSTGRES(server);
+        QSqlDatabase db = server.database();
+        makeTableFile(file("in.txt"), 20, 30000, u"запрещено");
+        QSqlQuery query(db);
+        QStringList columns{QStringLiteral("\"Поле 1\" TEXT CHECK (\"Поле 1\" <> 'запрещено')")};
+        for (int f = 2; f <= 20; ++f) {
+            columns.append(QStringLiteral("\"Поле %1\" TEXT").arg(f));
+        }
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE checked (") + columns.join(", ") + ")"));
+        const Raised refused = raisedBy([&] { (void)kardovia::importTableFile(file("in.txt"), db, "checked"); });
+        QCOMPARE(refused.number, 1004);
+        QCOMPARE(refused.nativeCode, QStringLiteral("23514")); // check_violation
+        QVERIFY2(refused.description.contains("30000"), qPrintable(refused.description));
+        QCOMPARE(countRows(db, "checked"), 0);
+
+        int heard = 0;
+        const bool done = kardovia::importTableFile(file("in.txt"), db, "stopped", {}, [&](int stored, int total) {
+            ++heard;
+            return stored < total / 2;
+        });
+        QVERIFY(!done);
+        QVERIFY(heard >= 1);
+        QVERIFY(!tableExists(db, "stopped"));
+
+        QVERIFY(query.exec("SELECT pg_backend_pid()") && query.next());
+        const int pid = query.value(0).toInt();
+        query.finish();
+        QSqlDatabase other = server.openConnection(QStringLiteral("terminator"));
+        bool terminated = false;
+        const Raised ended = raisedBy([&] {
+            (void)kardovia::importTableFile(file("in.txt"), db, "ended", {}, [&](int, int) {
+                if (!terminated) {
+                    QSqlQuery end(other);
+                    terminated = end.exec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid)) &&
+                                 end.next() && end.value(0).toBool();
+                }
+                return true;
+            });
+        });
+        QVERIFY(terminated);
+        QCOMPARE(ended.number, 1004);
+        QVERIFY(!tableExists(other, "ended"));
+        QCOMPARE(countRows(other, "checked"), 0);
+    }
+
     void shouldPassTheReadersErrorsOn_data()
     {
         QTest::addColumn<QByteArray>("bytes");

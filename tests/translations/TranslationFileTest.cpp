@@ -94,7 +94,7 @@ class TranslationFileTest : public QObject {
         }
     }
 
-    // lupdate over the translated sources (the widgets', the demo's, the database layer's), into a copy of the file: a
+    // lupdate over the translated sources (the models', the widgets', the demo's, the database layer's), into a copy of the file: a
     // text the file lacks comes in unfinished, a text the sources no longer have is marked vanished.
     void shouldHoldEveryTextOfTheSourcesAndNoOther()
     {

@@ -33,6 +33,13 @@ QString currentName(const QTableView& view)
     return current.isValid() ? current.siblingAtColumn(0).data().toString() : QString();
 }
 
+// A view of the records without their first column, the names: a proxy that hides the column
+// every row is otherwise mapped through.
+class WithoutNames : public QSortFilterProxyModel {
+  protected:
+    bool filterAcceptsColumn(int column, const QModelIndex& /*parent*/) const override { return column != 0; }
+};
+
 } // namespace
 
 class ModelSelectionTest : public QObject {
@@ -177,6 +184,29 @@ class ModelSelectionTest : public QObject {
         QCOMPARE(currentName(*view_), QStringLiteral("Сидоров"));
         navigator_->toFirst();
         QVERIFY(!view_->currentIndex().isValid());
+    }
+
+    // The view leaves out the column the navigator's rows are mapped through, and sorts by the
+    // phone, descending: the record still shows, and a click still moves the navigator.
+    void shouldTieAViewThatHidesTheFirstColumn()
+    {
+        const auto model = people();
+        WithoutNames phones;
+        phones.setSourceModel(model.get());
+        phones.sort(0, Qt::DescendingOrder); // 104 (Иванов), 103, 102, 101, 100 (Сидоров)
+        const auto checked = tester(phones);
+        view_->setModel(&phones);
+        navigator_->setModel(model.get());
+        navigator_->setSelectionModel(view_->selectionModel());
+        QCOMPARE(view_->currentIndex(), phones.index(4, 0)); // Сидоров's 100
+        navigator_->setCurrentRow(3);
+        QCOMPARE(view_->currentIndex().data().toString(), QStringLiteral("103"));
+        QVERIFY(view_->selectionModel()->isRowSelected(1, {}));
+
+        QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, view_->visualRect(phones.index(0, 0)).center());
+        QCoreApplication::processEvents();
+        QCOMPARE(navigatorsName(), QStringLiteral("Иванов"));
+        QCOMPARE(view_->currentIndex().row(), 0);
     }
 
     void shouldTakeTheViewBackWhenTheMoveIsRefused()

@@ -563,6 +563,35 @@ class RecordTableModelTest : public QObject {
         QCOMPARE(currentRow(view), QStringLiteral("1.3|2.3"));
     }
 
+    // A view that leaves out the first field, the column every row is otherwise mapped through,
+    // sorted by the second field, descending: the bar's record is current in it, and a click on
+    // a row moves the bar to that row's record.
+    void shouldKeepTheRecordCurrentInAViewThatHidesTheFirstField()
+    {
+        class WithoutFirstField : public QSortFilterProxyModel {
+          protected:
+            bool filterAcceptsColumn(int column, const QModelIndex& /*parent*/) const override { return column != 0; }
+        };
+        openTable(*kardo_, 2, 5);
+        RecordTableModel model;
+        WithoutFirstField secondFields;
+        secondFields.setSourceModel(&model);
+        secondFields.sort(0, Qt::DescendingOrder); // 2.5, 2.4, 2.3, 2.2, 2.1
+        QTableView view;
+        view.setModel(&secondFields);
+        QVERIFY(bindCursor(kardo_, view.selectionModel()) != nullptr);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("2.1"));
+        kardo_->MoveLast();
+        QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("2.5"));
+        QSignalSpy events(kardo_, &KardoWidget::ChangePosition);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(secondFields.index(3, 0)).center());
+        QCOMPARE(kardo_->CurrentPosition(), 2);
+        QCOMPARE(events.count(), 1);
+        QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("2.2"));
+    }
+
     // Every change of the table reaches a view sorted through a proxy, with Qt's tester on the
     // proxy and the view's current row bound to the bar.
     void shouldPassTheModelTesterUnderASortingProxy()

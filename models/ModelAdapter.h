@@ -4,7 +4,7 @@
 /// kardovia::ModelAdapter, what a ModelNavigator asks of a model beyond QAbstractItemModel, and
 /// kardovia::ModelFailure, what it tells when an operation fails.
 
-#include <kardovia/WidgetsExport.h>
+#include <kardovia/ModelsExport.h>
 
 #include <QHash>
 #include <QList>
@@ -21,7 +21,7 @@ namespace kardovia {
 
 /// An operation of a navigator that failed, and why: what its failure signal carries and its
 /// message box shows.
-struct KARDOVIA_WIDGETS_EXPORT ModelFailure {
+struct KARDOVIA_MODELS_EXPORT ModelFailure {
     /// What the user or the host asked for.
     enum class Operation {
         Move,   ///< leaving the current record, which had to be stored first
@@ -68,7 +68,7 @@ struct KARDOVIA_WIDGETS_EXPORT ModelFailure {
 /// The adapter works in rows of model(), the model the navigator navigates (under its root
 /// index). Each member that can fail fills `failure`'s kind, field, native code and detail and
 /// returns false; the navigator fills in the operation, the row and the message.
-class KARDOVIA_WIDGETS_EXPORT ModelAdapter : public QObject {
+class KARDOVIA_MODELS_EXPORT ModelAdapter : public QObject {
     Q_OBJECT
 
   public:

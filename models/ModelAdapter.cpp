@@ -1,6 +1,6 @@
-#include "ui/ModelAdapter.h"
+#include "models/ModelAdapter.h"
 
-#include "ui/ProxyChain_p.h"
+#include "models/ProxyMapper.h"
 
 #include <QAbstractItemModel>
 
@@ -47,8 +47,9 @@ bool ModelAdapter::hasPendingChanges() const
 // stand on, until the record shows.
 int ModelAdapter::insertRecord(int row, const QList<QVariant>& values, ModelFailure& failure)
 {
-    auto* base = const_cast<QAbstractItemModel*>(sourceChain(model_).back());
-    const QModelIndex baseRoot = base == model_ ? QModelIndex(root_) : mapDownTo(root_, base);
+    auto* base = const_cast<QAbstractItemModel*>(ProxyMapper::sourceChain(model_).back());
+    const ProxyMapper mapper(model_, base);
+    const QModelIndex baseRoot = base == model_ ? QModelIndex(root_) : mapper.mapFirstToSecond(root_);
     int inserted = -1;
     QPersistentModelIndex baseAdded;
     const QMetaObject::Connection watchShown = connect(model_, &QAbstractItemModel::rowsInserted, this,
@@ -80,9 +81,9 @@ int ModelAdapter::insertRecord(int row, const QList<QVariant>& values, ModelFail
         added = model_->index(row, 0, root_);
     }
     // The source's column of each of the navigated model's, as the proxies map a row they show.
-    const auto sourceColumn = [this, base](int column) {
+    const auto sourceColumn = [this, &mapper](int column) {
         const QModelIndex shown = model_->index(0, column, root_);
-        const QModelIndex mapped = shown.isValid() ? mapDownTo(shown, base) : QModelIndex();
+        const QModelIndex mapped = mapper.mapFirstToSecond(shown);
         return mapped.isValid() ? mapped.column() : column;
     };
     const auto removeAdded = [&] {
@@ -110,7 +111,7 @@ int ModelAdapter::insertRecord(int row, const QList<QVariant>& values, ModelFail
             return -1;
         }
         if (!added.isValid() && baseAdded.isValid()) {
-            if (const QModelIndex shown = mapUpTo(baseAdded, model_); shown.isValid()) {
+            if (const QModelIndex shown = mapper.mapSecondToFirst(baseAdded); shown.isValid()) {
                 added = shown.siblingAtColumn(0);
             }
         }

@@ -1,0 +1,99 @@
+#include "ui/ModelMessages_p.h"
+
+#include "ground/Ports.h"
+#include "ui/ModelFailureText_p.h"
+#include "ui/QtSite_p.h"
+
+#include <QCoreApplication>
+
+namespace kardovia {
+
+ModelMessages::ModelMessages(QtSite& site, ModelCursor& cursor, std::function<void(const ModelFailure&)> announce)
+    : site_(site), cursor_(cursor), announce_(std::move(announce))
+{
+}
+
+bool ModelMessages::perform(ModelFailure::Operation operation, const ModelCursor::Attempt& attempt)
+{
+    ModelFailure failure;
+    int row = -1;
+    if (attempt(failure, row)) {
+        return true;
+    }
+    failure.operation = operation;
+    if (row >= 0) {
+        failure.row = row;
+    }
+    cursor_.settle();
+    if (failure.kind != ModelFailure::Kind::ConnectionLost) {
+        report(failure);
+        return false;
+    }
+    // The adapter keeps what is pending and the dialog what was typed: once the connection is
+    // back the operation is tried once more, and what fails then is told as it is.
+    const QString detail = failure.detail.isEmpty() ? QString() : QStringLiteral("\n") + failure.detail;
+    const MessageResult answer =
+        site_.showHostMessage(QCoreApplication::translate("Kardovia", "Соединение с базой данных потеряно.\n"
+                                                                      "Переподключиться?") +
+                                  detail,
+                              MessageStyle::QuestionYesNoDefaultNo, QCoreApplication::translate("Kardovia", "Ошибка!"));
+    if (answer != MessageResult::Yes || cursor_.adapter() == nullptr) {
+        report(failure); // what stays undone
+        return false;
+    }
+    ModelFailure lost;
+    const ModelCursor::KeyHold held(cursor_);
+    if (!cursor_.adapter()->reconnect(lost)) {
+        lost.operation = operation;
+        lost.row = failure.row;
+        if (lost.kind == ModelFailure::Kind::Rejected) { // the adapter gave no reason of its own
+            lost.kind = ModelFailure::Kind::ConnectionLost;
+        }
+        cursor_.settle();
+        report(lost, QCoreApplication::translate("Kardovia", "Соединение с базой данных не восстановлено."));
+        return false;
+    }
+    cursor_.settle();
+    ModelFailure again;
+    if (attempt(again, row)) {
+        cursor_.settle();
+        return true;
+    }
+    again.operation = operation;
+    if (row >= 0) {
+        again.row = row;
+    }
+    cursor_.settle();
+    report(again);
+    return false;
+}
+
+bool ModelMessages::refuse(ModelFailure::Operation operation, int row)
+{
+    const QString refusal = cursor_.changeRefusal();
+    if (refusal.isEmpty()) {
+        return false;
+    }
+    reportRefusal(operation, ModelFailure::Kind::Rejected, row, refusal);
+    return true;
+}
+
+void ModelMessages::reportRefusal(ModelFailure::Operation operation, ModelFailure::Kind kind, int row,
+                                  const QString& reason)
+{
+    ModelFailure failure;
+    failure.operation = operation;
+    failure.kind = kind;
+    failure.row = row;
+    report(failure, reason);
+}
+
+void ModelMessages::report(ModelFailure failure, const QString& reason)
+{
+    failure.message = failureMessage(failure, reason);
+    (void)site_.showHostMessage(failure.message, MessageStyle::Exclamation,
+                                QCoreApplication::translate("Kardovia", "Ошибка!"));
+    announce_(failure);
+}
+
+} // namespace kardovia
