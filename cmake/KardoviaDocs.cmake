@@ -77,7 +77,6 @@ else()
   message(STATUS "Kardovia: no docs target (it needs doxygen)")
 endif()
 
-install(DIRECTORY ${KARDOVIA_DOCS_OUTPUT}/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/html OPTIONAL)
 
 # The README's pictures, made by the demo's --screenshot under the offscreen platform:
 # `cmake --build BUILD --target pictures` writes docs/demo.png (the form over the example
