@@ -64,7 +64,9 @@ class KARDOVIA_MODELS_EXPORT ModelCursor : public QObject, public SelectionBindi
     ModelCursor& operator=(const ModelCursor&) = delete;
 
     /// Follows the adapter's model with the adapter's rules, standing on its first row; null for
-    /// none. Not owned; a model destroyed is let go of, as if null were set.
+    /// none. Not owned; a model destroyed is let go of, as if null were set. An adapter
+    /// destroyed while its model stays is replaced by a default ModelAdapter over the model
+    /// (a child of the cursor), and the cursor stays on its record.
     void setAdapter(ModelAdapter* adapter);
     /// The adapter whose rules the cursor follows; null for none.
     [[nodiscard]] ModelAdapter* adapter() const noexcept { return adapter_; }
@@ -180,8 +182,11 @@ class KARDOVIA_MODELS_EXPORT ModelCursor : public QObject, public SelectionBindi
     void layoutChanged();
     void aboutToReset();
     void reset();
+    void adapterDestroyed();
 
     QPointer<ModelAdapter> adapter_;
+    QPointer<ModelAdapter> fallback_; // the default adapter put in place of one destroyed
+    QMetaObject::Connection adapterGone_;
     QPointer<QAbstractItemModel> model_;
     QPersistentModelIndex root_;
     std::vector<QMetaObject::Connection> connections_;

@@ -196,7 +196,9 @@ std::u16string ModelRecords::cellText(int field, int record) const
     if (!value.isValid()) {
         value = at.data(Qt::DisplayRole);
     }
-    return toU16(value.toString());
+    // A null of a type (a NULL read, or a field emptied and not yet stored) shows as nothing:
+    // its toString() would read "0" for a number, and typing 0 over it would change nothing.
+    return value.isNull() ? std::u16string() : toU16(value.toString());
 }
 
 std::u16string ModelRecords::fieldLabel(int field) const
