@@ -27,8 +27,10 @@ void ModelCursor::setAdapter(ModelAdapter* adapter)
     if (fallback_ != nullptr && fallback_ != adapter) {
         delete fallback_;
     }
+    QObject::disconnect(adapterReadFailed_);
     if (adapter != nullptr) {
         adapterGone_ = connect(adapter, &QObject::destroyed, this, &ModelCursor::adapterDestroyed);
+        adapterReadFailed_ = connect(adapter, &ModelAdapter::readFailed, this, &ModelCursor::readFailed);
     }
     model_ = adapter != nullptr ? adapter->model() : nullptr;
     // An adapter the host set up under a root of its own brings the root with it.

@@ -158,6 +158,8 @@ class KARDOVIA_MODELS_EXPORT ModelCursor : public QObject, public SelectionBindi
     void dirtyChanged(bool dirty);
     /// A failure the default performer did not deal with otherwise.
     void failed(const kardovia::ModelFailure& failure);
+    /// The adapter could not read the model (see ModelAdapter::readFailed()).
+    void readFailed(const kardovia::ModelFailure& failure);
     /// A move's fetching was stopped by its watch; the cursor stayed where it was.
     void fetchCancelled(const kardovia::ModelFailure& failure);
     /// After every move, and after every change of the model once the cursor stands where the
@@ -187,6 +189,7 @@ class KARDOVIA_MODELS_EXPORT ModelCursor : public QObject, public SelectionBindi
     QPointer<ModelAdapter> adapter_;
     QPointer<ModelAdapter> fallback_; // the default adapter put in place of one destroyed
     QMetaObject::Connection adapterGone_;
+    QMetaObject::Connection adapterReadFailed_;
     QPointer<QAbstractItemModel> model_;
     QPersistentModelIndex root_;
     std::vector<QMetaObject::Connection> connections_;

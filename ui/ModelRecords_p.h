@@ -97,6 +97,7 @@ class ModelRecords final : public QObject, public Navigator {
     [[nodiscard]] int currentRow() const noexcept { return cursor_.currentRow(); }
     // Brings the label up to date as the cursor settles.
     void showLabel();
+    void tellReadFailure(const ModelFailure& failure);
     [[nodiscard]] QModelIndex cell(int row, int column) const;
     [[nodiscard]] bool rowEditable(int row) const;
     // A row whose flags tell what the model lets edit: the current one, or the nearest that is
@@ -113,6 +114,9 @@ class ModelRecords final : public QObject, public Navigator {
     std::u16string jumpText_{u"1"};
     ViewObserver* view_ = nullptr;
     int addedRow_ = -1; // the row the last ОК of an add put its record at
+    static constexpr int kNoRow = -2;
+    int readFailureToldAt_ = kNoRow; // the row a failed read was told at, until the cursor moves
+    bool telling_ = false;           // a failed read is being told
 };
 
 } // namespace kardovia
