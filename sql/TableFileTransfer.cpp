@@ -240,7 +240,10 @@ bool importTableFile(const QString& path, const QSqlDatabase& target, const QStr
             const qint64 first = outcome.failedRow > 0 ? outcome.failedRow : 1;
             const qint64 last = outcome.failedRow > 0 ? outcome.failedRow : records;
             throw DatabaseError(
-                QCoreApplication::translate("Kardovia", "Не удалось записать в таблицу «%1» записи %2–%3").arg(table).arg(first).arg(last),
+                QCoreApplication::translate("Kardovia", "Не удалось записать в таблицу «%1» записи %2–%3")
+                    .arg(table)
+                    .arg(first)
+                    .arg(last),
                 outcome.error);
         }
         transaction.commit();

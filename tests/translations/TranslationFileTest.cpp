@@ -94,8 +94,9 @@ class TranslationFileTest : public QObject {
         }
     }
 
-    // lupdate over the translated sources (the models', the widgets', the demo's, the database layer's), into a copy of the file: a
-    // text the file lacks comes in unfinished, a text the sources no longer have is marked vanished.
+    // lupdate over the translated sources (the models', the widgets', the demo's and the database
+    // layer's), into a copy of the file: a text the file lacks comes in unfinished, a text the
+    // sources no longer have is marked vanished.
     void shouldHoldEveryTextOfTheSourcesAndNoOther()
     {
         QTemporaryDir dir;
