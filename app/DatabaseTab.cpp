@@ -1,5 +1,6 @@
 #include "app/DatabaseTab.h"
 
+#include <kardovia/ChangeTrigger.h>
 #include <kardovia/DatabaseError.h>
 #include <kardovia/Error.h>
 #include <kardovia/KeyedTableAdapter.h>
@@ -337,7 +338,27 @@ QString DatabaseTab::show(const QSqlDatabase& db, const QString& table)
     showRecord(navigator_->currentRow());
     note_->hide();
     updateButtons();
+    followOtherDesks(db, table);
     return {};
+}
+
+// Several desks: the changes others store show without any action. PostgreSQL tells them
+// through the change trigger, installed here where the user may make it; where not, the tab
+// says how.
+void DatabaseTab::followOtherDesks(const QSqlDatabase& db, const QString& table)
+{
+    if (navigator_->setLiveChanges(true)) {
+        return;
+    }
+    QSqlError error;
+    if (installChangeTrigger(db, table, &error) && navigator_->setLiveChanges(true)) {
+        return;
+    }
+    navigator_->setLiveChanges(false);
+    note_->setText(QCoreApplication::translate("Kardovia", "Изменения других рабочих мест видны после F5: "
+                                                           "триггер изменений не установлен (%1).")
+                       .arg(error.text()));
+    note_->show();
 }
 
 bool DatabaseTab::importTableFile(const QString& tableFile, const QString& table, const TableFileProgress& progress)

@@ -93,6 +93,8 @@ class DatabaseTab : public QWidget {
     // Shows `table` of the open connection `db` in place of what was shown.
     QString show(const QSqlDatabase& db, const QString& table);
     void close(bool dropConnection = true);
+    // Shows the changes other desks store in `table` of `db` as they come (live changes).
+    void followOtherDesks(const QSqlDatabase& db, const QString& table);
     void rebuildCard();
     void showRecord(int row);
     void updateButtons();

@@ -16,6 +16,22 @@ set(KARDOVIA_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
 # does not build.
 set(KARDOVIA_LAYERS_DIR ${PROJECT_BINARY_DIR}/layers)
 
+# kardovia_drop_stale_forwards(folder): removes the forwarding headers in `folder` whose header is
+# gone from the source tree (moved to another layer, say), so that a build folder configured
+# before the move does not go on including a file that no longer exists.
+function(kardovia_drop_stale_forwards folder)
+  file(GLOB forwards ${folder}/*.h)
+  foreach(forward ${forwards})
+    file(STRINGS ${forward} line LIMIT_COUNT 1 REGEX "^#include \"")
+    if(line MATCHES "^#include \"(.+)\"$")
+      if(NOT EXISTS "${CMAKE_MATCH_1}")
+        file(REMOVE ${forward})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+kardovia_drop_stale_forwards(${KARDOVIA_INCLUDE_DIR}/kardovia)
+
 # The warnings and the instrumentation of Kardovia's own targets, never of a host that builds
 # Kardovia as a subproject. Linked privately, and only in the build.
 add_library(kardovia_build_options INTERFACE)
@@ -67,6 +83,7 @@ function(kardovia_layer layer)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   set(folder ${KARDOVIA_LAYERS_DIR}/${layer})
   file(MAKE_DIRECTORY ${folder} ${folder}-public/kardovia)
+  kardovia_drop_stale_forwards(${folder}-public/kardovia)
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${folder}/${layer} SYMBOLIC)
   target_include_directories(${target} PUBLIC ${folder} ${folder}-public)
   if(arg_NO_WIDGETS)

@@ -10,6 +10,7 @@
 namespace kardovia {
 
 class Site;
+class TypedEntry;
 class ViewObserver;
 
 // An entry being typed in the entry dialog, over the data it will be written to. While it is
@@ -95,6 +96,11 @@ class Navigator {
     // The steps after the dialog closed, whichever button closed it.
     virtual void finishAdd() = 0;
     virtual void finishEdit() = 0;
+
+    // The entry dialog made for typed data (a navigator over a model, when its host asks):
+    // an editor per field by its type in place of a text box per field. Null for the text
+    // boxes, as a table's control always has them.
+    [[nodiscard]] virtual TypedEntry* typedEntry() { return nullptr; }
 
     // The delete button: refused without open data, refused with a message for the only
     // record, and otherwise the delete with its question.

@@ -208,4 +208,16 @@ QMetaType ModelAdapter::columnType(int column) const
     return seenTypes_.value(column);
 }
 
+// Refresh and live changes
+
+bool ModelAdapter::refresh(ModelFailure& /*failure*/)
+{
+    return true;
+}
+
+bool ModelAdapter::setLiveChanges(bool /*on*/)
+{
+    return false;
+}
+
 } // namespace kardovia

@@ -4,6 +4,8 @@
 /// kardovia::ModelAdapter, what a ModelNavigator asks of a model beyond QAbstractItemModel, and
 /// kardovia::ModelFailure, what it tells when an operation fails.
 
+#include <kardovia/ModelFilter.h>
+#include <kardovia/ModelFind.h>
 #include <kardovia/ModelsExport.h>
 
 #include <QHash>
@@ -138,6 +140,78 @@ class KARDOVIA_MODELS_EXPORT ModelAdapter : public QObject {
     /// one; where no row has one, the type the column last showed; else an invalid type (the
     /// text is kept as text).
     [[nodiscard]] virtual QMetaType columnType(int column) const;
+
+    // Column descriptions for the entry dialog: what it knows of a column beyond its type, to
+    // choose its editor and to keep it from typing where the data gives the value.
+
+    /// What the data says of one column, for the entry dialog's editor of it.
+    struct ColumnTraits {
+        /// The column's name in the data (a table's column name); empty when unknown.
+        QString name;
+        /// The type as the data declares it ("numeric(10,2)", "TEXT", "boolean"); empty when unknown.
+        QString declaredType;
+        /// The data gives the value (a generated key, an identity or computed column): never typed into.
+        bool generated = false;
+        /// The column takes no changes, whatever the model's flags say.
+        bool readOnly = false;
+        /// A decimal column: its value is kept as text, every digit of it.
+        bool decimal = false;
+        /// Digits after the point of a decimal column; -1 when not known.
+        int scale = -1;
+        /// Text that may run to several lines.
+        bool longText = false;
+        /// The rows a foreign key chooses from (not owned); null for a column without one.
+        QAbstractItemModel* relation = nullptr;
+        /// The column of `relation` that holds the key.
+        int relationKeyColumn = -1;
+        /// The column of `relation` shown for the key.
+        int relationDisplayColumn = -1;
+    };
+    /// What the data says of `column`. Default: nothing known.
+    [[nodiscard]] virtual ColumnTraits columnTraits(int column) const
+    {
+        (void)column;
+        return {};
+    }
+
+    // Find.
+    /// The first row past `from` (after it, or before it for a backward request) whose cells
+    /// hold the request's text, without wrapping round; -1 when there is none. `from` may be -1
+    /// (a forward search from the first row) or at least the rows there are (a backward search
+    /// from the last). Default: findInModel() over model(), which fetches only as far as the
+    /// match; an adapter of a database table overrides it with a query of its own.
+    [[nodiscard]] virtual int findRow(int from, const FindRequest& request);
+
+    // Filter and sort.
+    /// Keeps only the rows where every one of `conditions` holds (none: every row), reading the
+    /// rows anew; the navigator stores what is pending first and finds its record again by
+    /// keyOf(). False, with `failure` filled in, when the model cannot filter so. Default: false
+    /// (Rejected), as a plain model has no filter of its own.
+    [[nodiscard]] virtual bool setRowFilter(const QList<FieldCondition>& conditions, ModelFailure& failure);
+    /// Orders the rows by `column` in `order`. Default: the model's sort(), which a model that
+    /// cannot sort ignores: false (Rejected) when the model's order stayed as it was reported.
+    [[nodiscard]] virtual bool sortRows(int column, Qt::SortOrder order, ModelFailure& failure);
+
+    // Refresh and live changes: following what others store in the data.
+
+    /// Reads the data anew, keeping every pending change, so that what others stored since it
+    /// was read shows; the model may be reset on the way, and the navigator finds its record
+    /// again by keyOf(). Returns false, with `failure`'s kind and detail filled in, when the data
+    /// cannot be read (a lost connection, say: ModelFailure::Kind::ConnectionLost). Default:
+    /// true, as a plain model holds its data itself and has nothing to read anew.
+    [[nodiscard]] virtual bool refresh(ModelFailure& failure);
+    /// Follows (`on`) or stops following the changes others store in the data: when one is
+    /// seen, changedElsewhere() is emitted, and the navigator reads the data anew with
+    /// refresh(), which may then read only what the change touched. Returns whether the adapter
+    /// follows the data now: false when it cannot (the database tells nothing of others'
+    /// changes, or a table lacks what it needs to tell them). Switching off returns false.
+    /// Default: false, as a plain model's changes reach its views by themselves.
+    virtual bool setLiveChanges(bool on);
+
+  Q_SIGNALS:
+    /// Another writer changed the data while live changes are on: refresh() brings the model up
+    /// to date. Emitted from the event loop, never within a call of the adapter's.
+    void changedElsewhere();
 
   Q_SIGNALS:
     /// Reading the model failed (a database's connection lost under it, say): the navigator

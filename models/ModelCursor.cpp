@@ -416,6 +416,7 @@ void ModelCursor::reset()
             row = adapter_->rowOf(key);
         }
     }
+    lostRecord_ = row < 0 && resetKey_.isValid() && !resetWasNew_;
     if (row < 0) {
         fetchThrough(std::max(resetRow_, 0));
         row = clamped(std::max(resetRow_, 0));

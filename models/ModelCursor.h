@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAbstractItemModel;
@@ -131,6 +132,13 @@ class KARDOVIA_MODELS_EXPORT ModelCursor : public QObject, public SelectionBindi
     /// reset), then the rest of the state; see the class.
     void settle(bool always = false);
 
+    /// Whether the last reset of the model found the current record no more (its key names no
+    /// row: another writer deleted it), the cursor standing on its neighbour; cleared by the
+    /// next reset and by takeLostRecord().
+    [[nodiscard]] bool lostRecord() const noexcept { return lostRecord_; }
+    /// lostRecord(), cleared.
+    [[nodiscard]] bool takeLostRecord() noexcept { return std::exchange(lostRecord_, false); }
+
     /// Holds the current record's key and row while the adapter stores: a store may reset the
     /// model more than once (a reconnect sets the table anew, then reads it), and a new record's
     /// key is gone once the store has begun. Only the outermost hold takes the key.
@@ -215,6 +223,7 @@ class KARDOVIA_MODELS_EXPORT ModelCursor : public QObject, public SelectionBindi
     std::optional<HeldRecord> held_;
     int resetRow_ = -1;
     bool fetching_ = false;
+    bool lostRecord_ = false; // the last reset found the current record's key no more
 };
 
 } // namespace kardovia

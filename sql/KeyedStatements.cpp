@@ -127,10 +127,24 @@ Condition KeyedStatements::count(const Condition& condition) const
     return {QStringLiteral("SELECT COUNT(*) FROM ") + quotedTable + clause.sql, clause.values};
 }
 
-Condition KeyedStatements::rows(const Position* from, Direction direction, int limit) const
+Condition KeyedStatements::rows(const Position* from, Direction direction, int limit, int skip) const
 {
-    const Condition clause = where(from ? beyond(*from, direction) : Condition{});
-    return {selectColumns() + clause.sql + orderBy(direction) + QStringLiteral(" LIMIT ") + QString::number(limit),
+    Condition clause = where(from ? beyond(*from, direction) : Condition{});
+    if (skip >= 0) {
+        clause.values << skip;
+    }
+    return {selectColumns() + clause.sql + orderBy(direction) + QStringLiteral(" LIMIT ") + QString::number(limit) +
+                (skip >= 0 ? QStringLiteral(" OFFSET ?") : QString()),
+            clause.values};
+}
+
+Condition KeyedStatements::positionsEvery(int step) const
+{
+    const Condition clause = where();
+    return {QStringLiteral("SELECT * FROM (SELECT ") + orderColumns() + QStringLiteral(", ROW_NUMBER() OVER (") +
+                orderBy(Direction::Forward) + QStringLiteral(") AS \"kardovia row\" FROM ") + quotedTable + clause.sql +
+                QStringLiteral(") AS \"kardovia rows\" WHERE (\"kardovia row\" - 1) % ") + QString::number(step) +
+                QStringLiteral(" = 0 ORDER BY \"kardovia row\""),
             clause.values};
 }
 

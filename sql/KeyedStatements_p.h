@@ -6,6 +6,8 @@
 
 #include "sql/SqlNames_p.h"
 
+#include <kardovia/ModelFilter.h>
+
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -101,8 +103,12 @@ class KeyedStatements {
     // The rows the filter and `condition` admit, counted.
     [[nodiscard]] Condition count(const Condition& condition = {}) const;
     // Up to `limit` rows read in `direction` past `from` (from the table's start or end without
-    // one), every column.
-    [[nodiscard]] Condition rows(const Position* from, Direction direction, int limit) const;
+    // one), every column; with a `skip`, that many of them passed over first, bound as a value so
+    // that one prepared query serves every skip.
+    [[nodiscard]] Condition rows(const Position* from, Direction direction, int limit, int skip = -1) const;
+    // The sort value and key of rows 0, `step`, 2 `step`, ... in order, each followed by its
+    // number counted from 1.
+    [[nodiscard]] Condition positionsEvery(int step) const;
     // The sort value and key of the row `skip` rows past the first row past `from`.
     [[nodiscard]] Condition positionPast(const Position* from, Direction direction, int skip) const;
     // Every column of the record `recordKey` names, when the filter admits it.
@@ -115,6 +121,14 @@ class KeyedStatements {
     [[nodiscard]] Condition update(const QMap<int, QVariant>& changes, const QVariant& recordKey) const;
     // The record `recordKey` names deleted.
     [[nodiscard]] Condition remove(const QVariant& recordKey) const;
+
+    // Find (KeyedFindStatements.cpp): every column of the first row past `from` that
+    // `condition` admits too; and the condition that a cell of `column` (-1: of any column)
+    // contains `text`, case-insensitively, with Ё as Е when `yoAsYe`, its values bound.
+    [[nodiscard]] Condition firstPast(const Position* from, Direction direction, const Condition& condition) const;
+    [[nodiscard]] Condition contains(const QString& text, int column, bool yoAsYe, bool postgres) const;
+    // The condition that every one of `conditions` holds, its values bound; empty for none.
+    [[nodiscard]] Condition fieldConditions(const QList<FieldCondition>& conditions, bool postgres) const;
 
   private:
     // The column as read to find a row again: as text where the driver's value holds less.

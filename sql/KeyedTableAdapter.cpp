@@ -1,9 +1,13 @@
 #include "sql/KeyedTableAdapter.h"
 
 #include "sql/ConnectionProbe_p.h"
+#include "sql/SqlColumnTraits_p.h"
+#include "sql/LiveChanges_p.h"
 #include "sql/SqlError.h"
 
 #include <QSqlField>
+
+#include <algorithm>
 
 namespace kardovia {
 
@@ -88,7 +92,44 @@ bool KeyedTableAdapter::reconnect(ModelFailure& failure)
         describeLastError(failure);
         return false;
     }
+    if (live_) {
+        live_->resubscribe();
+    }
     return true;
+}
+
+// Refresh and live changes
+
+bool KeyedTableAdapter::refresh(ModelFailure& failure)
+{
+    const QList<ForeignChange> changes = live_ ? live_->takeChanges() : QList<ForeignChange>();
+    const bool inPlace = !changes.isEmpty() && std::all_of(changes.begin(), changes.end(), [](const ForeignChange& c) {
+        return c.kind == ForeignChange::Kind::Update && c.key.size() == 1;
+    });
+    if (inPlace && std::all_of(changes.begin(), changes.end(),
+                               [this](const ForeignChange& c) { return table_->rereadRecord(c.key.front()); })) {
+        return true;
+    }
+    if (!table_->select()) {
+        describeLastError(failure);
+        return false;
+    }
+    return true;
+}
+
+bool KeyedTableAdapter::setLiveChanges(bool on)
+{
+    if (!on) {
+        if (live_) {
+            live_->stop();
+        }
+        return false;
+    }
+    if (!live_) {
+        live_ = std::make_unique<LiveChanges>(table_->database(), table_->tableName());
+        connect(live_.get(), &LiveChanges::changed, this, &ModelAdapter::changedElsewhere);
+    }
+    return live_->start();
 }
 
 QVariant KeyedTableAdapter::keyOf(int row) const
@@ -110,6 +151,45 @@ QMetaType KeyedTableAdapter::columnType(int column) const
 {
     const QSqlRecord fields = table_->record();
     return column >= 0 && column < fields.count() ? fields.field(column).metaType() : QMetaType();
+}
+
+// Column descriptions
+
+ModelAdapter::ColumnTraits KeyedTableAdapter::columnTraits(int column) const
+{
+    if (catalogTable_ != table_->tableName()) {
+        catalogTable_ = table_->tableName();
+        traits_.clear();
+        for (const sqlnames::ColumnInfo& info : catalogColumns(table_->database(), catalogTable_)) {
+            traits_.append(traitsOf(info, table_->database()));
+        }
+    }
+    return column >= 0 && column < traits_.size() ? traits_[column] : ColumnTraits();
+}
+
+int KeyedTableAdapter::findRow(int from, const FindRequest& request)
+{
+    return table_->findRow(from, request);
+}
+
+bool KeyedTableAdapter::setRowFilter(const QList<FieldCondition>& conditions, ModelFailure& failure)
+{
+    table_->setFieldFilter(conditions);
+    if (!table_->select()) {
+        describeLastError(failure);
+        return false;
+    }
+    return true;
+}
+
+bool KeyedTableAdapter::sortRows(int column, Qt::SortOrder order, ModelFailure& failure)
+{
+    table_->setSort(column, order);
+    if (!table_->select()) {
+        describeLastError(failure);
+        return false;
+    }
+    return true;
 }
 
 } // namespace kardovia

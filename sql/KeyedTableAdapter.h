@@ -7,7 +7,12 @@
 #include <kardovia/ModelAdapter.h>
 #include <kardovia/SqlExport.h>
 
+#include <QList>
+#include <memory>
+
 namespace kardovia {
+
+class LiveChanges;
 
 /// A ModelNavigator's rules for a KeyedTableModel: every change reaches the database at once,
 /// so nothing is ever pending; a record is named by its key, whose row the model finds by
@@ -43,6 +48,20 @@ class KARDOVIA_SQL_EXPORT KeyedTableAdapter : public ModelAdapter {
     /// description rather than from its rows.
     [[nodiscard]] QMetaType columnType(int column) const override;
 
+    /// The column's name, declared type, whether the database generates it, whether it is a
+    /// decimal or long text, as the table's catalog gives them.
+    [[nodiscard]] ColumnTraits columnTraits(int column) const override;
+
+    /// The model's own find: one query from the row's key to the match, none of the rows
+    /// between read.
+    [[nodiscard]] int findRow(int from, const FindRequest& request) override;
+
+    /// The filter as the model's, every value bound, and the rows read anew; the navigator
+    /// finds its record again by its key.
+    [[nodiscard]] bool setRowFilter(const QList<FieldCondition>& conditions, ModelFailure& failure) override;
+    /// The model's order by the column and then the key, read anew.
+    [[nodiscard]] bool sortRows(int column, Qt::SortOrder order, ModelFailure& failure) override;
+
     /// Brings the model back after its connection was lost (the server restarted, the session
     /// ended under it): the connection is closed and opened again unless it still answers, and
     /// the model selected anew, which prepares its statements on the new session. Nothing is
@@ -51,10 +70,24 @@ class KARDOVIA_SQL_EXPORT KeyedTableAdapter : public ModelAdapter {
     /// opened (kind ConnectionLost) or the table cannot be read.
     [[nodiscard]] bool reconnect(ModelFailure& failure) override;
 
+    // Refresh and live changes
+
+    /// Selects the model anew (its count and windows read again); nothing is pending to keep.
+    /// After live changes told only of records changed in place, only the windows that hold
+    /// them are read again, a record no window holds costing no statement. False, with
+    /// `failure` filled in, when the table cannot be read.
+    [[nodiscard]] bool refresh(ModelFailure& failure) override;
+    /// Follows the table's changes by other connections, as SqlTableAdapter does: PostgreSQL's
+    /// change trigger (false without it), SQLite's data version. Kept over reconnect().
+    bool setLiveChanges(bool on) override;
+
   private:
     void describeLastError(ModelFailure& failure) const;
 
     KeyedTableModel* table_;
+    mutable QString catalogTable_;       // the table the catalog's columns were read for
+    mutable QList<ColumnTraits> traits_; // by column
+    std::unique_ptr<LiveChanges> live_; // while live changes are on
 };
 
 } // namespace kardovia

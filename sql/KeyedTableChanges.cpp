@@ -58,6 +58,7 @@ void KeyedTableModelPrivate::removeShownRows(int first, int last)
         }
     }
     windows.removeRows(first, last);
+    positions.removed(first, last);
     change = std::move(removal);
     q->beginRemoveRows(QModelIndex(), first, last);
     rows -= last - first + 1;
@@ -68,6 +69,7 @@ void KeyedTableModelPrivate::removeShownRows(int first, int last)
 void KeyedTableModelPrivate::insertShownRows(int first, int count)
 {
     windows.insertRows(first, count);
+    positions.inserted(first, count);
     change = ShownChange{ShownChange::Kind::Insert, first, count, 0, {}};
     q->beginInsertRows(QModelIndex(), first, first + count - 1);
     rows += count;
@@ -78,6 +80,7 @@ void KeyedTableModelPrivate::insertShownRows(int first, int count)
 void KeyedTableModelPrivate::moveShownRow(int from, int to)
 {
     windows.moveRow(from, to);
+    positions.moved(from, to);
     change = ShownChange{ShownChange::Kind::Move, from, 1, to, {}};
     q->beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
     change.reset();
@@ -101,11 +104,13 @@ void KeyedTableModelPrivate::startOver(std::optional<int> counted)
     rows = counted.value_or(0);
     q->endResetModel();
     resetting = false;
+    startPositionMap();
 }
 
 bool KeyedTableModelPrivate::insertRecords(const QList<QMap<int, QVariant>>& records)
 {
     finishCount();
+    finishPositionMap();
     if (!hasTable()) {
         lastError = keyedModelError(QCoreApplication::translate("Kardovia", "Таблица не задана"));
         return false;
@@ -195,6 +200,7 @@ bool KeyedTableModelPrivate::insertRecords(const QList<QMap<int, QVariant>>& rec
 bool KeyedTableModelPrivate::updateRecord(int row, const QMap<int, QVariant>& changes)
 {
     finishCount();
+    finishPositionMap();
     wholeCell = {};
     if (changes.isEmpty()) {
         return true;
@@ -246,6 +252,8 @@ bool KeyedTableModelPrivate::updateRecord(int row, const QMap<int, QVariant>& ch
             return true;
         }
         now = *counted;
+        // Its place in the order is new.
+        positions.forget(row);
         if (now != row) {
             forgetRemembered();
             moveShownRow(row, now);
@@ -261,6 +269,7 @@ bool KeyedTableModelPrivate::updateRecord(int row, const QMap<int, QVariant>& ch
 bool KeyedTableModelPrivate::removeRecords(int row, int count)
 {
     finishCount();
+    finishPositionMap();
     QVariantList keys;
     for (int r = row; r < row + count; ++r) {
         keys << keyAt(r);

@@ -6,6 +6,7 @@
 #include "sql/SqlNames_p.h"
 
 #include <QCoreApplication>
+#include <QSqlDriver>
 #include <QSqlIndex>
 
 #include <algorithm>
@@ -59,6 +60,7 @@ bool KeyedTableModel::setTable(const QString& table, const QString& keyColumn)
     beginResetModel();
     d->resetting = true;
     d->dropCount();
+    d->positions.clear();
     d->windows.clear();
     d->prepared.clear();
     d->forgetRemembered();
@@ -82,6 +84,16 @@ bool KeyedTableModel::setTable(const QString& table, const QString& keyColumn)
                 keyedModelError(QCoreApplication::translate("Kardovia", "В базе данных нет таблицы «%1»").arg(table));
         } else {
             d->sql.fields = sqlnames::tableRecord(d->database, *named);
+            if (d->database.driver()->dbmsType() == QSqlDriver::SQLite) {
+                // SQLite's computed columns are left out, as its driver's own description does.
+                const std::vector<sqlnames::ColumnInfo> columns = sqlnames::tableColumns(d->database, *named);
+                for (auto column = columns.rbegin(); column != columns.rend(); ++column) {
+                    if (const int field = fieldNamed(d->sql.fields, column->name);
+                        column->generated && column->keyPart == 0 && field >= 0) {
+                        d->sql.fields.remove(field);
+                    }
+                }
+            }
             QString keyName = keyColumn;
             if (keyName.isEmpty()) {
                 const QSqlIndex primary = sqlnames::tablePrimaryIndex(d->database, *named);
@@ -205,6 +217,7 @@ bool KeyedTableModel::select()
     }
     endResetModel();
     d->resetting = false;
+    d->startPositionMap();
     return counted;
 }
 

@@ -4,6 +4,8 @@
 /// kardovia::KeyedTableModel, a database table of any size as an editable Qt table model, read a
 /// window of rows at a time by its key.
 
+#include <kardovia/ModelFilter.h>
+#include <kardovia/ModelFind.h>
 #include <kardovia/SqlExport.h>
 
 #include <QAbstractTableModel>
@@ -28,8 +30,20 @@ class KeyedTableModelPrivate;
 /// (setSort()), those a condition admits (setFilter()). It reads windows of consecutive rows:
 /// a row next to a window read before costs one query that continues from that window's last
 /// (or first) key; any other row one query that counts its way from the nearest known key to
-/// the window's start, reading keys alone, and one that reads the window from there. It keeps a
-/// bounded number of windows, and of bytes (32 MiB of cells, but for the window read last),
+/// the window's start, reading keys alone, and one that reads the window from there.
+///
+/// Over more than 2048 rows, select() also takes the places in the order (sort value and key) of
+/// every 128th row, in the background on a connection of its own (a database a second connection
+/// reaches: a file or a server) once the rows are counted, never before the first record
+/// shows; with them, a jump anywhere is one query that reads
+/// the 16 rows around its row, passing over at most 128 rows from the nearest place. The map
+/// holds a row number and a key (36 bytes, and the key's text where it is one) per 128 rows, and
+/// a sort value more when ordered by a column: about 280 KB at a million rows ordered by an
+/// integer key. The model's own inserts, deletes and moves keep it in step; a reset or select()
+/// takes it anew. While it is taken from an SQLite file, that read holds the file's read lock,
+/// which another connection's writes meet (a few hundred milliseconds at a million rows).
+///
+/// It keeps a bounded number of windows, and of bytes (32 MiB of cells, but for the window read last),
 /// dropping the one used longest ago; in them a long cell but the key's and the sort column's
 /// is held cut short. Its row count comes from a
 /// counted query, so it never fetches more (canFetchMore() is false but while it counts in the
@@ -140,6 +154,29 @@ class KARDOVIA_SQL_EXPORT KeyedTableModel : public QAbstractTableModel {
     bool updateRecord(int row, const QMap<int, QVariant>& changes);
     /// The key of the record the last successful insertion stored, or an invalid value.
     [[nodiscard]] QVariant lastInsertedKey() const;
+
+    // Find.
+    /// The first row past `from` (after it, or before it for a backward request) whose cells
+    /// contain the request's text, case-insensitively, or -1; without wrapping round. `from` may
+    /// be -1 (forward from the first row) or at least rowCount() (backward from the last). One
+    /// query from `from`'s place in the order finds the match's key, and one count of the keys
+    /// before it its row: no row between is read. The text's wildcards are taken as themselves
+    /// and it is bound, never spliced. -1 with lastError() set when the database refuses.
+    [[nodiscard]] int findRow(int from, const FindRequest& request);
+
+    // Filter.
+    /// Sets the filter to the rows where every one of `conditions` holds (none: every row): each
+    /// column quoted as a name, each value bound to a placeholder, a Contains as the find's
+    /// case-insensitive match. Takes effect with select(); filter() and filterValues() then show
+    /// the statement's condition and values.
+    void setFieldFilter(const QList<FieldCondition>& conditions);
+
+    /// Reads again the record `key` names where a window holds it, as another connection changed
+    /// it in place, and tells the views with dataChanged(); a record no window holds costs no
+    /// statement (it is read when a view asks for it). False, with nothing changed, where only
+    /// select() can show the change: the record is gone, the filter no longer admits it, it
+    /// moved in the order, or the database cannot read it.
+    bool rereadRecord(const QVariant& key);
 
     /// Why the last operation that failed did; cleared by none.
     [[nodiscard]] QSqlError lastError() const;

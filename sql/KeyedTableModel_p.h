@@ -6,6 +6,7 @@
 // table in KeyedTableChanges.cpp.
 
 #include "sql/KeyedBackgroundCount_p.h"
+#include "sql/KeyedPositionMap_p.h"
 #include "sql/KeyedStatements_p.h"
 #include "sql/KeyedTableModel.h"
 #include "sql/KeyedWindowCache_p.h"
@@ -82,6 +83,8 @@ class KeyedTableModelPrivate {
 
     WindowCache windows;
     std::optional<ShownChange> change;
+    // The places of every k-th row, taken in the background after select().
+    PositionMap positions;
 
     // The last long cell read whole, for an editor that asks again.
     struct WholeCell {
@@ -124,9 +127,9 @@ class KeyedTableModelPrivate {
     // Reading (KeyedTableReading.cpp).
     [[nodiscard]] std::optional<int> count(const Condition& condition = {});
     // Up to `limit` rows read in `direction` past `from` (from the table's start or end without
-    // one), in the order of the model's rows.
-    [[nodiscard]] std::optional<ReadCells> readRows(const std::optional<Position>& from, Direction direction,
-                                                    int limit);
+    // one), in the order of the model's rows; with a `skip`, that many passed over first.
+    [[nodiscard]] std::optional<ReadCells> readRows(const std::optional<Position>& from, Direction direction, int limit,
+                                                    int skip = -1);
     // The position of the row `skip` rows past the first row past `from`, reading keys alone.
     [[nodiscard]] std::optional<Position> positionPast(const std::optional<Position>& from, Direction direction,
                                                        int skip);
@@ -152,6 +155,10 @@ class KeyedTableModelPrivate {
     // The row the record with `cells` takes, counting those before it.
     [[nodiscard]] std::optional<int> rowOfCells(const QVariant* cells);
 
+    // Find (KeyedTableFind.cpp): a window of the match at `row`, whose cells `first` holds
+    // as read, and the rows after it, unless a window holds the row already.
+    void showFrom(int row, const Position& at, ReadCells first);
+
     // Counting in the background (KeyedTableReading.cpp).
     void startBackgroundCount();
     // The count of select() number `counted`, as the background hands it over.
@@ -161,6 +168,27 @@ class KeyedTableModelPrivate {
     void finishCount();
     // Drops a count under way, once it is done.
     void dropCount() { backgroundCount.drop(); }
+
+    // The map of places (KeyedTableMapping.cpp).
+    static KeyedTableModelPrivate* of(const KeyedTableModel& model) { return model.d.get(); }
+    // Takes the places of every k-th row in the background, when the table is large enough and
+    // its rows are counted.
+    void startPositionMap();
+    // The places taken, as the background hands them over.
+    void takePositionMap();
+    // Waits for the places under way, and takes them into the map when they fit the rows counted.
+    void finishPositionMap();
+    // A window of the rows [first, end) around `row`, moved within [lowest, highest) where that
+    // saves rows passed over, read from a place the map holds fewer than `nearer` rows from it.
+    struct MappedRead {
+        int first = 0;
+        int end = 0;
+        Direction direction = Direction::Forward;
+        Position from;
+        int skip = 0;
+    };
+    [[nodiscard]] std::optional<MappedRead> mappedRead(int row, int first, int end, int lowest, int highest,
+                                                       int nearer);
 
     // Changes (KeyedTableChanges.cpp).
     [[nodiscard]] bool insertRecords(const QList<QMap<int, QVariant>>& records);

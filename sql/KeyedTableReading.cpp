@@ -23,9 +23,9 @@ std::optional<int> KeyedTableModelPrivate::count(const Condition& condition)
 }
 
 std::optional<ReadCells> KeyedTableModelPrivate::readRows(const std::optional<Position>& from, Direction direction,
-                                                          int limit)
+                                                          int limit, int skip)
 {
-    QSqlQuery* query = run(sql.rows(from ? &*from : nullptr, direction, limit));
+    QSqlQuery* query = run(sql.rows(from ? &*from : nullptr, direction, limit, skip));
     if (query == nullptr) {
         readError = true;
         return std::nullopt;
@@ -88,6 +88,10 @@ bool KeyedTableModelPrivate::readRecord(const QVariant& recordKey, std::optional
             cells->push_back(query->value(column));
         }
         sql.normalize(cells->data());
+        // Read to its end, so that nothing of it waits on the connection: a notification that
+        // came after it would wait behind it.
+        while (query->next()) {
+        }
     }
     const QSqlError error = query->lastError();
     query->finish();
@@ -236,6 +240,7 @@ Window* KeyedTableModelPrivate::readWindowAround(int row)
     int end = 0;
     Direction direction = Direction::Forward;
     std::optional<Position> from;
+    int skip = -1;
     if (row - previousEnd < size) {
         first = previousEnd;
         end = std::min(previousEnd + size, nextStart);
@@ -246,23 +251,37 @@ Window* KeyedTableModelPrivate::readWindowAround(int row)
         direction = Direction::Backward;
         from = beforeNext;
     } else {
-        end = std::min(nextStart, std::max(previousEnd, row - size / 2) + size);
-        first = std::max(previousEnd, end - size);
+        // A jump reads a few rows around its row; the rows next to them come a window at a time.
+        const int span = positions.complete() ? std::min(size, PositionMap::kJumpRows) : size;
+        end = std::min(nextStart, std::max(previousEnd, row - span / 2) + span);
+        first = std::max(previousEnd, end - span);
         const int skipForward = first - previousEnd;
         const int skipBackward = nextStart - end;
-        // The window continues from the row before its first, or back from the row after its
-        // last: the one of those two nearer to a known position, found by its offset.
-        if (skipForward <= skipBackward || !endKnown) {
-            from = positionPast(afterPrevious, Direction::Forward, skipForward - 1);
+        // A place the map holds near the window saves counting from the windows' edges: one read
+        // passes over the rows between.
+        if (const std::optional<MappedRead> mapped =
+                mappedRead(row, first, end, previousEnd, nextStart,
+                           endKnown ? std::min(skipForward, skipBackward) : skipForward)) {
+            first = mapped->first;
+            end = mapped->end;
+            direction = mapped->direction;
+            from = mapped->from;
+            skip = mapped->skip;
         } else {
-            direction = Direction::Backward;
-            from = positionPast(beforeNext, Direction::Backward, skipBackward - 1);
-        }
-        if (!from) {
-            return nullptr;
+            // The window continues from the row before its first, or back from the row after its
+            // last: the one of those two nearer to a known position, found by its offset.
+            if (skipForward <= skipBackward || !endKnown) {
+                from = positionPast(afterPrevious, Direction::Forward, skipForward - 1);
+            } else {
+                direction = Direction::Backward;
+                from = positionPast(beforeNext, Direction::Backward, skipBackward - 1);
+            }
+            if (!from) {
+                return nullptr;
+            }
         }
     }
-    std::optional<ReadCells> cells = readRows(from, direction, end - first);
+    std::optional<ReadCells> cells = readRows(from, direction, end - first, skip);
     if (!cells || cells->cells.empty()) {
         return nullptr;
     }
@@ -311,6 +330,9 @@ void KeyedTableModelPrivate::finishCount()
         q->beginInsertRows(QModelIndex(), rows, *total - 1);
         rows = *total;
         q->endInsertRows();
+    }
+    if (!positions.reading() && !positions.complete()) {
+        startPositionMap();
     }
 }
 

@@ -3,7 +3,11 @@
 #include "models/ProxyMapper.h"
 #include "models/RowFetch.h"
 #include "sql/ConnectionProbe_p.h"
+#include "sql/LiveChanges_p.h"
 #include "sql/PendingChanges_p.h"
+#include "sql/SqlColumnTraits_p.h"
+#include "sql/SqlFieldFilter_p.h"
+#include "sql/SqlNames_p.h"
 #include "sql/TableReload_p.h"
 
 #include <QCoreApplication>
@@ -13,6 +17,7 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlRelationalTableModel>
 #include <QSqlTableModel>
 
 #include <algorithm>
@@ -372,6 +377,82 @@ class SqlTableAdapterPrivate {
         return true;
     }
 
+    // Sets the table anew and selects it, every change it held put back: see reconnect().
+    [[nodiscard]] bool readAnew(ModelFailure& failure)
+    {
+        QSqlTableModel& table = *this->table;
+        const QSqlDatabase database = table.database();
+        if (!held) {
+            held = holdChanges();
+        }
+        if (!setTableAnew(table, held->look)) {
+            describeSqlError(table.lastError(), database, failure);
+            return false;
+        }
+        const HeldChanges taken = *std::exchange(held, std::nullopt);
+        const QList<int> rows = restorePendingChanges(table, taken.changes);
+        renameUnstored(taken, rows);
+
+        for (qsizetype at = 0; at < taken.changes.size(); ++at) {
+            // A delete of a record that is gone has nothing left to do.
+            if (rows[at] < 0 && taken.changes[at].kind != PendingChange::Kind::Delete) {
+                failure.kind = Kind::Conflict;
+                failure.field.clear();
+                failure.nativeCode.clear();
+                failure.detail = recordVanished();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Reads again only the rows `changes` name, where each was changed in place and shows as
+    // stored; false where the table must be read anew.
+    [[nodiscard]] bool rereadRows(const QList<ForeignChange>& changes)
+    {
+        if (changes.isEmpty() || !table->filter().isEmpty() || !lookOf(*table).orderBy.isEmpty()) {
+            return false;
+        }
+        const QList<int> columns = keyColumns();
+        QList<int> rows;
+        for (const ForeignChange& change : changes) {
+            if (change.kind != ForeignChange::Kind::Update || change.key.size() != columns.size() ||
+                columns.isEmpty()) {
+                return false;
+            }
+            QVariantList parts = change.key;
+            const QSqlRecord fields = table->record();
+            for (qsizetype part = 0; part < parts.size(); ++part) {
+                parts[part].convert(fields.field(columns[part]).metaType());
+            }
+            int found = -1;
+            for (int row = 0; row < table->rowCount(); ++row) { // the rows fetched: no statement
+                if (keyMatches(row, columns, parts)) {
+                    found = row;
+                    break;
+                }
+            }
+            if (found < 0) {
+                if (table->canFetchMore()) {
+                    continue; // read when it is fetched
+                }
+                return false; // its key changed, say
+            }
+            if (pendingStateOf(*table, found) != ModelAdapter::RowState::Stored) {
+                return false; // a row re-read drops what is pending on it
+            }
+            rows.append(found);
+        }
+        for (int row : rows) {
+            if (!table->selectRow(row) || pendingStateOf(*table, row) != ModelAdapter::RowState::Stored) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::unique_ptr<LiveChanges> live; // while live changes are on
+
     SqlTableAdapter& q;
     QSqlTableModel* table;
     // The changes reconnect() took out of a table it then could not select.
@@ -381,6 +462,21 @@ class SqlTableAdapterPrivate {
     mutable QList<UnstoredKey> unstoredKeys;
     mutable quint64 nextUnstoredId = 1;
     int failedRow = -1;
+    // The catalog's columns of the table, read once per table name.
+    mutable QString catalogTable;
+    mutable std::vector<sqlnames::ColumnInfo> catalog;
+    // What the catalog says of the table's `column`.
+    [[nodiscard]] ModelAdapter::ColumnTraits traitsOfTableColumn(int column) const;
+    // Whether the database gives the key: a serial the driver reports, or what the catalog says
+    // (an identity column, SQLite's INTEGER PRIMARY KEY).
+    [[nodiscard]] bool keyGenerated() const
+    {
+        if (keyGeneratedByDatabase(*table)) {
+            return true;
+        }
+        const QList<int> columns = keyColumns();
+        return columns.size() == 1 && traitsOfTableColumn(columns.front()).generated;
+    }
 };
 
 SqlTableAdapter::SqlTableAdapter(QSqlTableModel* table, QAbstractItemModel* view, QObject* parent)
@@ -455,7 +551,7 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
     // A null written into a key the database generates goes into the statement: PostgreSQL
     // refuses it, and SQLite stores the record under a key of its own, which the model, knowing
     // only the null, cannot read back by, and so calls the stored record refused.
-    const int generatedKeyColumn = keyGeneratedByDatabase(table) ? d->keyColumns().value(0, -1) : -1;
+    const int generatedKeyColumn = d->keyGenerated() ? d->keyColumns().value(0, -1) : -1;
     for (int column = 0; column < values.size(); ++column) {
         if (!values[column].isValid()) {
             continue;
@@ -481,7 +577,7 @@ int SqlTableAdapter::insertRecord(int row, const QList<QVariant>& values, ModelF
             return -1;
         }
         d->lastInsertedKey = d->keyOfTableRow(added.row());
-        if (!d->lastInsertedKey.isValid() && keyGeneratedByDatabase(table)) {
+        if (!d->lastInsertedKey.isValid() && d->keyGenerated()) {
             // The model reads a new record back by the key it knows, and knows none that the
             // driver does not call an auto value (PostgreSQL's serial): the record is stored,
             // the model shows a blank row. The key the database generated names the record,
@@ -646,26 +742,11 @@ bool SqlTableAdapter::reconnect(ModelFailure& failure)
             return false;
         }
     }
-    if (!d->held) {
-        d->held = d->holdChanges();
-    }
-    if (!setTableAnew(table, d->held->look)) {
-        describeSqlError(table.lastError(), database, failure);
+    if (!d->readAnew(failure)) {
         return false;
     }
-    const HeldChanges held = *std::exchange(d->held, std::nullopt);
-    const QList<int> rows = restorePendingChanges(table, held.changes);
-    d->renameUnstored(held, rows);
-
-    for (qsizetype at = 0; at < held.changes.size(); ++at) {
-        // A delete of a record that is gone has nothing left to do.
-        if (rows[at] < 0 && held.changes[at].kind != PendingChange::Kind::Delete) {
-            failure.kind = Kind::Conflict;
-            failure.field.clear();
-            failure.nativeCode.clear();
-            failure.detail = recordVanished();
-            return false;
-        }
+    if (d->live) {
+        d->live->resubscribe();
     }
     return true;
 }
@@ -726,9 +807,98 @@ QMetaType SqlTableAdapter::columnType(int column) const
     return record.field(tableColumn).metaType();
 }
 
+// Refresh and live changes
+
+bool SqlTableAdapter::refresh(ModelFailure& failure)
+{
+    d->failedRow = -1;
+    const QList<ForeignChange> changes = d->live ? d->live->takeChanges() : QList<ForeignChange>();
+    if (!d->held && d->rereadRows(changes)) {
+        return true;
+    }
+    return d->readAnew(failure);
+}
+
+bool SqlTableAdapter::setLiveChanges(bool on)
+{
+    if (!on) {
+        if (d->live) {
+            d->live->stop();
+        }
+        return false;
+    }
+    if (!d->live) {
+        d->live = std::make_unique<LiveChanges>(d->table->database(), d->table->tableName());
+        connect(d->live.get(), &LiveChanges::changed, this, &ModelAdapter::changedElsewhere);
+    }
+    return d->live->start();
+}
+
 int SqlTableAdapter::failedRow() const
 {
     return d->failedRow;
+}
+
+// Column descriptions
+
+ModelAdapter::ColumnTraits SqlTableAdapter::columnTraits(int column) const
+{
+    return d->traitsOfTableColumn(d->columnToTable(column));
+}
+
+ModelAdapter::ColumnTraits SqlTableAdapterPrivate::traitsOfTableColumn(int tableColumn) const
+{
+    if (tableColumn < 0 || tableColumn >= table->columnCount()) {
+        return {};
+    }
+    if (catalogTable != table->tableName()) {
+        catalogTable = table->tableName();
+        catalog = catalogColumns(table->database(), table->tableName());
+    }
+    // A column is found in the catalog by its name: a driver may leave out columns the catalog
+    // has (QSQLITE a generated one); a relation's column, named for what it shows, by its place.
+    const QString name = table->record().fieldName(tableColumn);
+    const auto named = std::find_if(catalog.begin(), catalog.end(),
+                                    [&name](const sqlnames::ColumnInfo& column) { return column.name == name; });
+    ModelAdapter::ColumnTraits traits;
+    if (named != catalog.end()) {
+        traits = traitsOf(*named, table->database());
+    } else if (static_cast<std::size_t>(tableColumn) < catalog.size()) {
+        traits = traitsOf(catalog[static_cast<std::size_t>(tableColumn)], table->database());
+    } else {
+        traits.name = name;
+    }
+    if (const auto* relational = qobject_cast<const QSqlRelationalTableModel*>(table)) {
+        const QSqlRelation relation = relational->relation(tableColumn);
+        if (QSqlTableModel* rows = relation.isValid() ? relational->relationModel(tableColumn) : nullptr) {
+            traits.relation = rows;
+            traits.relationKeyColumn = rows->fieldIndex(relation.indexColumn());
+            traits.relationDisplayColumn = rows->fieldIndex(relation.displayColumn());
+        }
+    }
+    return traits;
+}
+
+// Filter.
+
+bool SqlTableAdapter::setRowFilter(const QList<FieldCondition>& conditions, ModelFailure& failure)
+{
+    QList<FieldCondition> onTable;
+    for (FieldCondition condition : conditions) {
+        condition.column = d->columnToTable(condition.column);
+        onTable << condition;
+    }
+    const std::optional<QString> filter = formattedFilter(d->table->database(), d->table->record(), onTable);
+    if (!filter) {
+        failure.kind = ModelFailure::Kind::Rejected;
+        return false;
+    }
+    d->table->setFilter(*filter);
+    if (!d->table->select()) {
+        describeSqlError(d->table->lastError(), d->table->database(), failure);
+        return false;
+    }
+    return true;
 }
 
 } // namespace kardovia

@@ -115,6 +115,12 @@ class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     /// The type of the column's field in the table's record (Int, Double, QString, ...).
     [[nodiscard]] QMetaType columnType(int column) const override;
 
+    /// The column's name and declared type as the table's catalog gives them; generated where
+    /// the database gives the value (SQLite's INTEGER PRIMARY KEY, PostgreSQL's identity, serial
+    /// and generated columns); decimal with its scale for numeric and decimal; long text for
+    /// text without a short limit; and, in a QSqlRelationalTableModel, the relation's rows.
+    [[nodiscard]] ColumnTraits columnTraits(int column) const override;
+
     /// Brings the table back after its connection was lost (a failure of kind
     /// ModelFailure::Kind::ConnectionLost: the server restarted, the session was ended under
     /// it). The connection is closed and opened again unless it still answers; either way the
@@ -140,9 +146,33 @@ class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     /// own adapter's reconnect(), which finds the connection answering and keeps it open.
     [[nodiscard]] bool reconnect(ModelFailure& failure) override;
 
+    // Refresh and live changes
+
+    /// Selects the table anew as reconnect() does, on the connection as it is, keeping every
+    /// pending change: the table set anew and selected with its filter, sort and headers, as
+    /// far as it had fetched, and each change put back. After live changes told only of
+    /// records changed in place, only those rows are read again (one statement each, none
+    /// for a row not fetched yet), a row with pending changes of this desk reading the table
+    /// anew instead. False as reconnect() is: ConnectionLost, or Conflict when a record
+    /// changed here is no longer stored.
+    [[nodiscard]] bool refresh(ModelFailure& failure) override;
+    /// Follows the table's changes by other connections: on PostgreSQL through the change
+    /// trigger's notifications (see installChangeTrigger(); false without the trigger), on
+    /// SQLite through the database's data version, asked every half second while on. Kept
+    /// over reconnect().
+    bool setLiveChanges(bool on) override;
+
     /// The row (of the navigated model) of the record the last failed submitAll() stopped at,
     /// or -1 when it stopped at none (the commit itself failed, say).
     [[nodiscard]] int failedRow() const;
+
+    // Filter.
+    /// The conditions as the table's filter, read anew with select(): QSqlTableModel's filter
+    /// is a text, so each column is quoted as a name and each value written by the driver's
+    /// formatValue() in its column's type (a value that is not of it is refused, Rejected),
+    /// never spliced as typed. The filter given replaces the table's own. The navigator stores
+    /// what is pending first, as select() drops it.
+    [[nodiscard]] bool setRowFilter(const QList<FieldCondition>& conditions, ModelFailure& failure) override;
 
   private:
     std::unique_ptr<SqlTableAdapterPrivate> d;

@@ -137,7 +137,7 @@
     </message>
     <message>
         <source>Число полей таблицы изменилось!</source>
-        <translation>The table's number of fields has changed!</translation>
+        <translation>The table&apos;s number of fields has changed!</translation>
     </message>
     <message>
         <source>Редактируемая запись удалена!</source>
@@ -550,40 +550,8 @@ Reconnect?</translation>
         <translation>A QSqlTableModel is edited only through the Sql component&apos;s adapter, kardovia::SqlTableAdapter.</translation>
     </message>
     <message>
-        <source>В поле «%1» нужно %2, а набрано «%3».</source>
-        <translation>Field “%1” takes %2, and “%3” was typed.</translation>
-    </message>
-    <message>
         <source>Только цифры; переход к записи — клавишей Enter или кнопкой «К записи № ...» слева</source>
         <translation>Digits only; Enter or the “To record No. ...” button on the left moves to the record</translation>
-    </message>
-    <message>
-        <source>целое число</source>
-        <translation>a whole number</translation>
-    </message>
-    <message>
-        <source>число</source>
-        <translation>a number</translation>
-    </message>
-    <message>
-        <source>1 или 0, да или нет</source>
-        <translation>1 or 0, true or false</translation>
-    </message>
-    <message>
-        <source>дата в виде ГГГГ-ММ-ДД</source>
-        <translation>a date as YYYY-MM-DD</translation>
-    </message>
-    <message>
-        <source>время в виде ЧЧ:ММ:СС</source>
-        <translation>a time as HH:MM:SS</translation>
-    </message>
-    <message>
-        <source>дата и время в виде ГГГГ-ММ-ДДTЧЧ:ММ:СС</source>
-        <translation>a date and time as YYYY-MM-DDTHH:MM:SS</translation>
-    </message>
-    <message>
-        <source>значение типа %1</source>
-        <translation>a value of type %1</translation>
     </message>
     <message>
         <source>№ %1 из %2+</source>
@@ -780,6 +748,188 @@ Reconnect?</translation>
     <message>
         <source>Запись нельзя отличить от других: её время хранится точнее миллисекунды, до которой оно прочитано</source>
         <translation>The record cannot be told apart from others: its time is stored more precisely than the millisecond it is read to</translation>
+    </message>
+    <message>
+        <source>Сохранить изменения</source>
+        <translation>Save changes</translation>
+    </message>
+    <message>
+        <source>Отменить изменения</source>
+        <translation>Discard changes</translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+    </message>
+    <message>
+        <source>Найти</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Найти далее</source>
+        <translation>Find next</translation>
+    </message>
+    <message>
+        <source>Найти назад</source>
+        <translation>Find previous</translation>
+    </message>
+    <message>
+        <source>Сохраняет все изменения, ожидающие записи</source>
+        <translation>Stores every change waiting to be saved</translation>
+    </message>
+    <message>
+        <source>Отбрасывает все изменения, ещё не сохранённые</source>
+        <translation>Drops every change not saved yet</translation>
+    </message>
+    <message>
+        <source>Читает данные заново</source>
+        <translation>Reads the data again</translation>
+    </message>
+    <message>
+        <source>Навигатор по записям модели</source>
+        <translation>Navigator over the records of a model</translation>
+    </message>
+    <message>
+        <source>Панель навигации по строкам любой модели Qt: первая, предыдущая, следующая и последняя запись, номер текущей записи, переход к записи по номеру, добавление, правка, удаление, сохранение и отмена изменений. Модель задаётся в программе.</source>
+        <translation>A navigation bar over the rows of any Qt model: the first, previous, next and last record, the current record&apos;s number, a jump to a record by its number, adding, editing, deleting, saving and discarding changes. The model is set in the program.</translation>
+    </message>
+    <message>
+        <source>Д</source>
+        <translation>D</translation>
+    </message>
+    <message>
+        <source>М</source>
+        <translation>M</translation>
+    </message>
+    <message>
+        <source>Г</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Ч</source>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>м</source>
+        <translation>m</translation>
+    </message>
+    <message>
+        <source>С</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>нужна дата в виде %1</source>
+        <translation>takes a date as %1</translation>
+    </message>
+    <message>
+        <source>нужно время в виде %1</source>
+        <translation>takes a time as %1</translation>
+    </message>
+    <message>
+        <source>нужны дата и время в виде %1</source>
+        <translation>takes a date and time as %1</translation>
+    </message>
+    <message>
+        <source>Нарушено ограничение поля «%1».</source>
+        <translation>A constraint on field “%1” was violated.</translation>
+    </message>
+    <message>
+        <source>В поле «%1» %2, а набрано «%3».</source>
+        <translation>Field “%1” %2, and “%3” was typed.</translation>
+    </message>
+    <message>
+        <source>Удалить запись № %1?</source>
+        <translation>Delete record No. %1?</translation>
+    </message>
+    <message>
+        <source>Удалить запись № %1 (%2)?</source>
+        <translation>Delete record No. %1 (%2)?</translation>
+    </message>
+    <message>
+        <source>нужно целое число</source>
+        <translation>takes a whole number</translation>
+    </message>
+    <message>
+        <source>нужно число</source>
+        <translation>takes a number</translation>
+    </message>
+    <message>
+        <source>нужно true или false, да или нет, 1 или 0</source>
+        <translation>takes true or false, yes or no, 1 or 0</translation>
+    </message>
+    <message>
+        <source>нужна дата в виде ГГГГ-ММ-ДД</source>
+        <translation>takes a date as YYYY-MM-DD</translation>
+    </message>
+    <message>
+        <source>нужно время в виде ЧЧ:ММ:СС</source>
+        <translation>takes a time as HH:MM:SS</translation>
+    </message>
+    <message>
+        <source>нужны дата и время в виде ГГГГ-ММ-ДДTЧЧ:ММ:СС</source>
+        <translation>takes a date and time as YYYY-MM-DDTHH:MM:SS</translation>
+    </message>
+    <message>
+        <source>нужно значение типа %1</source>
+        <translation>takes a value of type %1</translation>
+    </message>
+    <message>
+        <source>Текст для поиска</source>
+        <translation>Text to find</translation>
+    </message>
+    <message>
+        <source>Поле для поиска</source>
+        <translation>Field to search</translation>
+    </message>
+    <message>
+        <source>Ё как Е</source>
+        <translation>Yo as Ye</translation>
+    </message>
+    <message>
+        <source>Найти предыдущее</source>
+        <translation>Find previous</translation>
+    </message>
+    <message>
+        <source>Найти следующее</source>
+        <translation>Find next</translation>
+    </message>
+    <message>
+        <source>Во всех полях</source>
+        <translation>In every field</translation>
+    </message>
+    <message>
+        <source>Не найдено</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>Поиск продолжен с конца</source>
+        <translation>Search continued from the end</translation>
+    </message>
+    <message>
+        <source>Поиск продолжен с начала</source>
+        <translation>Search continued from the start</translation>
+    </message>
+    <message>
+        <source>Снять фильтр</source>
+        <translation>Remove filter</translation>
+    </message>
+    <message>
+        <source>%1 (фильтр)</source>
+        <translation>%1 (filtered)</translation>
+    </message>
+    <message>
+        <source>Текущая запись удалена другим пользователем. Показана соседняя.</source>
+        <translation>The current record was deleted by another user. The next one is shown.</translation>
+    </message>
+    <message>
+        <source>Запись удалена</source>
+        <translation>Record deleted</translation>
+    </message>
+    <message>
+        <source>Изменения других рабочих мест видны после F5: триггер изменений не установлен (%1).</source>
+        <translation>Changes made at other desks show after F5: the change trigger is not installed (%1).</translation>
     </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #include "ui/EntryDialogWindow_p.h"
 #include "ui/QtText_p.h"
 #include "ui/Twips_p.h"
+#include "ui/TypedEntryWindow_p.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -33,7 +34,7 @@ class WindowScope {
 // click that the window's modality does not stop) is refused with a beep and the open one kept.
 bool refuseWhileOpen(Navigator& navigator)
 {
-    if (entryDialog().openWindow() == nullptr) {
+    if (entryDialog().openWindow() == nullptr && openTypedWindow() == nullptr) {
         return false;
     }
     navigator.site().beep();
@@ -93,6 +94,11 @@ void openForAdd(Navigator& navigator)
     if (!navigator.mayAdd() || refuseWhileOpen(navigator) || !navigator.checkAddTarget()) {
         return;
     }
+    if (TypedEntry* typed = navigator.typedEntry()) {
+        (void)runTypedEntry(navigator, *typed, true);
+        navigator.finishAdd();
+        return;
+    }
     EntryDialog& dialog = entryDialog();
     const WindowScope scope(dialog);
     EntryDialogWindow& window = dialog.window(navigator);
@@ -109,6 +115,11 @@ void openForAdd(Navigator& navigator)
 void openForEdit(Navigator& navigator)
 {
     if (!navigator.mayEdit() || refuseWhileOpen(navigator) || !navigator.checkEditTarget()) {
+        return;
+    }
+    if (TypedEntry* typed = navigator.typedEntry()) {
+        (void)runTypedEntry(navigator, *typed, false);
+        navigator.finishEdit();
         return;
     }
     const int position = navigator.position();

@@ -90,7 +90,15 @@ void ModelMessages::reportRefusal(ModelFailure::Operation operation, ModelFailur
 
 void ModelMessages::report(ModelFailure failure, const QString& reason)
 {
-    failure.message = failureMessage(failure, reason);
+    QString why = reason;
+    if (const QString header = header_ && !failure.field.isEmpty() ? header_(failure.field) : QString();
+        !header.isEmpty()) {
+        failure.field = header;
+        if (why.isEmpty() && failure.kind == ModelFailure::Kind::Constraint) {
+            why = QCoreApplication::translate("Kardovia", "Нарушено ограничение поля «%1».").arg(header);
+        }
+    }
+    failure.message = failureMessage(failure, why);
     (void)site_.showHostMessage(failure.message, MessageStyle::Exclamation,
                                 QCoreApplication::translate("Kardovia", "Ошибка!"));
     announce_(failure);

@@ -33,8 +33,14 @@ class ModelMessages {
     // Tells the user that `operation` on `row` was refused before the adapter was asked.
     void reportRefusal(ModelFailure::Operation operation, ModelFailure::Kind kind, int row, const QString& reason = {});
 
+    // Names a field by its header: `header` gives the header of the column (or columns, or the
+    // constraint) a failure names by the data's own name, or an empty text for none. A failure
+    // that names a column is then told by the header ("E-mail"), not the name ("email").
+    void setFieldHeaders(std::function<QString(const QString&)> header) { header_ = std::move(header); }
+
   private:
     QtSite& site_;
+    std::function<QString(const QString&)> header_;
     ModelCursor& cursor_;
     std::function<void(const ModelFailure&)> announce_;
 };

@@ -8,11 +8,15 @@
 #include <kardovia/WidgetsExport.h>
 
 #include <QModelIndex>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
 
+class QAbstractItemDelegate;
 class QAbstractItemModel;
+class QAction;
+class QItemEditorFactory;
 class QItemSelectionModel;
 
 namespace kardovia {
@@ -66,8 +70,36 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     Q_PROPERTY(int currentRow READ currentRow WRITE setCurrentRow NOTIFY currentRowChanged)
     /// The rows Page Up and Page Down move by; 10 unless set, at least 1.
     Q_PROPERTY(int pageStep READ pageStep WRITE setPageStep)
+    /// Whether the bar fits its form (see setFitsForm()); false unless set.
+    Q_PROPERTY(bool fitsForm READ fitsForm WRITE setFitsForm)
+    /// The actions the bar shows buttons for.
+    Q_PROPERTY(Actions visibleActions READ visibleActions WRITE setVisibleActions)
+    /// Whether the delete button asks before it deletes; true unless set.
+    Q_PROPERTY(bool confirmDelete READ confirmDelete WRITE setConfirmDelete)
 
   public:
+    /// What the bar's buttons and the navigator's actions do.
+    enum class Action : unsigned {
+        First = 1U << 0,         ///< toFirst()
+        Previous = 1U << 1,      ///< toPrevious()
+        Next = 1U << 2,          ///< toNext()
+        Last = 1U << 3,          ///< toLast()
+        Jump = 1U << 4,          ///< the jump button, and Enter in the jump box
+        Add = 1U << 5,           ///< addRecord()
+        Edit = 1U << 6,          ///< editRecord()
+        Delete = 1U << 7,        ///< deleteRecord()
+        Save = 1U << 8,          ///< submit()
+        Cancel = 1U << 9,        ///< revert()
+        Refresh = 1U << 10,      ///< the slot refresh(), where the navigator has one
+        Find = 1U << 11,         ///< the slot showFindBox()
+        FindNext = 1U << 12,     ///< findNext()
+        FindPrevious = 1U << 13, ///< findPrevious()
+    };
+    Q_DECLARE_FLAGS(Actions, Action)
+    Q_FLAG(Actions)
+    /// The buttons a bar shows unless told otherwise: the moves, the jump, add, edit and delete.
+    static constexpr unsigned kDefaultVisibleActions = 0xFFU;
+
     /// A navigator with no model: every element disabled but the label.
     explicit ModelNavigator(QWidget* parent = nullptr);
     ~ModelNavigator() override;
@@ -113,12 +145,131 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     /// Replaces the message boxes the navigator shows; an empty function puts Qt's own back.
     void setMessageBoxFunction(MessageBoxFunction function);
 
+    // The entry dialog made for typed data.
+
+    /// Gives the entry dialog an editor per field, made for its type; off by default, when it
+    /// has one text box per field, as the bar's dialog always had. On: a check box for a
+    /// boolean, a date, time or date-and-time field in the locale's format (ISO 8601 read too),
+    /// a spin box for a whole number, a decimal field that keeps every digit of a numeric, a
+    /// multi-line field for long text, a list of the rows a foreign key of a
+    /// QSqlRelationalTableModel chooses from. A column the data generates (SQLite's INTEGER
+    /// PRIMARY KEY, PostgreSQL's identity and serial) or the model marks read-only is shown
+    /// disabled, or left out, and never typed into. Messages then name a field by its header,
+    /// and the delete question names the record.
+    void setTypedEntry(bool on);
+    /// Whether the entry dialog has an editor per field made for its type.
+    [[nodiscard]] bool typedEntry() const;
+    /// Shows the fields the data generates, read-only (the default), or leaves them out.
+    void setGeneratedFieldsShown(bool shown);
+    /// Whether the fields the data generates are shown.
+    [[nodiscard]] bool generatedFieldsShown() const;
+    /// Gives `column` the host's editor, as a view takes it: its createEditor(), setEditorData()
+    /// and setModelData(). Not owned; nullptr for the editor of the column's type.
+    void setItemDelegateForColumn(int column, QAbstractItemDelegate* delegate);
+    /// The host's delegate for `column`, or nullptr.
+    [[nodiscard]] QAbstractItemDelegate* itemDelegateForColumn(int column) const;
+    /// Gives every column without a delegate of its own the host's editor for its type. Not owned.
+    void setItemEditorFactory(const QItemEditorFactory* factory);
+    /// The host's editor factory, or nullptr.
+    [[nodiscard]] const QItemEditorFactory* itemEditorFactory() const;
+    /// Names the record in the delete question by `column`'s value ("Удалить запись № 5
+    /// (Иванов И. И.)?"); -1, the default, for the first text column the data does not generate.
+    void setRecordTitleColumn(int column);
+    /// The column that names the record in the delete question, or -1.
+    [[nodiscard]] int recordTitleColumn() const;
+
+    // Find.
+    /// Shows or hides the find box below the bar (hidden unless shown): the text looked for, the
+    /// field looked in ("Во всех полях" or one of the model's headers), "Ё как Е", and buttons
+    /// to the previous and the next match. Typing finds from the current record on (find as you
+    /// type); Enter finds the next match, Shift+Enter the previous one. The widget grows by the
+    /// box's height while it shows.
+    void setFindBoxVisible(bool visible);
+    /// Whether the find box shows.
+    [[nodiscard]] bool isFindBoxVisible() const;
+    /// Sets the text findNext() and findPrevious() look for, as if typed in the find box, without
+    /// moving; found in a cell's shown text, case-insensitively (Russian and English alike).
+    void setFindText(const QString& text);
+    /// The text looked for.
+    [[nodiscard]] QString findText() const;
+    /// Sets the column looked in; -1 (the default) for every column.
+    void setFindColumn(int column);
+    /// The column looked in, or -1.
+    [[nodiscard]] int findColumn() const;
+    /// Whether Ё and Е are taken for one another (off unless set).
+    void setFindYoAsYe(bool yoAsYe);
+    /// Whether Ё and Е are taken for one another.
+    [[nodiscard]] bool findYoAsYe() const;
+    /// What the last find told: "Поиск продолжен с начала" (or "с конца") when it wrapped
+    /// round, "Не найдено" when nothing matched, empty otherwise; the find box shows it.
+    [[nodiscard]] QString findNotice() const;
+
+    // Filter and sort.
+    /// The field filterByCurrentValue() takes the value of, the one the host's form has its
+    /// focus in, say; 0 unless set.
+    void setCurrentField(int column);
+    /// The field filterByCurrentValue() takes the value of.
+    [[nodiscard]] int currentField() const;
+    /// Adds `condition` to the filter, in place of the one on the same field and comparison,
+    /// and reads the rows anew; see filterByCurrentValue().
+    bool addFilterCondition(const FieldCondition& condition);
+    /// The conditions the filter holds; empty while there is none.
+    [[nodiscard]] QList<FieldCondition> filterConditions() const;
+    /// Whether a filter holds: the label then reads "... (фильтр)" and the find box offers
+    /// "Снять фильтр".
+    [[nodiscard]] bool isFiltered() const;
+
+    // Refresh and live changes
+
+    /// Follows (`on`) the changes others store in the data, as the adapter can
+    /// (ModelAdapter::setLiveChanges()): while the navigator is shown, another writer's change
+    /// shows in the navigator and every view of the model without any action, the cursor
+    /// staying on its record (on its neighbour, with a notice, where the record was deleted),
+    /// and nothing pending dropped. While a box or the entry dialog is open, the change waits
+    /// for it to close. Returns whether the adapter can follow the data; false says nothing to
+    /// the user. Kept over a reconnect, and passed to each new adapter.
+    bool setLiveChanges(bool on);
+    /// Whether live changes were asked for and the adapter follows them.
+    [[nodiscard]] bool liveChanges() const;
+
     /// The height every sizing ends with: cmdMove_0's height plus 30 twips, as a KardoWidget's.
     [[nodiscard]] int ruledHeight() const;
     /// The designed width, 390 px, and ruledHeight().
     [[nodiscard]] QSize sizeHint() const override;
     /// The same as sizeHint().
     [[nodiscard]] QSize minimumSizeHint() const override;
+
+    // The bar of a form, its state and its actions
+
+    /// Lays the bar out for a form: its elements in a row as wide as the navigator, the label
+    /// taking the room the others leave (the full "Запись № n из N" whenever it fits, the shorter
+    /// forms only when not), every element as high as the navigator's font asks, the label and
+    /// the jump box in that font, captions from the icon theme where it has them. The buttons
+    /// then show the state: First and Previous disabled on the first record, Next and Last on the
+    /// last, Add, Edit and Delete where the adapter or the model refuses changes, Save and Cancel
+    /// while nothing is pending; and the jump box shows the current record's number after every
+    /// move. Off, the bar is KardoWidget's: 390 x 27, every element at its designed place and
+    /// enabled with a model. Once on it stays on; false does nothing then.
+    void setFitsForm(bool fits);
+    /// Whether the bar fits its form.
+    [[nodiscard]] bool fitsForm() const;
+    /// Shows a button for each action of `actions` that has one (Save, Cancel and Refresh have
+    /// one only on a bar that fits its form; the find actions none) and hides the others.
+    void setVisibleActions(Actions actions);
+    /// The actions the bar shows buttons for; kDefaultVisibleActions unless set.
+    [[nodiscard]] Actions visibleActions() const;
+    /// Whether the delete button asks "Вы хотите удалить текущую запись?" first.
+    void setConfirmDelete(bool confirm);
+    /// Whether the delete button asks first; true unless set.
+    [[nodiscard]] bool confirmDelete() const;
+    /// The navigator's QAction for `action`, which runs it as its button does (asking
+    /// actionRequested() first) and is enabled as the button would be. Find is Ctrl+F, FindNext
+    /// F3, FindPrevious Shift+F3, Refresh F5, Save Ctrl+S and Cancel Esc; the others have no
+    /// shortcut. Owned by the navigator.
+    [[nodiscard]] QAction* action(Action action) const;
+    /// Adds every action to `form`, its shortcuts working anywhere in the form
+    /// (Qt::WidgetWithChildrenShortcut). The keys work nowhere until a form is given.
+    void addActionsTo(QWidget* form);
 
   public Q_SLOTS:
     /// Moves to the first row.
@@ -145,6 +296,33 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     bool submit();
     /// Drops every pending change.
     void revert();
+    /// Reads the data anew (ModelAdapter::refresh()), keeping every pending change, the cursor
+    /// on the same record by its key, or on the nearest one, with a short notice, where it is
+    /// gone; F5 does it while the bar has the focus. A failure is told as a failed read.
+    void refresh();
+
+    // Find.
+    /// Shows the find box and puts the focus in its text.
+    void showFindBox();
+    /// Moves to the next record after the current one that holds the find text, wrapping round
+    /// to the first; false when none does (or the move was refused), the cursor staying. Over an
+    /// adapter with a find of its own (a KeyedTableAdapter) that find is used: one query, no row
+    /// between read; otherwise the model is fetched only as far as the match.
+    bool findNext();
+    /// The same, towards the first record, wrapping round to the last.
+    bool findPrevious();
+
+    // Filter and sort.
+    /// Keeps only the records whose current field (currentField()) holds the current record's
+    /// value, through the adapter's filter (a database table's, with the value bound); what is
+    /// pending is stored first, and the cursor stays on its record, which passes. False when
+    /// the adapter cannot filter or the store or the read failed (told to the user).
+    bool filterByCurrentValue();
+    /// Removes the filter, reading every row anew, the cursor staying on its record.
+    bool clearFilter();
+    /// Orders the records by `column` in `order`, the cursor staying on its record; what is
+    /// pending is stored first where the adapter reads the rows anew.
+    bool sortByField(int column, Qt::SortOrder order = Qt::AscendingOrder);
 
   Q_SIGNALS:
     /// The current row changed to `row`; also after every reset of the model, whether the
@@ -156,9 +334,12 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     /// An operation failed; the user has been told (a fetch the user cancelled, with
     /// ModelFailure::Kind::Cancelled, is told to no one). `failure`'s message is what the box said.
     void failed(const kardovia::ModelFailure& failure);
+    /// A button, a key or an action asks to run `action`: a slot that sets `*allowed` to false
+    /// refuses it and nothing runs. Not emitted for the slots called from code.
+    void actionRequested(kardovia::ModelNavigator::Action action, bool* allowed);
 
   protected:
-    /// Page Up, Page Down, Ctrl+Home and Ctrl+End, which reach the widget from the bar's elements.
+    /// Page Up, Page Down, Ctrl+Home, Ctrl+End and F5, which reach the widget from the bar's elements.
     void keyPressEvent(QKeyEvent* event) override;
     /// Keeps the height at ruledHeight() whatever height the widget is given.
     void resizeEvent(QResizeEvent* event) override;
@@ -166,5 +347,7 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
   private:
     std::unique_ptr<ModelNavigatorPrivate> d;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(ModelNavigator::Actions)
 
 } // namespace kardovia

@@ -9,6 +9,7 @@
 #include "ui/QtText_p.h"
 #include "ui/TypedValue_p.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 
@@ -63,6 +64,7 @@ ModelRecords::ModelRecords(QtSite& site, QWidget* owner)
         return messages_.perform(operation, attempt);
     });
     cursor_.setFetchWatcher(fetchProgressWatcher(owner));
+    messages_.setFieldHeaders([this](const QString& name) { return typed_ ? headerOfNamed(name) : QString(); });
     connect(&cursor_, &ModelCursor::settling, this, &ModelRecords::showLabel);
     connect(&cursor_, &ModelCursor::fetchCancelled, this, [this](ModelFailure failure) {
         failure.message = failureMessage(failure);
@@ -138,12 +140,22 @@ QStringList ModelRecords::labelForms() const
         forms[1] = QCoreApplication::translate("Kardovia", "%1 (удал.)").arg(forms[1]);
         forms[2] = QCoreApplication::translate("Kardovia", "%1 (удал.)").arg(forms[2]);
     }
+    if (filterMark_) {
+        forms[0] = QCoreApplication::translate("Kardovia", "%1 (фильтр)").arg(forms[0]);
+        forms[1] = QCoreApplication::translate("Kardovia", "%1 (фильтр)").arg(forms[1]);
+    }
     if (adapter()->holdsChanges() && adapter()->hasPendingChanges()) {
         for (QString& form : forms) {
             form = QCoreApplication::translate("Kardovia", "%1 *").arg(form);
         }
     }
     return forms;
+}
+
+void ModelRecords::setFilterMark(bool filtered)
+{
+    filterMark_ = filtered;
+    showLabel();
 }
 
 void ModelRecords::jump()
@@ -272,6 +284,15 @@ bool ModelRecords::fieldEditable(int field) const
     return (model()->flags(cell(row, field - 1)) & Qt::ItemIsEditable) != 0;
 }
 
+bool ModelRecords::takesChanges(int row) const
+{
+    if (model() == nullptr || !cursor_.changeRefusal().isEmpty()) {
+        return false;
+    }
+    const int sample = row >= 0 ? row : sampleRow();
+    return sample < 0 || rowEditable(sample);
+}
+
 bool ModelRecords::mayAdd() const
 {
     return model() != nullptr && !cursor_.isFetching();
@@ -342,7 +363,7 @@ bool ModelRecords::typedValues(const std::vector<QString>& texts, const std::vec
             failure.kind = ModelFailure::Kind::Rejected;
             failure.row = row;
             failure.field = toQString(fieldLabel(column + 1));
-            messages_.report(failure, QCoreApplication::translate("Kardovia", "В поле «%1» нужно %2, а набрано «%3».")
+            messages_.report(failure, QCoreApplication::translate("Kardovia", "В поле «%1» %2, а набрано «%3».")
                                           .arg(failure.field, expectedValue(type), texts[at]));
             return false;
         }
@@ -355,11 +376,12 @@ bool ModelRecords::commitAdd(const std::vector<QString>& texts)
     if (model() == nullptr) {
         return false;
     }
-    const int row = cursor_.rowCount();
     std::vector<QVariant> values;
-    if (!typedValues(texts, nullptr, ModelFailure::Operation::Add, row, values)) {
-        return false;
-    }
+    return typedValues(texts, nullptr, ModelFailure::Operation::Add, cursor_.rowCount(), values) && storeAdd(values);
+}
+
+bool ModelRecords::storeAdd(const std::vector<QVariant>& values)
+{
     const QList<QVariant> record(values.begin(), values.end());
     int added = -1;
     if (!messages_.perform(ModelFailure::Operation::Add, [this, &record, &added](ModelFailure& failure, int& at) {
@@ -381,11 +403,12 @@ bool ModelRecords::commitEdit(const QPersistentModelIndex& edited, const std::ve
                                kErrorTitle);
         return false;
     }
-    const int row = edited.row();
     std::vector<QVariant> values;
-    if (!typedValues(texts, &shown, ModelFailure::Operation::Edit, row, values)) {
-        return false;
-    }
+    return typedValues(texts, &shown, ModelFailure::Operation::Edit, edited.row(), values) && storeEdit(edited, values);
+}
+
+bool ModelRecords::storeEdit(const QPersistentModelIndex& edited, const std::vector<QVariant>& values)
+{
     QMap<int, QVariant> changes;
     for (std::size_t column = 0; column < values.size(); ++column) {
         if (values[column].isValid()) {
@@ -427,8 +450,9 @@ void ModelRecords::deleteCurrent()
         messages_.reportRefusal(ModelFailure::Operation::Delete, ModelFailure::Kind::ReadOnly, currentRow());
         return;
     }
-    if (site_.messageBox(u"Вы хотите удалить текущую запись?", MessageStyle::QuestionYesNoDefaultNo, u"Удаление") !=
-        MessageResult::Yes) {
+    const std::u16string question =
+        typed_ ? toU16(deleteQuestion()) : std::u16string(u"Вы хотите удалить текущую запись?");
+    if (confirmDelete_ && site_.messageBox(question, MessageStyle::QuestionYesNoDefaultNo, u"Удаление") != MessageResult::Yes) {
         return;
     }
     if (!messages_.perform(ModelFailure::Operation::Delete, [this](ModelFailure& failure, int& row) {
@@ -440,6 +464,165 @@ void ModelRecords::deleteCurrent()
     // The record that takes the deleted one's place stands under the same row number: what
     // shows the current record (a mapper on currentRowChanged) is told all the same.
     cursor_.settle(true);
+}
+
+} // namespace kardovia
+
+namespace kardovia {
+
+// The typed entry dialog
+
+void ModelRecords::setDelegateForColumn(int column, QAbstractItemDelegate* delegate)
+{
+    if (delegate == nullptr) {
+        delegates_.remove(column);
+    } else {
+        delegates_.insert(column, delegate);
+    }
+}
+
+QAbstractItemDelegate* ModelRecords::delegateForColumn(int column) const
+{
+    return delegates_.value(column).data();
+}
+
+std::vector<TypedField> ModelRecords::typedFields(QWidget* parent, bool editing)
+{
+    addedRow_ = -1;
+    std::vector<TypedField> fields;
+    if (model() == nullptr) {
+        return fields;
+    }
+    const int row = editing ? currentRow() : -1;
+    for (int column = 0; column < fieldCount(); ++column) {
+        const ModelAdapter::ColumnTraits traits = adapter()->columnTraits(column);
+        if (traits.generated && !generatedShown_) {
+            continue;
+        }
+        const QMetaType type = adapter()->columnType(column);
+        const QModelIndex at = row >= 0 ? cell(row, column) : QModelIndex();
+        TypedField field;
+        field.column = column;
+        field.caption = toQString(fieldLabel(column + 1));
+        field.readOnly = traits.generated || traits.readOnly || !fieldEditable(column + 1);
+        if (QAbstractItemDelegate* delegate = delegateForColumn(column)) {
+            field.editor = delegateEditor(*delegate, at, type, parent);
+        } else {
+            field.editor = factory_ != nullptr && type.isValid()
+                               ? factoryEditor(*factory_, type, parent)
+                               : makeFieldEditor(editorKind(type, traits), type, traits, parent);
+            if (at.isValid()) {
+                field.editor->setValue(at.data(Qt::EditRole));
+            }
+        }
+        field.editor->setReadOnly(field.readOnly);
+        if (!field.editor->value(field.initial)) {
+            field.initial = QVariant();
+        }
+        fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+QPersistentModelIndex ModelRecords::editedRecord() const
+{
+    return currentRow() >= 0 ? QPersistentModelIndex(cell(currentRow(), 0)) : QPersistentModelIndex();
+}
+
+bool ModelRecords::commitTyped(bool adding, const QPersistentModelIndex& edited, const std::vector<TypedField>& fields)
+{
+    if (model() == nullptr) {
+        return false;
+    }
+    if (!adding && !edited.isValid()) {
+        (void)site_.messageBox(u"Редактируемая запись удалена!\r\nЗапись не редактирована!", MessageStyle::Exclamation,
+                               kErrorTitle);
+        return false;
+    }
+    const ModelFailure::Operation operation = adding ? ModelFailure::Operation::Add : ModelFailure::Operation::Edit;
+    const int row = adding ? cursor_.rowCount() : edited.row();
+    std::vector<QVariant> values(static_cast<std::size_t>(fieldCount()));
+    for (const TypedField& field : fields) {
+        if (field.readOnly || field.column < 0 || field.column >= fieldCount()) {
+            continue; // never typed into: a new record takes what the data gives
+        }
+        QVariant value;
+        if (!field.editor->value(value)) {
+            ModelFailure failure;
+            failure.operation = operation;
+            failure.kind = ModelFailure::Kind::Rejected;
+            failure.row = row;
+            failure.field = field.caption;
+            messages_.report(failure, QCoreApplication::translate("Kardovia", "В поле «%1» %2, а набрано «%3».")
+                                          .arg(field.caption, field.editor->expected(), field.editor->typedText()));
+            field.editor->widget()->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        const bool changed = value.isNull() != field.initial.isNull() || !(value == field.initial);
+        if (!changed || (adding && value.isNull())) {
+            continue; // as it is; a field left empty in a new record takes the column's default
+        }
+        if (value.isNull()) {
+            const QMetaType type = adapter()->columnType(field.column);
+            value = QVariant(type.isValid() ? type : QMetaType::fromType<QString>());
+        }
+        values[static_cast<std::size_t>(field.column)] = value;
+    }
+    return adding ? storeAdd(values) : storeEdit(edited, values);
+}
+
+QString ModelRecords::headerOfNamed(const QString& name) const
+{
+    if (model() == nullptr || adapter() == nullptr || name.isEmpty()) {
+        return {};
+    }
+    QStringList names;
+    for (int column = 0; column < fieldCount(); ++column) {
+        names.append(adapter()->columnTraits(column).name);
+    }
+    const auto headerOf = [this](int column) { return toQString(fieldLabel(column + 1)); };
+    // A list of columns, each maybe with its table: "contacts.email, contacts.phone".
+    QStringList headers;
+    for (const QString& part : name.split(QStringLiteral(", "))) {
+        const qsizetype column = names.indexOf(part.section(u'.', -1).trimmed());
+        if (column < 0 || names[column].isEmpty()) {
+            headers.clear();
+            break;
+        }
+        headers.append(headerOf(static_cast<int>(column)));
+    }
+    if (!headers.isEmpty()) {
+        return headers.join(QStringLiteral(", "));
+    }
+    // A constraint's name made of the table's and the column's: contacts_email_key.
+    int best = -1;
+    for (int column = 0; column < names.size(); ++column) {
+        const QString& candidate = names[column];
+        if (!candidate.isEmpty() && (name.contains(u'_' + candidate + u'_') || name.startsWith(candidate + u'_')) &&
+            (best < 0 || candidate.size() > names[best].size())) {
+            best = column;
+        }
+    }
+    return best >= 0 ? headerOf(best) : QString();
+}
+
+QString ModelRecords::deleteQuestion() const
+{
+    const QString number = QString::number(currentRow() + 1);
+    int column = titleColumn_;
+    if (column < 0 || column >= fieldCount()) {
+        column = -1;
+        for (int c = 0; c < fieldCount() && column < 0; ++c) {
+            const ModelAdapter::ColumnTraits traits = adapter()->columnTraits(c);
+            if (!traits.generated && editorKind(adapter()->columnType(c), traits) == EditorKind::Line &&
+                !toQString(cellText(c + 1, currentRow() + 1)).trimmed().isEmpty()) {
+                column = c;
+            }
+        }
+    }
+    const QString title = column >= 0 ? toQString(cellText(column + 1, currentRow() + 1)).trimmed() : QString();
+    return title.isEmpty() ? QCoreApplication::translate("Kardovia", "Удалить запись № %1?").arg(number)
+                           : QCoreApplication::translate("Kardovia", "Удалить запись № %1 (%2)?").arg(number, title);
 }
 
 } // namespace kardovia

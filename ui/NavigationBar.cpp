@@ -131,14 +131,14 @@ NavigationBar::NavigationBar(Navigator& navigator, QWidget* parent)
         previous = next;
     }
 
-    connect(moveButtons_, &QButtonGroup::idClicked, this, &NavigationBar::moveClicked);
-    connect(add, &QPushButton::clicked, this, &NavigationBar::addClicked);
-    connect(edit, &QPushButton::clicked, this, &NavigationBar::editClicked);
-    connect(remove, &QPushButton::clicked, this, &NavigationBar::deleteClicked);
+    connect(moveButtons_, &QButtonGroup::idClicked, this, [this](int index) { click(Element(index)); });
+    connect(add, &QPushButton::clicked, this, [this] { click(Add); });
+    connect(edit, &QPushButton::clicked, this, [this] { click(Edit); });
+    connect(remove, &QPushButton::clicked, this, [this] { click(Delete); });
     connect(jumpBox_, &QLineEdit::textEdited, this,
             [this](const QString& text) { navigator_.setJumpText(toU16(text)); });
     connect(jumpBox_, &JumpBox::characterRejected, this, [this] { navigator_.site().beep(); });
-    connect(jumpBox_, &JumpBox::enterPressed, this, [this] { moveClicked(4); });
+    connect(jumpBox_, &JumpBox::enterPressed, this, [this] { click(Jump); });
 
     resize(kDesignedSize);
 }
@@ -177,6 +177,9 @@ void NavigationBar::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        if (fitsForm_) {
+            sizeToFont();
+        }
         fitButtonGlyphs();
     }
 }
@@ -197,6 +200,34 @@ void NavigationBar::fitButtonGlyphs()
             button->setFont(fitted);
         }
     }
+}
+
+void NavigationBar::click(Element element)
+{
+    if (trigger_) {
+        trigger_(element);
+    } else {
+        perform(element);
+    }
+}
+
+void NavigationBar::perform(Element element)
+{
+    switch (element) {
+    case Add: addClicked(); break;
+    case Edit: editClicked(); break;
+    case Delete: deleteClicked(); break;
+    case Save:
+    case Cancel:
+    case Refresh:
+    case ElementCount: break; // the host's own
+    default: moveClicked(element); break;
+    }
+}
+
+QAbstractButton* NavigationBar::button(Element element) const
+{
+    return static_cast<std::size_t>(element) < buttons_.size() ? buttons_[element] : nullptr;
 }
 
 void NavigationBar::moveClicked(int index)

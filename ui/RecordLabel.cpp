@@ -123,6 +123,23 @@ QString RecordLabel::measureShownText() const
     return shortForms_.back();
 }
 
+void RecordLabel::setRoomFor(const QString& sample)
+{
+    roomFor_ = sample;
+    updateGeometry();
+}
+
+QSize RecordLabel::sizeHint() const
+{
+    const QSize own = QLabel::sizeHint();
+    if (roomFor_.isEmpty()) {
+        return own;
+    }
+    const QFontMetrics metrics = fontMetrics();
+    const int side = indent() >= 0 ? indent() : metrics.horizontalAdvance(u'x') / 2;
+    return {metrics.horizontalAdvance(roomFor_) + 2 * side + 2 * frameWidth() + 2, own.height()};
+}
+
 void RecordLabel::updateToolTip()
 {
     if (!shortForms_.isEmpty()) {

@@ -30,6 +30,11 @@ class RecordLabel : public QLabel {
     // shortest, drawn cut to the room with an ellipsis where even it does not fit.
     [[nodiscard]] QString shownText() const;
 
+    // The label of a form's bar: the width it asks of a layout is that of `sample` in its font
+    // (a full text of the numbers the form expects); unset, QLabel's own.
+    void setRoomFor(const QString& sample);
+    [[nodiscard]] QSize sizeHint() const override;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -43,6 +48,7 @@ class RecordLabel : public QLabel {
     void updateToolTip();
 
     QStringList shortForms_;
+    QString roomFor_;
     // What shownText() last found, for which text and width.
     mutable QString shown_;
     mutable QString shownFor_;

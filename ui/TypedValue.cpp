@@ -72,10 +72,10 @@ std::optional<QVariant> readAs(const QString& typed, QMetaType type)
     }
     case QMetaType::Bool: {
         const QString word = text.toLower();
-        if (word == u"1" || word == u"true" || word == u"да") {
+        if (word == u"1" || word == u"true" || word == u"да" || word == u"yes") {
             return QVariant(true);
         }
-        if (word == u"0" || word == u"false" || word == u"нет") {
+        if (word == u"0" || word == u"false" || word == u"нет" || word == u"no") {
             return QVariant(false);
         }
         return std::nullopt;
@@ -135,15 +135,17 @@ QString expectedValue(QMetaType type)
     case QMetaType::UShort:
     case QMetaType::UChar:
     case QMetaType::ULong:
-    case QMetaType::ULongLong: return QCoreApplication::translate("Kardovia", "целое число");
+    case QMetaType::ULongLong: return QCoreApplication::translate("Kardovia", "нужно целое число");
     case QMetaType::Double:
-    case QMetaType::Float: return QCoreApplication::translate("Kardovia", "число");
-    case QMetaType::Bool: return QCoreApplication::translate("Kardovia", "1 или 0, да или нет");
-    case QMetaType::QDate: return QCoreApplication::translate("Kardovia", "дата в виде ГГГГ-ММ-ДД");
-    case QMetaType::QTime: return QCoreApplication::translate("Kardovia", "время в виде ЧЧ:ММ:СС");
+    case QMetaType::Float: return QCoreApplication::translate("Kardovia", "нужно число");
+    // As a text box shows a truth value ("true"), and the other words it reads.
+    case QMetaType::Bool: return QCoreApplication::translate("Kardovia", "нужно true или false, да или нет, 1 или 0");
+    case QMetaType::QDate: return QCoreApplication::translate("Kardovia", "нужна дата в виде ГГГГ-ММ-ДД");
+    case QMetaType::QTime: return QCoreApplication::translate("Kardovia", "нужно время в виде ЧЧ:ММ:СС");
     case QMetaType::QDateTime:
-        return QCoreApplication::translate("Kardovia", "дата и время в виде ГГГГ-ММ-ДДTЧЧ:ММ:СС");
-    default: return QCoreApplication::translate("Kardovia", "значение типа %1").arg(QString::fromLatin1(type.name()));
+        return QCoreApplication::translate("Kardovia", "нужны дата и время в виде ГГГГ-ММ-ДДTЧЧ:ММ:СС");
+    default:
+        return QCoreApplication::translate("Kardovia", "нужно значение типа %1").arg(QString::fromLatin1(type.name()));
     }
 }
 

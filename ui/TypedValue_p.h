@@ -11,11 +11,11 @@ namespace kardovia {
 // the text itself where the type is text or unknown (invalid); for another type an empty text
 // is a null value of it, and any other text is read as the type (numbers as the user's locale
 // writes them or with a full stop, dates and times in ISO form, a truth value as 1 or 0, true
-// or false, да or нет). False, with `value` untouched, when the text reads as no value of the type.
+// or false, да or нет, yes or no). False, with `value` untouched, when the text reads as no value of the type.
 [[nodiscard]] bool typedValue(const QString& text, QMetaType type, QVariant& value);
 
-// What a column of `type` takes, in the user's language, as a message names it: "целое число",
-// "дата в виде ГГГГ-ММ-ДД", ...
+// What a column of `type` takes, in the user's language, as a message says it after the field's
+// name, its verb agreeing with it: "нужно целое число", "нужна дата в виде ГГГГ-ММ-ДД", ...
 [[nodiscard]] QString expectedValue(QMetaType type);
 
 } // namespace kardovia

@@ -6,9 +6,12 @@
 // in the background), goes to the last, steps 1000 times to the next and jumps to record
 // 500 000; heap_added_MB is the heap the way holds when it has done so. Beside them, a table of
 // documents one of which is 20 million characters long, in a table view over the large-table
-// model: opened to its first paint, and painted again.
+// model: opened to its first paint, and painted again. The floor of a jump beside them: a
+// hand-written prepared seek by key filling the same form, 1000 times for the 1000 random rows
+// the navigator jumps to (a fixed seed), and once for record 500 000.
 #include "sql/KeyedTableAdapter.h"
 #include "sql/KeyedTableModel.h"
+#include "sql/KeyedTableModel_p.h"
 #include "support/PostgresServer.h"
 #include "ui/ModelNavigator.h"
 
@@ -30,6 +33,8 @@
 
 #include <array>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -173,12 +178,17 @@ class Form {
   public:
     explicit Form(QAbstractItemModel* model)
     {
+        // Without a model, the fields are filled by hand.
         auto* layout = new QVBoxLayout(&widget);
-        mapper.setModel(model);
+        if (model != nullptr) {
+            mapper.setModel(model);
+        }
         for (int f = 0; f < kFields; ++f) {
             fields[f] = new QLineEdit(&widget);
             layout->addWidget(fields[f]);
-            mapper.addMapping(fields[f], f + 1);
+            if (model != nullptr) {
+                mapper.addMapping(fields[f], f + 1);
+            }
         }
     }
 
@@ -192,6 +202,21 @@ class Form {
     QDataWidgetMapper mapper;
     std::array<QLineEdit*, kFields> fields{};
 };
+
+// The rows of 1000 random jumps, the same in every run.
+const std::vector<int>& randomRows()
+{
+    static const std::vector<int> rows = [] {
+        std::mt19937 random(20270104);
+        std::uniform_int_distribution<int> row(0, kRecords - 1);
+        std::vector<int> drawn(kSteps);
+        for (int& r : drawn) {
+            r = row(random);
+        }
+        return drawn;
+    }();
+    return rows;
+}
 
 // The large-table model, its adapter and a navigator over it; the form follows the navigator.
 // Counting in the background, the first record shows before the rows are counted.
@@ -216,6 +241,17 @@ template <Backend records, Count counting = Count::First> class LargeTableWay {
     void toLast() { navigator.toLast(); }
     void toNext() { navigator.toNext(); }
     void jump(int row) { navigator.setCurrentRow(row); }
+    // Waits for the places of every k-th row, taken in the background since select(); the KiB
+    // they hold.
+    double mapPlaces()
+    {
+        KeyedTableModelPrivate* inside = KeyedTableModelPrivate::of(model);
+        inside->finishPositionMap();
+        if (!inside->positions.complete()) {
+            qFatal("the places of the rows were not taken");
+        }
+        return static_cast<double>(inside->positions.bytes()) / 1024.0;
+    }
 
     KeyedTableModel model;
     KeyedTableAdapter adapter;
@@ -273,6 +309,42 @@ template <class Way> void checkShows(benchmark::State& state, const Way& way, in
         state.SkipWithError(qPrintable(QStringLiteral("the form does not show record %1").arg(id)));
     }
 }
+
+// The floor: a prepared query that seeks the record by its key and fills the form's fields.
+template <Backend records> class KeySeekWay {
+  public:
+    static constexpr Backend backend = records;
+    static constexpr bool fetchesByHand = false;
+
+    KeySeekWay() : query(recordsDb(records)), form(nullptr)
+    {
+        QStringList fields;
+        for (int f = 1; f <= kFields; ++f) {
+            fields << QStringLiteral("f%1").arg(f);
+        }
+        query.setForwardOnly(true);
+        if (!query.prepare(QStringLiteral("SELECT id, %1 FROM records WHERE id >= ? ORDER BY id LIMIT 1")
+                               .arg(fields.join(QStringLiteral(", "))))) {
+            qFatal("cannot prepare the seek: %s", qPrintable(query.lastError().text()));
+        }
+    }
+
+    static double mapPlaces() { return 0; }
+    void jump(int row)
+    {
+        query.bindValue(0, row + 1);
+        if (!query.exec() || !query.next()) {
+            qFatal("cannot seek: %s", qPrintable(query.lastError().text()));
+        }
+        for (int f = 0; f < kFields; ++f) {
+            form.fields[f]->setText(query.value(f + 1).toString());
+        }
+        query.finish();
+    }
+
+    QSqlQuery query;
+    Form form;
+};
 
 // Each pass makes the way (untimed unless `timeOpening`), runs `move` timed, checks the form
 // shows `expected` and notes the heap the way holds.
@@ -348,6 +420,87 @@ template <class Way> void BM_JumpToRecord500000(benchmark::State& state)
         state, kJump + 1, [](Way&) {}, [](Way& way) { way.jump(kJump); });
 }
 
+// The same, once the places of the rows are taken; and after the navigator's first move, to a
+// row at hand, which costs the navigator's own first steps.
+template <class Way> void BM_JumpToRecord500000Mapped(benchmark::State& state)
+{
+    double mapKiB = 0;
+    runMove<Way>(
+        state, kJump + 1, [&mapKiB](Way& way) { mapKiB = way.mapPlaces(); }, [](Way& way) { way.jump(kJump); });
+    state.counters["position_map_KiB"] = mapKiB;
+}
+// The model alone, without a navigator: the ten fields of record 500 000 read, the places taken.
+template <class Way> void BM_ModelJumpToRecord500000Mapped(benchmark::State& state)
+{
+    if (!recordsReady(state, Way::backend)) {
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto way = std::make_unique<Way>();
+        way->mapPlaces();
+        state.ResumeTiming();
+        for (int f = 1; f <= kFields; ++f) {
+            if (way->model.index(kJump, f).data().toString() != cellText(f, kJump + 1)) {
+                state.SkipWithError("the model does not hold record 500 001");
+            }
+        }
+        state.PauseTiming();
+        way.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The places of every k-th row taken: from the model opened (the first record shown) until
+// they are in the map, read in the background meanwhile.
+template <class Way> void BM_TakePlaces(benchmark::State& state)
+{
+    if (!recordsReady(state, Way::backend)) {
+        return;
+    }
+    double mapKiB = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto way = std::make_unique<Way>();
+        state.ResumeTiming();
+        mapKiB = way->mapPlaces();
+        state.PauseTiming();
+        way.reset();
+        state.ResumeTiming();
+    }
+    state.counters["position_map_KiB"] = mapKiB;
+}
+
+template <class Way> void BM_JumpToRecord500000MappedAfterAMove(benchmark::State& state)
+{
+    runMove<Way>(
+        state, kJump + 1,
+        [](Way& way) {
+            way.mapPlaces();
+            way.jump(1);
+        },
+        [](Way& way) { way.jump(kJump); });
+}
+
+// 1000 jumps to random rows, each checked to show its record.
+template <class Way> void BM_1000RandomJumps(benchmark::State& state)
+{
+    double mapKiB = 0;
+    runMove<Way>(
+        state, randomRows().back() + 1, [&mapKiB](Way& way) { mapKiB = way.mapPlaces(); },
+        [&state](Way& way) {
+            bool shown = true;
+            for (const int row : randomRows()) {
+                way.jump(row);
+                shown = shown && way.form.shows(row + 1);
+            }
+            if (!shown) {
+                state.SkipWithError("a jump did not show its record");
+            }
+        });
+    state.counters["position_map_KiB"] = mapKiB;
+}
+
 // Everything above in turn on one way, the heap it holds at the end against the heap before.
 template <class Way> void BM_AllMovesHeld(benchmark::State& state)
 {
@@ -364,6 +517,17 @@ template <class Way> void BM_AllMovesHeld(benchmark::State& state)
 
 // The large-table model first: the heap is warmed by then for neither way's benefit.
 #define KARDOVIA_BENCH_WAYS(backend, fetchAllIterations)                                                               \
+    BENCHMARK(BM_1000RandomJumps<KeySeekWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);                 \
+    BENCHMARK(BM_1000RandomJumps<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(3);               \
+    BENCHMARK(BM_JumpToRecord500000<KeySeekWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(100);             \
+    BENCHMARK(BM_JumpToRecord500000Mapped<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);     \
+    BENCHMARK(BM_ModelJumpToRecord500000Mapped<LargeTableWay<backend>>)                                                \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(10);                                                                                              \
+    BENCHMARK(BM_TakePlaces<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(3);                    \
+    BENCHMARK(BM_JumpToRecord500000MappedAfterAMove<LargeTableWay<backend>>)                                           \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(10);                                                                                              \
     BENCHMARK(BM_OpenToFirstRecord<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);            \
     BENCHMARK(BM_OpenToFirstRecord<LargeTableWay<backend, Count::InBackground>>)                                       \
         ->Unit(benchmark::kMillisecond)                                                                                \

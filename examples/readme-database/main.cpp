@@ -4,6 +4,7 @@
 // importTableFile, and a ModelNavigator with SqlTableAdapter shows its table "contacts" through
 // a QSqlTableModel; with a URL, a KeyedTableModel reads the PostgreSQL table a window of rows at
 // a time. --once moves to the last record, prints what the bar shows and ends.
+#include <kardovia/ChangeTrigger.h>
 #include <kardovia/DatabaseError.h>
 #include <kardovia/KeyedTableAdapter.h>
 #include <kardovia/KeyedTableModel.h>
@@ -107,6 +108,20 @@ kardovia::ModelNavigator* postgresNavigator(QWidget* form, QLayout* layout, cons
 }
 //! [postgres]
 
+//! [live]
+// Several desks on one table: the changes others store show in the navigator, its grid and its
+// card as they are committed. PostgreSQL tells them through a trigger on the table, installed
+// once by a user who may (its owner); changeTriggerSql() gives its SQL to run by hand.
+void followOtherDesks(kardovia::ModelNavigator* navigator, const QSqlDatabase& db, const QString& table)
+{
+    QSqlError why;
+    if (!kardovia::installChangeTrigger(db, table, &why)) {   // on SQLite nothing to install
+        std::fprintf(stderr, "%s\n", qPrintable(why.text())); // F5 still reads the table anew
+    }
+    navigator->setLiveChanges(true); // false without the trigger, telling the user nothing
+}
+//! [live]
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,6 +138,10 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     if (kardovia::looksLikePostgresUrl(named)) {
         navigator = postgresNavigator(&form, layout, named);
+        if (navigator != nullptr) {
+            const auto* table = qobject_cast<kardovia::KeyedTableModel*>(navigator->model());
+            followOtherDesks(navigator, table->database(), table->tableName());
+        }
     } else {
         const QString file = folder.filePath(QStringLiteral("contacts.sqlite"));
         {
@@ -135,6 +154,9 @@ int main(int argc, char** argv)
         }
         QSqlDatabase::removeDatabase(QStringLiteral("import"));
         navigator = sqliteNavigator(&form, layout, file);
+        if (navigator != nullptr) {
+            followOtherDesks(navigator, QSqlDatabase::database(), QStringLiteral("contacts"));
+        }
     }
     if (navigator == nullptr) {
         std::fprintf(stderr, "readme-database: the table cannot be shown\n");

@@ -17,6 +17,7 @@ KARDOVIA_TEST_PACKAGES=(
     qt6-declarative-private-dev  # the script host on the engine's private API, which the tests build too
     doxygen                # the API reference (the docs target), which the tests build
     libsqlite3-dev         # sqlite3.h: the SQL tests read SQLite's trace of the statements a model runs
+    sqlite3                # the other desk of the live-change tests, a command-line client
     acl                    # setfacl: the tests give files access lists of named users and groups
     dpkg-dev file lintian  # the Debian packages: cpack's dpkg-shlibdeps, and their check
     postgresql             # the server the test command starts for the PostgreSQL tests

@@ -1,0 +1,234 @@
+#include "sql/LiveChanges_p.h"
+
+#include "sql/DatabaseError.h"
+#include "sql/SqlNames_p.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+namespace kardovia {
+
+namespace {
+
+// Past this many changes waiting, the table is read anew whole.
+constexpr qsizetype kChangesKept = 64;
+
+} // namespace
+
+QString changeChannel(quint32 tableOid)
+{
+    return QStringLiteral("kardovia_") + QString::number(tableOid);
+}
+
+ForeignChange parseChangePayload(const QString& payload)
+{
+    ForeignChange change;
+    if (payload.isEmpty()) {
+        return change;
+    }
+    const QChar kind = payload.front();
+    const QJsonDocument key = QJsonDocument::fromJson(payload.mid(1).toUtf8());
+    if (!key.isArray()) {
+        return change;
+    }
+    for (const QJsonValue& part : key.array()) {
+        if (part.isDouble()) {
+            const double value = part.toDouble();
+            const auto whole = static_cast<qint64>(value);
+            change.key.append(static_cast<double>(whole) == value ? QVariant(qlonglong(whole)) : QVariant(value));
+        } else {
+            change.key.append(part.toVariant());
+        }
+    }
+    change.kind = kind == u'I'   ? ForeignChange::Kind::Insert
+                  : kind == u'U' ? ForeignChange::Kind::Update
+                  : kind == u'D' ? ForeignChange::Kind::Delete
+                                 : ForeignChange::Kind::Unknown;
+    return change;
+}
+
+LiveChanges::LiveChanges(const QSqlDatabase& database, const QString& table, QObject* parent)
+    : QObject(parent), database_(database), table_(table)
+{
+    poll_.setInterval(kPollInterval);
+    connect(&poll_, &QTimer::timeout, this, &LiveChanges::poll);
+    // A notification that came in while the connection ran a statement waits in the client
+    // library's queue, with nothing more on the socket to wake the driver: it is looked for
+    // now and then, which reads the socket and sends the server nothing.
+    queued_.setInterval(kQueueInterval);
+    connect(&queued_, &QTimer::timeout, this, [this] {
+        if (QSqlDriver* driver = database_.driver(); driver != nullptr && subscribed_) {
+            QMetaObject::invokeMethod(driver, "_q_handleNotification", Qt::DirectConnection);
+        }
+    });
+}
+
+LiveChanges::~LiveChanges()
+{
+    stop();
+}
+
+bool LiveChanges::isPostgres() const
+{
+    return database_.driver() != nullptr && database_.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+}
+
+bool LiveChanges::start()
+{
+    if (active_) {
+        return true;
+    }
+    if (database_.driver() != nullptr && database_.driver()->dbmsType() == QSqlDriver::SQLite) {
+        const qint64 version = dataVersion();
+        if (version < 0) {
+            return false;
+        }
+        if (version_ >= 0 && version != version_) {
+            add({}); // committed elsewhere while not followed
+        }
+        version_ = version;
+        poll_.start();
+        active_ = true;
+        return true;
+    }
+    if (!isPostgres() || !subscribe()) {
+        return false;
+    }
+    if (startedBefore_) {
+        add({}); // what was stored while not followed is not told
+    }
+    startedBefore_ = true;
+    active_ = true;
+    return true;
+}
+
+void LiveChanges::stop()
+{
+    poll_.stop();
+    unsubscribe();
+    active_ = false;
+}
+
+void LiveChanges::resubscribe()
+{
+    if (!active_ || !isPostgres()) {
+        return;
+    }
+    unsubscribe();
+    if (!subscribe()) {
+        active_ = false;
+        return;
+    }
+    add({}); // what was stored while the session was lost is not told
+}
+
+QList<ForeignChange> LiveChanges::takeChanges()
+{
+    return std::exchange(changes_, {});
+}
+
+// The table's oid and its trigger, looked up by bound values; then LISTEN on its channel.
+bool LiveChanges::subscribe()
+{
+    QSqlDriver* driver = database_.driver();
+    quint32 oid = 0;
+    try {
+        // A name the model was given quoted (a QSqlTableModel's, say) is the catalog's already.
+        QString quoted = table_;
+        if (!table_.startsWith(u'"')) {
+            const std::optional<sqlnames::TableName> found = sqlnames::findTable(database_, table_);
+            if (!found) {
+                return false;
+            }
+            quoted = sqlnames::quotedTable(*found);
+        }
+        QSqlQuery query(database_);
+        query.setForwardOnly(true);
+        if (!query.prepare(QStringLiteral("SELECT t.tgrelid::bigint FROM pg_trigger t "
+                                          "WHERE t.tgrelid = to_regclass(?)::oid AND t.tgname = ?")) ||
+            (query.addBindValue(quoted), query.addBindValue(changeTriggerName()), !query.exec()) || !query.next()) {
+            return false; // no trigger: nothing is told
+        }
+        oid = static_cast<quint32>(query.value(0).toLongLong());
+    } catch (const DatabaseError&) {
+        return false;
+    }
+    channel_ = changeChannel(oid);
+    if (driver->subscribedToNotifications().contains(channel_)) {
+        driver->unsubscribeFromNotification(channel_);
+    }
+    if (!driver->subscribeToNotification(channel_)) {
+        return false;
+    }
+    notification_ = connect(driver, &QSqlDriver::notification, this,
+                            [this](const QString& name, QSqlDriver::NotificationSource source,
+                                   const QVariant& payload) { notified(name, static_cast<int>(source), payload); });
+    subscribed_ = true;
+    queued_.start();
+    return true;
+}
+
+void LiveChanges::unsubscribe()
+{
+    if (!subscribed_) {
+        return;
+    }
+    disconnect(notification_);
+    queued_.stop();
+    if (QSqlDriver* driver = database_.driver();
+        driver != nullptr && driver->subscribedToNotifications().contains(channel_)) {
+        driver->unsubscribeFromNotification(channel_);
+    }
+    subscribed_ = false;
+}
+
+void LiveChanges::notified(const QString& name, int source, const QVariant& payload)
+{
+    // The connection's own changes are in the model already.
+    if (name != channel_ || source == static_cast<int>(QSqlDriver::SelfSource)) {
+        return;
+    }
+    add(parseChangePayload(payload.toString()));
+}
+
+void LiveChanges::poll()
+{
+    const qint64 version = dataVersion();
+    if (version >= 0 && version != version_) {
+        version_ = version;
+        add({});
+    }
+}
+
+void LiveChanges::add(ForeignChange change)
+{
+    const bool first = changes_.isEmpty();
+    if (changes_.size() >= kChangesKept) {
+        changes_ = {ForeignChange{}};
+    } else {
+        changes_.append(std::move(change));
+    }
+    if (first) { // told once for the changes that come together, from the event loop
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT changed(); }, Qt::QueuedConnection);
+    }
+}
+
+// SQLite's count of commits by other connections to the database file; -1 where it cannot be
+// read (the connection is closed, say).
+qint64 LiveChanges::dataVersion() const
+{
+    if (!database_.isOpen()) {
+        return -1;
+    }
+    QSqlQuery query(database_);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next()) {
+        return -1;
+    }
+    return query.value(0).toLongLong();
+}
+
+} // namespace kardovia

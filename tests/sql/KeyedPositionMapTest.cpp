@@ -1,0 +1,419 @@
+// The large-table model's map of the places of every k-th row, with a small k so that every jump
+// meets its edges: random jumps land on the exact record (every cell checked against a reference
+// read of the table) while the model inserts, deletes and moves records of its own; every place
+// the map holds stays the place of its row; a refresh or a reset drops the map and takes it anew;
+// the first record is shown before the map is taken.
+#include "sql/KeyedTableModel.h"
+#include "sql/KeyedTableModel_p.h"
+#include "support/PostgresServer.h"
+
+#include <QAbstractItemModelTester>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+#include <random>
+
+using namespace kardovia;
+using namespace kardovia::test;
+
+namespace {
+
+constexpr int kStep = 4;
+constexpr int kRecords = 300;
+
+// A database of `driver`'s for one test: SQLite's a file in a folder of its own, PostgreSQL's a
+// schema of its own on the tests' server; with a second connection, as another program's.
+class Database {
+  public:
+    explicit Database(const QString& driver)
+    {
+        if (driver == QStringLiteral("QPSQL")) {
+            server_ = std::make_unique<PostgresTestSchema>();
+            if (server_->available()) {
+                other_ = server_->openConnection(QStringLiteral("other")).connectionName();
+            }
+            return;
+        }
+        connection_ = QStringLiteral("places-%1").arg(++made_);
+        for (const QString& name : {connection_, connection_ + QStringLiteral("-other")}) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(dir_.filePath(QStringLiteral("places.sqlite")));
+            if (!db.open()) {
+                qFatal("cannot open the test database");
+            }
+        }
+        other_ = connection_ + QStringLiteral("-other");
+    }
+    ~Database()
+    {
+        if (!connection_.isEmpty()) {
+            for (const QString& name : {connection_, other_}) {
+                QSqlDatabase::database(name, false).close();
+                QSqlDatabase::removeDatabase(name);
+            }
+        }
+    }
+
+    [[nodiscard]] PostgresTestSchema* server() const { return server_.get(); }
+    [[nodiscard]] QSqlDatabase db() const
+    {
+        return server_ ? server_->database() : QSqlDatabase::database(connection_, false);
+    }
+    [[nodiscard]] QSqlDatabase other() const { return QSqlDatabase::database(other_, false); }
+
+    void exec(const QString& sql, const QSqlDatabase& on) const
+    {
+        QSqlQuery query(on);
+        if (!query.exec(sql)) {
+            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        }
+    }
+    void exec(const QString& sql) const { exec(sql, db()); }
+
+  private:
+    static inline int made_ = 0;
+    QTemporaryDir dir_;
+    QString connection_;
+    QString other_;
+    std::unique_ptr<PostgresTestSchema> server_;
+};
+
+#define REQUIRE_SERVER(database)                                                                                       \
+    do {                                                                                                               \
+        if ((database).server() != nullptr) {                                                                          \
+            KARDOVIA_QTEST_REQUIRE_POSTGRES(*(database).server());                                                     \
+        }                                                                                                              \
+    } while (false)
+
+// Records with keys past 2^53 (a double would merge neighbours), a rank with repeats and NULLs,
+// and a note; `records` of them.
+void makeItems(const Database& database, int records)
+{
+    database.exec(QStringLiteral("CREATE TABLE items (id BIGINT PRIMARY KEY, rank INTEGER, note TEXT)"));
+    QSqlQuery insert(database.db());
+    insert.prepare(QStringLiteral("INSERT INTO items VALUES (?, ?, ?)"));
+    for (int i = 0; i < records; ++i) {
+        insert.bindValue(0, Q_INT64_C(1) << 60 | i * 3);
+        insert.bindValue(1, i % 7 == 0 ? QVariant() : QVariant(i % 11));
+        insert.bindValue(2, QStringLiteral("n%1").arg(i));
+        if (!insert.exec()) {
+            qFatal("cannot fill items: %s", qPrintable(insert.lastError().text()));
+        }
+    }
+}
+
+// Every record's cells as text, in the order `orderBy` gives: what the model should show.
+QList<QStringList> reference(const Database& database, const QString& orderBy)
+{
+    QSqlQuery query(database.db());
+    if (!query.exec(QStringLiteral("SELECT id, rank, note FROM items ORDER BY ") + orderBy)) {
+        qFatal("cannot read items: %s", qPrintable(query.lastError().text()));
+    }
+    QList<QStringList> rows;
+    while (query.next()) {
+        rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+    }
+    return rows;
+}
+
+QStringList shown(const KeyedTableModel& model, int row)
+{
+    return {model.index(row, 0).data().toString(), model.index(row, 1).data().toString(),
+            model.index(row, 2).data().toString()};
+}
+
+PositionMap& placesOf(const KeyedTableModel& model)
+{
+    return KeyedTableModelPrivate::of(model)->positions;
+}
+
+// Every place the map holds is the place of its row in `rows`, and no gap is wider than k rows.
+void checkPlaces(const KeyedTableModel& model, const QList<QStringList>& rows)
+{
+    const PositionMap& places = placesOf(model);
+    QVERIFY(places.complete());
+    QVERIFY(places.size() > 0);
+    QVERIFY(!places.gap(static_cast<int>(rows.size())).has_value());
+    for (int entry = 0; entry < static_cast<int>(places.size()); ++entry) {
+        const int row = places.rowOf(entry);
+        QVERIFY(row >= 0 && row < rows.size());
+        const Position place = places.positionOf(entry);
+        QCOMPARE(place.key.toString(), rows[row][0]);
+        if (model.sortColumn() == 1) {
+            QCOMPARE(place.sortValue.toString(), rows[row][1]);
+        }
+    }
+}
+
+// A model of the items with small windows and a map of every kStep-th row, selected.
+std::unique_ptr<KeyedTableModel> openItems(const Database& database, int sortColumn, Qt::SortOrder order,
+                                           bool countInBackground = false)
+{
+    auto model = std::make_unique<KeyedTableModel>(nullptr, database.db());
+    model->setWindowSize(8);
+    model->setWindowLimit(2);
+    model->setCountInBackground(countInBackground);
+    if (!model->setTable(QStringLiteral("items"))) {
+        qFatal("cannot open items: %s", qPrintable(model->lastError().text()));
+    }
+    placesOf(*model).setStep(kStep);
+    model->setSort(sortColumn, order);
+    if (!model->select()) {
+        qFatal("cannot select items: %s", qPrintable(model->lastError().text()));
+    }
+    return model;
+}
+
+class KeyedPositionMapTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::newRow("SQLite") << QStringLiteral("QSQLITE");
+        QTest::newRow("PostgreSQL") << QStringLiteral("QPSQL");
+    }
+
+    void shouldLandOnTheExactRecordUnderOwnChanges_data()
+    {
+        QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<Qt::SortOrder>("order");
+        QTest::addColumn<QString>("orderBy");
+        QTest::newRow("by key") << -1 << Qt::AscendingOrder << QStringLiteral("id");
+        QTest::newRow("by rank") << 1 << Qt::AscendingOrder << QStringLiteral("rank, id");
+        QTest::newRow("by rank descending") << 1 << Qt::DescendingOrder << QStringLiteral("rank DESC, id DESC");
+    }
+    void shouldLandOnTheExactRecordUnderOwnChanges()
+    {
+        QFETCH_GLOBAL(QString, driver);
+        QFETCH(int, sortColumn);
+        QFETCH(Qt::SortOrder, order);
+        QFETCH(QString, orderBy);
+        const Database database(driver);
+        REQUIRE_SERVER(database);
+        makeItems(database, kRecords);
+        std::unique_ptr<KeyedTableModel> model = openItems(database, sortColumn, order);
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        KeyedTableModelPrivate::of(*model)->finishPositionMap();
+        QList<QStringList> rows = reference(database, orderBy);
+        QCOMPARE(model->rowCount(), kRecords);
+        QCOMPARE(placesOf(*model).size(), static_cast<std::size_t>((kRecords + kStep - 1) / kStep));
+        checkPlaces(*model, rows);
+
+        std::mt19937 random(32);
+        const auto jumps = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                const int row = std::uniform_int_distribution<int>(0, model->rowCount() - 1)(random);
+                QCOMPARE(shown(*model, row), rows[row]);
+            }
+        };
+        jumps(60);
+        for (int round = 0; round < 24; ++round) {
+            const int row = std::uniform_int_distribution<int>(0, model->rowCount() - 1)(random);
+            switch (round % 4) {
+            case 0: // a record inserted: a new key in the middle of the order by rank, at the end by key
+                QVERIFY2(model->insertRecord({{0, (Q_INT64_C(1) << 60) + 100000 + round},
+                                              {1, round % 3 == 0 ? QVariant() : QVariant(round % 11)},
+                                              {2, QStringLiteral("new%1").arg(round)}}),
+                         qPrintable(model->lastError().text()));
+                break;
+            case 1: // one record deleted
+                QVERIFY2(model->removeRows(row, 1), qPrintable(model->lastError().text()));
+                break;
+            case 2: // records deleted around a place of the map
+                QVERIFY2(model->removeRows(row / kStep * kStep,
+                                           std::min(kStep + 1, model->rowCount() - row / kStep * kStep)),
+                         qPrintable(model->lastError().text()));
+                break;
+            case 3: // a record moved in the order, or changed where it stays by key
+                QVERIFY2(model->updateRecord(row, {{1, (row * 5) % 13}, {2, QStringLiteral("moved%1").arg(round)}}),
+                         qPrintable(model->lastError().text()));
+                break;
+            }
+            rows = reference(database, orderBy);
+            QCOMPARE(model->rowCount(), rows.size());
+            jumps(15);
+            checkPlaces(*model, rows);
+        }
+        // Every row, read from the far end back.
+        for (int row = model->rowCount() - 1; row >= 0; row -= 3) {
+            QCOMPARE(shown(*model, row), rows[row]);
+        }
+    }
+
+    // A record at a place of the map that takes a new sort value and stays at its row: its
+    // place is forgotten, and the gap mended.
+    void shouldForgetThePlaceOfARecordSortedAnewInPlace()
+    {
+        QFETCH_GLOBAL(QString, driver);
+        const Database database(driver);
+        REQUIRE_SERVER(database);
+        makeItems(database, kRecords);
+        // Ranks 0, 10, 20, ... one each, in the order of the keys.
+        database.exec(QStringLiteral("UPDATE items SET rank = (id - %1) / 3 * 10").arg(Q_INT64_C(1) << 60));
+        std::unique_ptr<KeyedTableModel> model = openItems(database, 1, Qt::AscendingOrder);
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        KeyedTableModelPrivate::of(*model)->finishPositionMap();
+        const int row = kStep * 10;
+        QCOMPARE(placesOf(*model).rowOf(placesOf(*model).atOrBefore(row)), row);
+        QVERIFY(model->updateRecord(row, {{1, row * 10 + 5}}));
+        const QList<QStringList> rows = reference(database, QStringLiteral("rank, id"));
+        QCOMPARE(rows[row][1], QString::number(row * 10 + 5));
+        for (const int jump : {row + 2, row - 3, 250, row + 1}) {
+            QCOMPARE(shown(*model, jump), rows[jump]);
+        }
+        checkPlaces(*model, rows);
+    }
+
+    // A refresh after another program changed the table takes the places anew; a reset of the
+    // model's own (a change that finds the table changed under it) drops them too.
+    void shouldDropThePlacesOnRefreshAndReset()
+    {
+        QFETCH_GLOBAL(QString, driver);
+        const Database database(driver);
+        REQUIRE_SERVER(database);
+        makeItems(database, kRecords);
+        std::unique_ptr<KeyedTableModel> model = openItems(database, -1, Qt::AscendingOrder);
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        KeyedTableModelPrivate* inside = KeyedTableModelPrivate::of(*model);
+        inside->finishPositionMap();
+        checkPlaces(*model, reference(database, QStringLiteral("id")));
+
+        // Records before every place, from elsewhere: the places held would all be one off.
+        for (int i = 1; i <= 5; ++i) {
+            database.exec(QStringLiteral("INSERT INTO items VALUES (%1, 1, 'early%1')").arg(i), database.other());
+        }
+        QVERIFY(model->select());
+        QVERIFY(!placesOf(*model).complete());
+        QVERIFY(placesOf(*model).reading());
+        inside->finishPositionMap();
+        QList<QStringList> rows = reference(database, QStringLiteral("id"));
+        QCOMPARE(model->rowCount(), kRecords + 5);
+        checkPlaces(*model, rows);
+        QCOMPARE(shown(*model, 201), rows[201]);
+
+        // A record deleted elsewhere, then one of the model's own: the model starts over.
+        database.exec(QStringLiteral("DELETE FROM items WHERE id = 3"), database.other());
+        QVERIFY(model->insertRecord({{0, Q_INT64_C(1) << 61}, {2, QStringLiteral("last")}}));
+        QVERIFY(!placesOf(*model).complete());
+        inside->finishPositionMap();
+        rows = reference(database, QStringLiteral("id"));
+        QCOMPARE(model->rowCount(), rows.size());
+        checkPlaces(*model, rows);
+        for (int row : {0, 150, 151, static_cast<int>(rows.size()) - 1, 77}) {
+            QCOMPARE(shown(*model, row), rows[row]);
+        }
+    }
+
+    // A change of the model's own while the places are read waits for them and keeps them in
+    // step, whether it comes before the read is done or after.
+    void shouldTakeThePlacesUnderWayBeforeAChange_data()
+    {
+        QTest::addColumn<bool>("readDone");
+        QTest::newRow("read under way") << false;
+        QTest::newRow("read done, not taken yet") << true;
+    }
+    void shouldTakeThePlacesUnderWayBeforeAChange()
+    {
+        QFETCH_GLOBAL(QString, driver);
+        QFETCH(bool, readDone);
+        const Database database(driver);
+        REQUIRE_SERVER(database);
+        makeItems(database, kRecords);
+        std::unique_ptr<KeyedTableModel> model = openItems(database, 1, Qt::AscendingOrder);
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QVERIFY(placesOf(*model).reading());
+        if (readDone) {
+            // Waited for without the event loop, which would take the places over.
+            for (int waited = 0; waited < 10000 && !placesOf(*model).ready(); ++waited) {
+                QThread::msleep(1);
+            }
+            QVERIFY(placesOf(*model).ready());
+        }
+        QVERIFY(model->removeRows(0, 3));
+        QVERIFY(placesOf(*model).complete());
+        QVERIFY(model->insertRecord({{0, 7}, {1, 5}, {2, QStringLiteral("seven")}}));
+        const QList<QStringList> rows = reference(database, QStringLiteral("rank, id"));
+        QCOMPARE(model->rowCount(), rows.size());
+        for (int row : {200, 17, 5, 290, 101}) {
+            QCOMPARE(shown(*model, row), rows[row]);
+        }
+        checkPlaces(*model, rows);
+    }
+
+    // select() shows the first record at once; the places come later, in the background.
+    void shouldShowTheFirstRecordBeforeThePlaces_data()
+    {
+        QTest::addColumn<bool>("countInBackground");
+        QTest::newRow("counted first") << false;
+        QTest::newRow("counted in the background") << true;
+    }
+    void shouldShowTheFirstRecordBeforeThePlaces()
+    {
+        QFETCH_GLOBAL(QString, driver);
+        QFETCH(bool, countInBackground);
+        const Database database(driver);
+        REQUIRE_SERVER(database);
+        makeItems(database, kRecords);
+        std::unique_ptr<KeyedTableModel> model = openItems(database, -1, Qt::AscendingOrder, countInBackground);
+        const QList<QStringList> rows = reference(database, QStringLiteral("id"));
+        // The places reach the model only through its event loop, which has not run yet.
+        QVERIFY(!placesOf(*model).complete());
+        QCOMPARE(shown(*model, 0), rows[0]);
+        // Counted in the background, the places are taken once the rows are counted.
+        QCOMPARE(placesOf(*model).reading(), !countInBackground);
+        QCOMPARE(model->rowCount(), countInBackground ? 8 : kRecords);
+        // The tester fetches: the rows come in, and then the places.
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QTRY_VERIFY(placesOf(*model).complete());
+        QCOMPARE(model->rowCount(), kRecords);
+        checkPlaces(*model, rows);
+        QCOMPARE(shown(*model, 250), rows[250]);
+    }
+
+    // A database a second connection does not reach (SQLite's in memory) and a table too small
+    // to be worth it take no places, and every row is still found.
+    void shouldDoWithoutPlaces()
+    {
+        QFETCH_GLOBAL(QString, driver);
+        if (driver != QStringLiteral("QSQLITE")) {
+            QSKIP("SQLite's database in memory");
+        }
+        {
+            QSqlDatabase memory = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("memory"));
+            memory.setDatabaseName(QStringLiteral(":memory:"));
+            QVERIFY(memory.open());
+            QSqlQuery(memory).exec(QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, note TEXT)"));
+            QSqlQuery(memory).exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                  "WHERE i < 500) INSERT INTO items SELECT i, 'n' || i FROM n"));
+            KeyedTableModel model(nullptr, memory);
+            model.setWindowSize(8);
+            QVERIFY(model.setTable(QStringLiteral("items")));
+            placesOf(model).setStep(kStep);
+            QVERIFY(model.select());
+            QVERIFY(!placesOf(model).reading());
+            KeyedTableModelPrivate::of(model)->finishPositionMap();
+            QVERIFY(!placesOf(model).complete());
+            for (int row : {250, 499, 3, 400}) {
+                QCOMPARE(model.index(row, 1).data().toString(), QStringLiteral("n%1").arg(row + 1));
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("memory"));
+
+        const Database database(driver);
+        makeItems(database, kStep * 16);
+        std::unique_ptr<KeyedTableModel> model = openItems(database, -1, Qt::AscendingOrder);
+        QVERIFY(!placesOf(*model).reading());
+        QVERIFY(!placesOf(*model).complete());
+    }
+};
+
+} // namespace
+
+QTEST_GUILESS_MAIN(KeyedPositionMapTest)
+#include "KeyedPositionMapTest.moc"

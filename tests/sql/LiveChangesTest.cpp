@@ -1,0 +1,541 @@
+// Several desks on one table: a navigator reading its data anew on F5 or refresh() with its
+// pending changes kept, and following another desk's inserts, updates and deletes live, over
+// SQLite and PostgreSQL, the other desk a second connection in this process or a command-line
+// client in another.
+#include "support/PostgresServer.h"
+
+#include "sql/ChangeTrigger.h"
+#include "sql/KeyedTableAdapter.h"
+#include "sql/SqlTableAdapter.h"
+#include "ui/ModelNavigator.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDataWidgetMapper>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace kardovia;
+
+namespace {
+
+// The table of both desks: ids 1 .. 6 named "Имя 1" .. "Имя 6", in SQLite's file or
+// PostgreSQL's schema of the test's own; `other()` is the other desk's connection.
+class Desks {
+  public:
+    explicit Desks(bool postgres) : postgres_(postgres)
+    {
+        static int made = 0;
+        ++made;
+        if (postgres) {
+            server_ = std::make_unique<test::PostgresTestSchema>();
+            if (!server_->available()) {
+                return;
+            }
+            mine_ = server_->database();
+            other_ = server_->openConnection(QStringLiteral("other"));
+        } else {
+            path_ = dir_.filePath(QStringLiteral("desks.sqlite"));
+            for (const QString& name : {QStringLiteral("mine-%1").arg(made), QStringLiteral("other-%1").arg(made)}) {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(path_);
+                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+                if (!db.open()) {
+                    qFatal("cannot open %s", qPrintable(path_));
+                }
+                names_ << name;
+            }
+            mine_ = QSqlDatabase::database(names_[0]);
+            other_ = QSqlDatabase::database(names_[1]);
+        }
+        exec(mine_, QStringLiteral("CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT NOT NULL)"));
+        for (int id = 1; id <= 6; ++id) {
+            exec(mine_, QStringLiteral("INSERT INTO contacts (id, name) VALUES (%1, 'Имя %1')").arg(id));
+        }
+    }
+    ~Desks()
+    {
+        mine_ = QSqlDatabase();
+        other_ = QSqlDatabase();
+        for (const QString& name : std::as_const(names_)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+    Desks(const Desks&) = delete;
+    Desks& operator=(const Desks&) = delete;
+
+    [[nodiscard]] bool available() const { return !postgres_ || server_->available(); }
+    [[nodiscard]] const test::PostgresTestSchema& server() const { return *server_; }
+    [[nodiscard]] QSqlDatabase mine() const { return mine_; }
+    [[nodiscard]] QSqlDatabase other() const { return other_; }
+    [[nodiscard]] bool postgres() const { return postgres_; }
+
+    static void exec(QSqlDatabase db, const QString& sql)
+    {
+        QSqlQuery query(db);
+        if (!query.exec(sql)) {
+            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        }
+    }
+
+    // The other desk stores `sql`: through its connection, or through the command-line client
+    // of the driver in a process of its own.
+    void storeElsewhere(const QString& sql, bool inProcess)
+    {
+        if (inProcess) {
+            exec(other_, sql);
+            return;
+        }
+        QProcess client;
+        if (postgres_) {
+            client.start(QStringLiteral("psql"),
+                         {qEnvironmentVariable("KARDOVIA_PG"), QStringLiteral("-X"), QStringLiteral("-q"),
+                          QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
+                          QStringLiteral("SET search_path TO %1; %2").arg(server_->schema(), sql)});
+        } else {
+            client.start(QStringLiteral("sqlite3"),
+                         {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), path_, sql});
+        }
+        if (!client.waitForFinished(20000) || client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
+            qFatal("the other desk's client failed: %s %s", qPrintable(client.errorString()),
+                   client.readAllStandardError().constData());
+        }
+    }
+
+    // The names stored, by id, read through the other desk's connection.
+    [[nodiscard]] QStringList stored() const
+    {
+        QSqlQuery query(other_);
+        QStringList names;
+        if (!query.exec(QStringLiteral("SELECT name FROM contacts ORDER BY id"))) {
+            qFatal("%s", qPrintable(query.lastError().text()));
+        }
+        while (query.next()) {
+            names << query.value(0).toString();
+        }
+        return names;
+    }
+
+  private:
+    bool postgres_;
+    std::unique_ptr<test::PostgresTestSchema> server_;
+    QTemporaryDir dir_;
+    QString path_;
+    QStringList names_;
+    QSqlDatabase mine_;
+    QSqlDatabase other_;
+};
+
+// A desk's form: the navigator, a grid and a card (a mapper over the name) on one selection,
+// the model under QAbstractItemModelTester, and every message box answered and kept.
+struct Form {
+    Form(QAbstractItemModel* model, ModelAdapter* adapter)
+        : tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        navigator = new ModelNavigator(&window);
+        grid = new QTableView(&window);
+        card = new QLineEdit(&window);
+        layout->addWidget(navigator);
+        layout->addWidget(grid);
+        layout->addWidget(card);
+        grid->setModel(model);
+        mapper.setModel(model);
+        mapper.addMapping(card, 1);
+        mapper.setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
+        navigator->setAdapter(adapter);
+        navigator->setSelectionModel(grid->selectionModel());
+        QObject::connect(navigator, &ModelNavigator::currentRowChanged, &mapper, &QDataWidgetMapper::setCurrentIndex);
+        mapper.setCurrentIndex(navigator->currentRow());
+        navigator->setMessageBoxFunction([this](QWidget*, const QString& text, MessageStyle style, const QString&) {
+            messages << text;
+            return style == MessageStyle::QuestionYesNoDefaultNo ? MessageResult::Yes : MessageResult::Ok;
+        });
+        window.show();
+    }
+
+    [[nodiscard]] QString label() const { return navigator->findChild<QLabel*>(QStringLiteral("lblNum"))->text(); }
+    // The name the navigator's record shows in the model, the grid's current cell and the card.
+    [[nodiscard]] QString shownName() const
+    {
+        const QAbstractItemModel* model = navigator->model();
+        return model->index(navigator->currentRow(), 1).data().toString();
+    }
+    [[nodiscard]] bool allShow(const QString& name) const
+    {
+        const QModelIndex current = grid->selectionModel()->currentIndex();
+        return shownName() == name && card->text() == name &&
+               grid->model()->index(current.row(), 1).data().toString() == name;
+    }
+    [[nodiscard]] QVariant currentKey() const { return navigator->adapter()->keyOf(navigator->currentRow()); }
+
+    QWidget window;
+    ModelNavigator* navigator = nullptr;
+    QTableView* grid = nullptr;
+    QLineEdit* card = nullptr;
+    QDataWidgetMapper mapper;
+    QStringList messages;
+    QAbstractItemModelTester tester;
+};
+
+// Ends the test where a PostgreSQL case has no server, as KARDOVIA_QTEST_REQUIRE_POSTGRES does.
+#define KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks)                                                                      \
+    do {                                                                                                               \
+        if ((desks).postgres()) {                                                                                      \
+            KARDOVIA_QTEST_REQUIRE_POSTGRES((desks).server());                                                         \
+        }                                                                                                              \
+    } while (false)
+
+const QString kDeletedNotice = QStringLiteral("Текущая запись удалена другим пользователем. Показана соседняя.");
+
+} // namespace
+
+class LiveChangesTest : public QObject {
+    Q_OBJECT
+
+  private:
+    static void drivers()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
+
+  private Q_SLOTS:
+    // A refresh reads the other desk's stores, keeps this desk's pending edit and insert, and
+    // stands on the same record; the next save stores each change once.
+    void refreshKeepsPendingChanges_data() { drivers(); }
+    void refreshKeepsPendingChanges()
+    {
+        QFETCH(bool, postgres);
+        Desks desks(postgres);
+        KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks);
+        QSqlTableModel table(nullptr, desks.mine());
+        table.setTable(QStringLiteral("contacts"));
+        table.setEditStrategy(QSqlTableModel::OnManualSubmit);
+        table.setSort(0, Qt::AscendingOrder);
+        QVERIFY(table.select());
+        SqlTableAdapter adapter(&table);
+        Form form(&table, &adapter);
+
+        QVERIFY(table.setData(table.index(1, 1), QStringLiteral("Моё 2")));
+        QVERIFY(table.insertRecord(-1, [&] {
+            QSqlRecord record = table.record();
+            record.setValue(0, 50);
+            record.setValue(1, QStringLiteral("Новое 50"));
+            return record;
+        }()));
+        form.navigator->setCurrentRow(3); // id 4
+        QCOMPARE(form.currentKey().toInt(), 4);
+
+        desks.storeElsewhere(QStringLiteral("UPDATE contacts SET name = 'Их 4' WHERE id = 4"), true);
+        desks.storeElsewhere(QStringLiteral("DELETE FROM contacts WHERE id = 1"), true);
+        QTest::keyClick(form.navigator->findChild<QWidget*>(QStringLiteral("cmdMove_0")), Qt::Key_F5);
+
+        QCOMPARE(form.currentKey().toInt(), 4);
+        QVERIFY(form.allShow(QStringLiteral("Их 4")));
+        QVERIFY(form.messages.isEmpty());
+        QVERIFY(form.navigator->isDirty());
+        QCOMPARE(table.rowCount(), 6); // 2..6 and the new one
+        QCOMPARE(table.index(0, 1).data().toString(), QStringLiteral("Моё 2"));
+        QCOMPARE(adapter.rowState(0), ModelAdapter::RowState::Changed);
+        QCOMPARE(adapter.rowState(5), ModelAdapter::RowState::Inserted);
+        QCOMPARE(form.label(), QStringLiteral("Запись № 3 из 6 *"));
+
+        QVERIFY(form.navigator->submit());
+        QCOMPARE(desks.stored(), (QStringList{"Моё 2", "Имя 3", "Их 4", "Имя 5", "Имя 6", "Новое 50"}));
+        QCOMPARE(form.currentKey().toInt(), 4);
+    }
+
+    // The record under the cursor deleted elsewhere: a refresh tells it once and stands on its
+    // neighbour; a refresh of a plain model keeps everything.
+    void refreshLosesCurrentRecord_data() { drivers(); }
+    void refreshLosesCurrentRecord()
+    {
+        QFETCH(bool, postgres);
+        Desks desks(postgres);
+        KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks);
+        QSqlTableModel table(nullptr, desks.mine());
+        table.setTable(QStringLiteral("contacts"));
+        table.setSort(0, Qt::AscendingOrder);
+        QVERIFY(table.select());
+        SqlTableAdapter adapter(&table);
+        Form form(&table, &adapter);
+        form.navigator->setCurrentRow(2); // id 3
+        desks.storeElsewhere(QStringLiteral("DELETE FROM contacts WHERE id = 3"), true);
+        form.navigator->refresh();
+        QCOMPARE(form.messages, QStringList{kDeletedNotice});
+        QCOMPARE(form.currentKey().toInt(), 4);
+        QVERIFY(form.allShow(QStringLiteral("Имя 4")));
+        form.navigator->refresh();
+        QCOMPARE(form.messages.size(), 1);
+    }
+
+    // Live changes from the other desk, through a second connection or a command-line client:
+    // an update shows in the model, the grid and the card; an insert and a delete elsewhere
+    // change "из N" with the cursor on its record; the current record deleted is told once and
+    // the cursor stands on its neighbour; a pending change of this desk stays pending.
+    void liveChanges_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<bool>("keyed");
+        QTest::addColumn<bool>("inProcess");
+        for (bool postgres : {false, true}) {
+            for (bool keyed : {false, true}) {
+                for (bool inProcess : {true, false}) {
+                    QTest::addRow("%s %s %s", postgres ? "postgresql" : "sqlite", keyed ? "keyed" : "table",
+                                  inProcess ? "connection" : "process")
+                        << postgres << keyed << inProcess;
+                }
+            }
+        }
+    }
+    void liveChanges()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(bool, keyed);
+        QFETCH(bool, inProcess);
+        Desks desks(postgres);
+        KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks);
+        QSqlError error;
+        QVERIFY2(installChangeTrigger(desks.mine(), QStringLiteral("contacts"), &error), qPrintable(error.text()));
+
+        std::unique_ptr<QSqlTableModel> table;
+        std::unique_ptr<KeyedTableModel> keyedTable;
+        std::unique_ptr<ModelAdapter> adapter;
+        QAbstractItemModel* model = nullptr;
+        if (keyed) {
+            keyedTable = std::make_unique<KeyedTableModel>(nullptr, desks.mine());
+            QVERIFY(keyedTable->setTable(QStringLiteral("contacts")));
+            QVERIFY(keyedTable->select());
+            adapter = std::make_unique<KeyedTableAdapter>(keyedTable.get());
+            model = keyedTable.get();
+        } else {
+            table = std::make_unique<QSqlTableModel>(nullptr, desks.mine());
+            table->setTable(QStringLiteral("contacts"));
+            table->setEditStrategy(QSqlTableModel::OnManualSubmit);
+            table->setSort(0, Qt::AscendingOrder);
+            QVERIFY(table->select());
+            adapter = std::make_unique<SqlTableAdapter>(table.get());
+            model = table.get();
+        }
+        Form form(model, adapter.get());
+        QVERIFY(form.navigator->setLiveChanges(true));
+        QVERIFY(form.navigator->liveChanges());
+        if (!keyed) { // a change of this desk's, pending
+            QVERIFY(table->setData(table->index(4, 1), QStringLiteral("Моё 5")));
+        }
+        form.navigator->setCurrentRow(2); // id 3
+        QCOMPARE(form.currentKey().toInt(), 3);
+        const QString dirty = keyed ? QString() : QStringLiteral(" *");
+
+        desks.storeElsewhere(QStringLiteral("UPDATE contacts SET name = 'Их 3' WHERE id = 3"), inProcess);
+        QTRY_VERIFY(form.allShow(QStringLiteral("Их 3")));
+        QCOMPARE(form.currentKey().toInt(), 3);
+
+        desks.storeElsewhere(QStringLiteral("INSERT INTO contacts (id, name) VALUES (0, 'Ноль')"), inProcess);
+        QTRY_COMPARE(form.label(), QStringLiteral("Запись № 4 из 7") + dirty);
+        QCOMPARE(form.currentKey().toInt(), 3);
+        QVERIFY(form.allShow(QStringLiteral("Их 3")));
+
+        desks.storeElsewhere(QStringLiteral("DELETE FROM contacts WHERE id = 1"), inProcess);
+        QTRY_COMPARE(form.label(), QStringLiteral("Запись № 3 из 6") + dirty);
+        QCOMPARE(form.currentKey().toInt(), 3);
+
+        desks.storeElsewhere(QStringLiteral("DELETE FROM contacts WHERE id = 3"), inProcess);
+        QTRY_COMPARE(form.messages, QStringList{kDeletedNotice});
+        QCOMPARE(form.currentKey().toInt(), 4);
+        QCOMPARE(form.label(), QStringLiteral("Запись № 3 из 5") + dirty);
+        QVERIFY(form.allShow(QStringLiteral("Имя 4")));
+        if (!keyed) {
+            QCOMPARE(table->index(3, 1).data().toString(), QStringLiteral("Моё 5"));
+            QCOMPARE(adapter->rowState(3), ModelAdapter::RowState::Changed);
+        }
+        QTest::qWait(3 * 500); // nothing more is told
+        QCOMPARE(form.messages.size(), 1);
+        if (!keyed) {
+            QVERIFY(form.navigator->submit());
+            QCOMPARE(desks.stored(), (QStringList{"Ноль", "Имя 2", "Имя 4", "Моё 5", "Имя 6"}));
+        }
+    }
+
+    // Without the trigger PostgreSQL tells nothing: live changes are off, and nobody is told.
+    void postgresWithoutTrigger()
+    {
+        Desks desks(true);
+        KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks);
+        QSqlTableModel table(nullptr, desks.mine());
+        table.setTable(QStringLiteral("contacts"));
+        QVERIFY(table.select());
+        SqlTableAdapter adapter(&table);
+        Form form(&table, &adapter);
+        QVERIFY(!form.navigator->setLiveChanges(true));
+        QVERIFY(!form.navigator->liveChanges());
+        QVERIFY(form.messages.isEmpty());
+        QSqlError error;
+        QSqlDatabase sqlite = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        sqlite.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(sqlite.open());
+        QVERIFY(installChangeTrigger(sqlite, QStringLiteral("anything"), &error)); // nothing to install
+        QVERIFY(!installChangeTrigger(desks.mine(), QStringLiteral("no_such_table"), &error));
+        QVERIFY(error.isValid());
+        QVERIFY(changeTriggerSql(desks.mine(), QStringLiteral("contacts")).contains(QStringLiteral("pg_notify")));
+        sqlite.close();
+        sqlite = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+    }
+
+    // The session lost under a live navigator: after the reconnect the other desk's changes are
+    // seen again, the subscription made on the new session; an idle live navigator sends the
+    // server nothing.
+    void reconnectKeepsLiveChanges_data()
+    {
+        QTest::addColumn<bool>("keyed");
+        QTest::newRow("table") << false;
+        QTest::newRow("keyed") << true;
+    }
+    void reconnectKeepsLiveChanges()
+    {
+        QFETCH(bool, keyed);
+        Desks desks(true);
+        KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks);
+        QVERIFY(installChangeTrigger(desks.mine(), QStringLiteral("contacts")));
+        std::unique_ptr<QSqlTableModel> table;
+        std::unique_ptr<KeyedTableModel> keyedTable;
+        std::unique_ptr<ModelAdapter> adapter;
+        QAbstractItemModel* model = nullptr;
+        if (keyed) {
+            keyedTable = std::make_unique<KeyedTableModel>(nullptr, desks.mine());
+            QVERIFY(keyedTable->setTable(QStringLiteral("contacts")));
+            QVERIFY(keyedTable->select());
+            adapter = std::make_unique<KeyedTableAdapter>(keyedTable.get());
+            model = keyedTable.get();
+        } else {
+            table = std::make_unique<QSqlTableModel>(nullptr, desks.mine());
+            table->setTable(QStringLiteral("contacts"));
+            table->setEditStrategy(QSqlTableModel::OnManualSubmit);
+            table->setSort(0, Qt::AscendingOrder);
+            QVERIFY(table->select());
+            adapter = std::make_unique<SqlTableAdapter>(table.get());
+            model = table.get();
+        }
+        Form form(model, adapter.get());
+        QVERIFY(form.navigator->setLiveChanges(true));
+        form.navigator->setCurrentRow(1); // id 2
+
+        // Idle: the session's last statement stays the one it ran before.
+        QSqlQuery pid(desks.mine());
+        QVERIFY(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+        const int backend = pid.value(0).toInt();
+        pid.finish();
+        const auto lastStatement = [&] {
+            QSqlQuery activity(desks.other());
+            activity.prepare(QStringLiteral("SELECT query_start, query FROM pg_stat_activity WHERE pid = ?"));
+            activity.addBindValue(backend);
+            if (!activity.exec() || !activity.next()) {
+                qFatal("no activity of the session");
+            }
+            return activity.value(0).toString() + activity.value(1).toString();
+        };
+        const QString before = lastStatement();
+        QTest::qWait(2000);
+        QCOMPARE(lastStatement(), before);
+
+        QSqlQuery end(desks.other());
+        end.prepare(QStringLiteral("SELECT pg_terminate_backend(?)"));
+        end.addBindValue(backend);
+        QVERIFY(end.exec());
+        QTest::qWait(200);
+        form.navigator->refresh(); // fails, and the reconnect offered is taken
+        QCOMPARE(form.messages.size(), 1);
+        QVERIFY2(form.messages[0].startsWith(QStringLiteral("Соединение с базой данных потеряно.")),
+                 qPrintable(form.messages[0]));
+        QCOMPARE(form.currentKey().toInt(), 2);
+
+        desks.storeElsewhere(QStringLiteral("UPDATE contacts SET name = 'Их 2' WHERE id = 2"), true);
+        QTRY_VERIFY(form.allShow(QStringLiteral("Их 2")));
+        QCOMPARE(form.currentKey().toInt(), 2);
+        QCOMPARE(form.messages.size(), 1);
+    }
+
+    // A change elsewhere while the entry dialog is open waits for it to close: the record under
+    // the dialog is not read anew, and once it is closed the change shows.
+    void liveChangeWaitsForTheDialog_data() { drivers(); }
+    void liveChangeWaitsForTheDialog()
+    {
+        QFETCH(bool, postgres);
+        Desks desks(postgres);
+        KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks);
+        QVERIFY(installChangeTrigger(desks.mine(), QStringLiteral("contacts")));
+        QSqlTableModel table(nullptr, desks.mine());
+        table.setTable(QStringLiteral("contacts"));
+        table.setEditStrategy(QSqlTableModel::OnManualSubmit);
+        table.setSort(0, Qt::AscendingOrder);
+        QVERIFY(table.select());
+        SqlTableAdapter adapter(&table);
+        Form form(&table, &adapter);
+        QVERIFY(form.navigator->setLiveChanges(true));
+        form.navigator->setCurrentRow(1); // id 2
+        QString underDialog;
+        bool opened = false;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) {
+                return;
+            }
+            opened = true;
+            desks.storeElsewhere(QStringLiteral("UPDATE contacts SET name = 'Их 2' WHERE id = 2"), true);
+            QTest::qWait(1500);
+            underDialog = table.index(1, 1).data().toString();
+            modal->close();
+        });
+        timer.start(0);
+        form.navigator->editRecord();
+        QVERIFY(opened);
+        QCOMPARE(underDialog, QStringLiteral("Имя 2"));
+        QTRY_VERIFY(form.allShow(QStringLiteral("Их 2")));
+        QCOMPARE(form.currentKey().toInt(), 2);
+        QVERIFY(form.messages.isEmpty());
+    }
+
+    // Hidden, the navigator follows nothing; shown again it reads what changed meanwhile.
+    void hiddenNavigatorFollowsOnShow_data() { drivers(); }
+    void hiddenNavigatorFollowsOnShow()
+    {
+        QFETCH(bool, postgres);
+        Desks desks(postgres);
+        KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks);
+        QVERIFY(installChangeTrigger(desks.mine(), QStringLiteral("contacts")));
+        QSqlTableModel table(nullptr, desks.mine());
+        table.setTable(QStringLiteral("contacts"));
+        table.setSort(0, Qt::AscendingOrder);
+        QVERIFY(table.select());
+        SqlTableAdapter adapter(&table);
+        Form form(&table, &adapter);
+        QVERIFY(form.navigator->setLiveChanges(true));
+        form.window.hide();
+        desks.storeElsewhere(QStringLiteral("UPDATE contacts SET name = 'Их 1' WHERE id = 1"), true);
+        QTest::qWait(1200);
+        QCOMPARE(table.index(0, 1).data().toString(), QStringLiteral("Имя 1"));
+        form.window.show();
+        QTRY_COMPARE(table.index(0, 1).data().toString(), QStringLiteral("Их 1"));
+    }
+};
+
+QTEST_MAIN(LiveChangesTest)
+#include "LiveChangesTest.moc"
