@@ -265,14 +265,6 @@ QString DatabaseTab::show(const QSqlDatabase& db, const QString& table)
     // at a time is read by key, and every change is stored at once. Anything else is read
     // whole and its changes wait for "Сохранить".
     const bool keyed = isServer(db) && keyParts == 1;
-    // The models, and Qt's catalog lookups under them, read the name quoted, and never see one
-    // those lookups would put into a statement as it is.
-    QString quoted;
-    try {
-        quoted = tableNameForModel(db, table);
-    } catch (const DatabaseError& error) {
-        return QString::fromStdU16String(error.description());
-    }
     if (keyed) {
         auto opened = std::make_unique<KeyedTableModel>(nullptr, db);
         opened->setCountInBackground(true);
@@ -283,6 +275,15 @@ QString DatabaseTab::show(const QSqlDatabase& db, const QString& table)
         adapter = std::make_unique<KeyedTableAdapter>(opened.get());
         model = std::move(opened);
     } else {
+        // QSqlTableModel, and Qt's catalog lookups under it, read the name quoted, and never
+        // see one those lookups would put into a statement as it is. The large-table model
+        // quotes every name itself and takes any.
+        QString quoted;
+        try {
+            quoted = tableNameForModel(db, table);
+        } catch (const DatabaseError& error) {
+            return QString::fromStdU16String(error.description());
+        }
         auto opened = std::make_unique<KeyProtectingTableModel>(nullptr, db);
         opened->setTable(quoted);
         opened->setEditStrategy(QSqlTableModel::OnManualSubmit);
@@ -412,14 +413,23 @@ int DatabaseTab::exportTableFile(const QString& tableFile) const
         // library's own word stays, in the user's language, with the limit after it.
         const QString told = QString::fromStdU16String(userMessage(error));
         const QString ownWords = told.mid(told.indexOf(QLatin1String(": ")) + 2);
-        QSqlQuery count(db);
-        const bool counted =
-            count.exec(QStringLiteral("SELECT count(*) FROM ") + tableNameForModel(db, tableName())) && count.next();
+        QString records = QStringLiteral("?");
+        if (KeyedTableModel* keyed = keyedModel()) {
+            // Its name may be one QSqlTableModel's statements could not hold: the model counts.
+            while (keyed->canFetchMore(QModelIndex())) {
+                keyed->fetchMore(QModelIndex());
+            }
+            records = QString::number(keyed->rowCount());
+        } else if (QSqlQuery count(db);
+                   count.exec(QStringLiteral("SELECT count(*) FROM ") + tableNameForModel(db, tableName())) &&
+                   count.next()) {
+            records = count.value(0).toString();
+        }
         const QString why =
             QCoreApplication::translate("Kardovia", "%1: файл таблицы вмещает не больше 32 767 записей и 32 767 "
                                                     "полей, а в таблице «%2» записей %3, полей %4. Экспортируйте "
                                                     "часть таблицы или используйте другой формат.")
-                .arg(ownWords, tableName(), counted ? count.value(0).toString() : QStringLiteral("?"))
+                .arg(ownWords, tableName(), records)
                 .arg(columns.size());
         throw Error(error.number(), why.toStdU16String());
     }

@@ -251,6 +251,12 @@ class KARDOVIA_MODELS_EXPORT ModelAdapter : public QObject {
     /// to date. Emitted from the event loop, never within a call of the adapter's.
     void changedElsewhere();
 
+  Q_SIGNALS:
+    /// Reading the model failed (a database's connection lost under it, say): the navigator
+    /// tells `failure` at the move, a lost connection as its reconnect question, rather than
+    /// show the rows it could not read as blank records. The default adapter never emits it.
+    void readFailed(const kardovia::ModelFailure& failure);
+
   private:
     QAbstractItemModel* model_;
     QPersistentModelIndex root_;

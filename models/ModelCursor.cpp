@@ -22,7 +22,16 @@ ModelCursor::~ModelCursor()
 void ModelCursor::setAdapter(ModelAdapter* adapter)
 {
     disconnectModel();
+    QObject::disconnect(adapterGone_);
     adapter_ = adapter;
+    if (fallback_ != nullptr && fallback_ != adapter) {
+        delete fallback_;
+    }
+    QObject::disconnect(adapterReadFailed_);
+    if (adapter != nullptr) {
+        adapterGone_ = connect(adapter, &QObject::destroyed, this, &ModelCursor::adapterDestroyed);
+        adapterReadFailed_ = connect(adapter, &ModelAdapter::readFailed, this, &ModelCursor::readFailed);
+    }
     model_ = adapter != nullptr ? adapter->model() : nullptr;
     // An adapter the host set up under a root of its own brings the root with it.
     root_ = adapter != nullptr ? QPersistentModelIndex(adapter->rootIndex()) : QPersistentModelIndex();
@@ -32,6 +41,22 @@ void ModelCursor::setAdapter(ModelAdapter* adapter)
     standOn(clamped(0));
     settle(true);
     Q_EMIT modelChanged();
+}
+
+void ModelCursor::adapterDestroyed()
+{
+    adapterGone_ = {};
+    if (model_ == nullptr) {
+        return; // the model went first, or with it: there is nothing left to follow
+    }
+    // The host's adapter went while its model stays: the cursor goes on over the model with
+    // the default adapter's rules, on the record it stood on.
+    auto* fallback = new ModelAdapter(model_, this);
+    fallback->setRootIndex(root_);
+    fallback_ = fallback;
+    adapter_ = fallback;
+    adapterGone_ = connect(fallback, &QObject::destroyed, this, &ModelCursor::adapterDestroyed);
+    settle(true);
 }
 
 void ModelCursor::setRootIndex(const QModelIndex& root)

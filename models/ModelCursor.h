@@ -65,7 +65,9 @@ class KARDOVIA_MODELS_EXPORT ModelCursor : public QObject, public SelectionBindi
     ModelCursor& operator=(const ModelCursor&) = delete;
 
     /// Follows the adapter's model with the adapter's rules, standing on its first row; null for
-    /// none. Not owned; a model destroyed is let go of, as if null were set.
+    /// none. Not owned; a model destroyed is let go of, as if null were set. An adapter
+    /// destroyed while its model stays is replaced by a default ModelAdapter over the model
+    /// (a child of the cursor), and the cursor stays on its record.
     void setAdapter(ModelAdapter* adapter);
     /// The adapter whose rules the cursor follows; null for none.
     [[nodiscard]] ModelAdapter* adapter() const noexcept { return adapter_; }
@@ -164,6 +166,8 @@ class KARDOVIA_MODELS_EXPORT ModelCursor : public QObject, public SelectionBindi
     void dirtyChanged(bool dirty);
     /// A failure the default performer did not deal with otherwise.
     void failed(const kardovia::ModelFailure& failure);
+    /// The adapter could not read the model (see ModelAdapter::readFailed()).
+    void readFailed(const kardovia::ModelFailure& failure);
     /// A move's fetching was stopped by its watch; the cursor stayed where it was.
     void fetchCancelled(const kardovia::ModelFailure& failure);
     /// After every move, and after every change of the model once the cursor stands where the
@@ -188,8 +192,12 @@ class KARDOVIA_MODELS_EXPORT ModelCursor : public QObject, public SelectionBindi
     void layoutChanged();
     void aboutToReset();
     void reset();
+    void adapterDestroyed();
 
     QPointer<ModelAdapter> adapter_;
+    QPointer<ModelAdapter> fallback_; // the default adapter put in place of one destroyed
+    QMetaObject::Connection adapterGone_;
+    QMetaObject::Connection adapterReadFailed_;
     QPointer<QAbstractItemModel> model_;
     QPersistentModelIndex root_;
     std::vector<QMetaObject::Connection> connections_;

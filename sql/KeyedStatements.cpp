@@ -10,15 +10,14 @@ constexpr std::size_t kStatementLimit = 64;
 
 } // namespace
 
-void KeyedStatements::quoteNames(const QSqlDriver& driver)
+void KeyedStatements::quoteNames(const QSqlDriver& driver, const sqlnames::TableName& found)
 {
-    const auto quoted = [&driver](const QString& name, QSqlDriver::IdentifierType type) {
-        return driver.isIdentifierEscaped(name, type) ? name : driver.escapeIdentifier(name, type);
-    };
-    quotedTable = quoted(table, QSqlDriver::TableName);
+    // Every name quoted whole, its quotes doubled: a dot, a quote or a bracket in it is part of
+    // the name, never SQL.
+    quotedTable = sqlnames::quotedTable(found);
     quotedColumns.clear();
     for (int column = 0; column < fields.count(); ++column) {
-        quotedColumns << quoted(fields.fieldName(column), QSqlDriver::FieldName);
+        quotedColumns << sqlnames::quotedName(fields.fieldName(column));
     }
     nullsLargest = driver.dbmsType() == QSqlDriver::PostgreSQL || driver.dbmsType() == QSqlDriver::Oracle;
     // PostgreSQL keeps times to the microsecond, QDateTime and QTime to the millisecond.

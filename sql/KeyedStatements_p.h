@@ -4,6 +4,8 @@
 // The statements a KeyedTableModel runs: their text, written from the table, its key, the
 // filter and the order, and the queries prepared once for each text and reused.
 
+#include "sql/SqlNames_p.h"
+
 #include <kardovia/ModelFilter.h>
 
 #include <QMap>
@@ -61,9 +63,9 @@ class KeyedStatements {
     int sortColumn = -1;
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
 
-    // The table and its columns quoted as `driver` writes names, unless given quoted; and the
-    // columns read as text too.
-    void quoteNames(const QSqlDriver& driver);
+    // The table `found` (the catalog's name of `table`) and its columns quoted whole, whatever
+    // they hold; and the columns `driver` reads with less than is stored read as text too.
+    void quoteNames(const QSqlDriver& driver, const sqlnames::TableName& found);
 
     [[nodiscard]] int columns() const { return fields.count(); }
     // The values of a row read: the columns and the texts after them.

@@ -14,6 +14,13 @@ namespace kardovia {
 KeyedTableAdapter::KeyedTableAdapter(KeyedTableModel* model, QObject* parent)
     : ModelAdapter(model, parent), table_(model)
 {
+    // A window the model could not read is passed on classified, for the navigator to tell.
+    connect(model, &KeyedTableModel::readFailed, this, [this](const QSqlError& error) {
+        ModelFailure failure;
+        failure.operation = ModelFailure::Operation::Move;
+        describeSqlError(error, table_->database(), failure);
+        Q_EMIT readFailed(failure);
+    });
 }
 
 KeyedTableAdapter::~KeyedTableAdapter() = default;

@@ -2,6 +2,8 @@
 // the views told where the changed records stand, or, when it cannot tell, a reset.
 #include "sql/KeyedTableModel_p.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace kardovia {
@@ -110,7 +112,7 @@ bool KeyedTableModelPrivate::insertRecords(const QList<QMap<int, QVariant>>& rec
     finishCount();
     finishPositionMap();
     if (!hasTable()) {
-        lastError = keyedModelError(QStringLiteral("No table is set"));
+        lastError = keyedModelError(QCoreApplication::translate("Kardovia", "Таблица не задана"));
         return false;
     }
     QVariantList keys;
@@ -118,7 +120,8 @@ bool KeyedTableModelPrivate::insertRecords(const QList<QMap<int, QVariant>>& rec
         for (const QMap<int, QVariant>& values : records) {
             for (auto value = values.begin(); value != values.end(); ++value) {
                 if (value.key() < 0 || value.key() >= columns()) {
-                    lastError = keyedModelError(QStringLiteral("No column %1").arg(value.key()));
+                    lastError =
+                        keyedModelError(QCoreApplication::translate("Kardovia", "Нет столбца %1").arg(value.key()));
                     return false;
                 }
             }
@@ -136,9 +139,10 @@ bool KeyedTableModelPrivate::insertRecords(const QList<QMap<int, QVariant>>& rec
                 }
                 keys << newKey;
             } else {
-                lastError = query->lastError().isValid()
-                                ? query->lastError()
-                                : keyedModelError(QStringLiteral("The new record's key is unknown"));
+                lastError =
+                    query->lastError().isValid()
+                        ? query->lastError()
+                        : keyedModelError(QCoreApplication::translate("Kardovia", "Ключ новой записи неизвестен"));
             }
             query->finish();
             if (!returned) {
@@ -203,24 +207,27 @@ bool KeyedTableModelPrivate::updateRecord(int row, const QMap<int, QVariant>& ch
     }
     for (auto change = changes.begin(); change != changes.end(); ++change) {
         if (change.key() < 0 || change.key() >= columns()) {
-            lastError = keyedModelError(QStringLiteral("No column %1").arg(change.key()));
+            lastError = keyedModelError(QCoreApplication::translate("Kardovia", "Нет столбца %1").arg(change.key()));
             return false;
         }
         if (change.key() == sql.key) {
-            lastError =
-                keyedModelError(QStringLiteral("The key column %1 is not editable").arg(sql.fields.fieldName(sql.key)));
+            lastError = keyedModelError(QCoreApplication::translate("Kardovia", "Столбец ключа «%1» нельзя изменить")
+                                            .arg(sql.fields.fieldName(sql.key)));
             return false;
         }
     }
     const QVariant recordKey = keyAt(row);
     if (!recordKey.isValid()) {
         if (!lastError.isValid()) {
-            lastError = keyedModelError(QStringLiteral("No row %1").arg(row));
+            lastError = keyedModelError(QCoreApplication::translate("Kardovia", "Нет строки %1").arg(row));
         }
         return false;
     }
     if (!inTransaction([&] {
-            return execChange(sql.update(changes, recordKey), QStringLiteral("The record is no longer stored"));
+            return execChange(
+                sql.update(changes, recordKey),
+                QCoreApplication::translate(
+                    "Kardovia", "Записи больше нет в таблице: её удалили после того, как она была прочитана"));
         })) {
         return false;
     }
@@ -272,7 +279,10 @@ bool KeyedTableModelPrivate::removeRecords(int row, int count)
     }
     const bool removed = inTransaction([&] {
         return std::all_of(keys.begin(), keys.end(), [&](const QVariant& recordKey) {
-            return execChange(sql.remove(recordKey), QStringLiteral("The record is no longer stored"));
+            return execChange(
+                sql.remove(recordKey),
+                QCoreApplication::translate(
+                    "Kardovia", "Записи больше нет в таблице: её удалили после того, как она была прочитана"));
         });
     });
     if (!removed) {

@@ -2,11 +2,38 @@
 // and flags the views ask for.
 #include "sql/KeyedTableModel_p.h"
 
+#include "sql/DatabaseError.h"
+#include "sql/SqlNames_p.h"
+
+#include <QCoreApplication>
+#include <QSqlDriver>
 #include <QSqlIndex>
 
 #include <algorithm>
 
 namespace kardovia {
+
+namespace {
+
+// The field of `fields` named `name` exactly as written; one that differs in case alone where
+// no field is named so exactly and only one differs so.
+int fieldNamed(const QSqlRecord& fields, const QString& name)
+{
+    int caseless = -1;
+    int caselessCount = 0;
+    for (int i = 0; i < fields.count(); ++i) {
+        if (fields.fieldName(i) == name) {
+            return i;
+        }
+        if (fields.fieldName(i).compare(name, Qt::CaseInsensitive) == 0) {
+            caseless = i;
+            ++caselessCount;
+        }
+    }
+    return caselessCount == 1 ? caseless : -1;
+}
+
+} // namespace
 
 KeyedTableModel::KeyedTableModel(QObject* parent, const QSqlDatabase& database)
     : QAbstractTableModel(parent), d(std::make_unique<KeyedTableModelPrivate>(this, database))
@@ -45,30 +72,55 @@ bool KeyedTableModel::setTable(const QString& table, const QString& keyColumn)
     d->sql.sortOrder = Qt::AscendingOrder;
     d->sql.key = -1;
     d->headers.clear();
-    d->sql.fields = d->database.record(table);
+    d->sql.fields.clear();
     d->sql.quotedColumns.clear();
     bool found = false;
-    if (d->sql.fields.isEmpty()) {
-        d->lastError = d->database.lastError().isValid()
-                           ? d->database.lastError()
-                           : keyedModelError(QStringLiteral("Unable to find table %1").arg(table));
-    } else {
-        QString keyName = keyColumn;
-        if (keyName.isEmpty()) {
-            const QSqlIndex primary = d->database.primaryIndex(table);
-            if (primary.count() == 1) {
-                keyName = primary.fieldName(0);
+    // The name is taken as written and found through bound catalog lookups: no part of it, nor
+    // of its columns' names, reaches a statement but quoted.
+    try {
+        const std::optional<sqlnames::TableName> named = sqlnames::findTable(d->database, table);
+        if (!named) {
+            d->lastError =
+                keyedModelError(QCoreApplication::translate("Kardovia", "В базе данных нет таблицы «%1»").arg(table));
+        } else {
+            d->sql.fields = sqlnames::tableRecord(d->database, *named);
+            if (d->database.driver()->dbmsType() == QSqlDriver::SQLite) {
+                // SQLite's computed columns are left out, as its driver's own description does.
+                const std::vector<sqlnames::ColumnInfo> columns = sqlnames::tableColumns(d->database, *named);
+                for (auto column = columns.rbegin(); column != columns.rend(); ++column) {
+                    if (const int field = fieldNamed(d->sql.fields, column->name);
+                        column->generated && column->keyPart == 0 && field >= 0) {
+                        d->sql.fields.remove(field);
+                    }
+                }
+            }
+            QString keyName = keyColumn;
+            if (keyName.isEmpty()) {
+                const QSqlIndex primary = sqlnames::tablePrimaryIndex(d->database, *named);
+                if (primary.count() == 1) {
+                    keyName = primary.fieldName(0);
+                }
+            }
+            d->sql.key = keyName.isEmpty() ? -1 : fieldNamed(d->sql.fields, keyName);
+            if (d->sql.fields.isEmpty()) {
+                d->lastError = keyedModelError(
+                    QCoreApplication::translate("Kardovia", "В базе данных нет таблицы «%1»").arg(table));
+            } else if (d->sql.key < 0) {
+                d->lastError = keyedModelError(
+                    keyColumn.isEmpty()
+                        ? QCoreApplication::translate("Kardovia", "У таблицы «%1» нет первичного ключа из одного "
+                                                                  "столбца")
+                              .arg(table)
+                        : QCoreApplication::translate("Kardovia", "В таблице «%1» нет столбца «%2»")
+                              .arg(table, keyColumn));
+            } else {
+                d->sql.quoteNames(*d->database.driver(), *named);
+                found = true;
             }
         }
-        d->sql.key = keyName.isEmpty() ? -1 : d->sql.fields.indexOf(keyName);
-        if (d->sql.key < 0) {
-            d->lastError = keyedModelError(keyColumn.isEmpty()
-                                               ? QStringLiteral("Table %1 has no primary key of one column").arg(table)
-                                               : QStringLiteral("Table %1 has no column %2").arg(table, keyColumn));
-        } else {
-            d->sql.quoteNames(*d->database.driver());
-            found = true;
-        }
+    } catch (const DatabaseError& error) {
+        d->lastError = error.sqlError().isValid() ? error.sqlError()
+                                                  : keyedModelError(QString::fromStdU16String(error.description()));
     }
     if (!found) {
         d->sql.fields.clear();
@@ -145,7 +197,7 @@ bool KeyedTableModel::select()
     ++d->selection;
     bool counted = false;
     if (!d->hasTable()) {
-        d->lastError = keyedModelError(QStringLiteral("No table is set"));
+        d->lastError = keyedModelError(QCoreApplication::translate("Kardovia", "Таблица не задана"));
     } else if (d->countsInBackground) {
         // The first window now; the rows after it once counted.
         if (std::optional<ReadCells> cells = d->readRows(std::nullopt, Direction::Forward, d->readSize)) {

@@ -74,8 +74,14 @@ class KARDOVIA_SQL_EXPORT KeyedTableModel : public QAbstractTableModel {
 
     /// Shows `table`, ordered by `keyColumn`, or by the table's primary key when `keyColumn` is
     /// empty; the filter, the sort order and the headers given are cleared. False, with
-    /// lastError() saying why and the model empty, when the table has no such column or no
-    /// primary key of one column. The rows are read with select().
+    /// lastError() saying why and the model empty, when there is no such table, the table has
+    /// no such column or no primary key of one column, or the name is one the database cannot
+    /// hold. The rows are read with select().
+    ///
+    /// Names are taken exactly as written, found through the catalog by bound values, and put
+    /// into statements quoted whole: quotes, dots, spaces and any letters are part of a name,
+    /// never SQL. A name with a dot is a table of that whole name first, SCHEMA.TABLE otherwise;
+    /// `keyColumn` matches a column exactly, or in another case where only one column does.
     bool setTable(const QString& table, const QString& keyColumn = QString());
     /// The table shown, as given to setTable().
     [[nodiscard]] QString tableName() const;

@@ -2,6 +2,8 @@
 
 #include "models/RowFetch.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlField>
@@ -272,6 +274,135 @@ void setFields(QSqlTableModel& table, int row, const QSqlRecord& values)
     }
 }
 
+// PostgreSQL's types of times, kept to the microsecond and read by the driver to the
+// millisecond, rounded.
+constexpr int pgTimestamp = 1114;
+constexpr int pgTimestampTz = 1184;
+constexpr int pgTime = 1083;
+
+bool isPostgres(const QSqlDatabase& database)
+{
+    return database.driver() != nullptr && database.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+}
+
+// The PostgreSQL type of the field `name` of `table`; 0 where the driver does not say.
+int postgresType(const QSqlTableModel& table, const QString& name)
+{
+    const QSqlRecord fields = table.record();
+    const int field = fields.indexOf(name);
+    return field < 0 ? 0 : fields.field(field).typeID();
+}
+
+// The type a value of PostgreSQL's type `type` is compared as once rounded to the
+// millisecond, as the driver read it; empty for a value the driver reads whole.
+QString roundedType(int type)
+{
+    switch (type) {
+    case pgTimestamp: return QStringLiteral("timestamp(3)");
+    case pgTimestampTz: return QStringLiteral("timestamptz(3)");
+    case pgTime: return QStringLiteral("time(3)");
+    default: return {};
+    }
+}
+
+// The text of a time the driver read, for the database to read back as the same instant:
+// a timestamp's wall time, a timestamptz's with its offset.
+QString roundedText(const QVariant& value, int type)
+{
+    switch (type) {
+    case pgTimestamp: return value.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    case pgTimestampTz: {
+        const QDateTime instant = value.toDateTime();
+        return instant.toOffsetFromUtc(instant.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    }
+    case pgTime: return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    default: return value.toString();
+    }
+}
+
+// The table's name as the model's own statements write it.
+QString statementTable(const QSqlTableModel& table)
+{
+    const QSqlDriver* driver = table.database().driver();
+    const QString name = table.tableName();
+    return driver->isIdentifierEscaped(name, QSqlDriver::TableName)
+               ? name
+               : driver->escapeIdentifier(name, QSqlDriver::TableName);
+}
+
+// `where` with the exact stored value of each time the driver read rounded: the one stored
+// record whose values, so rounded, are those of `where`, found on the server.
+struct ExactWhere {
+    QSqlRecord where;
+    bool ambiguous = false; // several stored records round to `where`
+    QSqlError error;
+};
+
+ExactWhere exactWhere(const QSqlTableModel& table, const QSqlRecord& where)
+{
+    ExactWhere exact{where, false, {}};
+    QSqlDatabase database = table.database();
+    if (!isPostgres(database)) {
+        return exact;
+    }
+    QStringList selected;
+    QStringList conditions;
+    QVariantList values;
+    QList<int> rounded;
+    for (int field = 0; field < where.count(); ++field) {
+        if (!where.isGenerated(field)) {
+            continue;
+        }
+        const QString column = database.driver()->escapeIdentifier(where.fieldName(field), QSqlDriver::FieldName);
+        const int pgType = postgresType(table, where.fieldName(field));
+        const QString type = roundedType(pgType);
+        if (where.isNull(field)) {
+            conditions << column + QStringLiteral(" IS NULL");
+        } else if (!type.isEmpty()) {
+            selected << QStringLiteral("CAST(%1 AS TEXT)").arg(column);
+            conditions << QStringLiteral("CAST(%1 AS %2) = CAST(? AS %2)").arg(column, type);
+            values << roundedText(where.value(field), pgType);
+            rounded << field;
+        } else {
+            conditions << column + QStringLiteral(" = ?");
+            values << where.value(field);
+        }
+    }
+    if (rounded.isEmpty()) {
+        return exact;
+    }
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 2")
+                           .arg(selected.join(QStringLiteral(", ")), statementTable(table),
+                                conditions.join(QStringLiteral(" AND "))))) {
+        exact.error = query.lastError();
+        return exact;
+    }
+    for (const QVariant& value : values) {
+        query.addBindValue(value);
+    }
+    if (!query.exec()) {
+        exact.error = query.lastError();
+        return exact;
+    }
+    if (!query.next()) {
+        return exact; // none: the change finds its record gone
+    }
+    QStringList texts;
+    for (int at = 0; at < rounded.size(); ++at) {
+        texts << query.value(at).toString();
+    }
+    if (query.next()) {
+        exact.ambiguous = true;
+        return exact;
+    }
+    for (int at = 0; at < rounded.size(); ++at) {
+        exact.where.setValue(rounded[at], texts[at]);
+    }
+    return exact;
+}
+
 } // namespace
 
 int storedCopiesOf(const QSqlTableModel& table, int row)
@@ -288,9 +419,7 @@ int storedCopiesOf(const QSqlTableModel& table, int row)
     if (condition.isEmpty()) {
         return -1;
     }
-    const QString quoted = driver->isIdentifierEscaped(name, QSqlDriver::TableName)
-                               ? name
-                               : driver->escapeIdentifier(name, QSqlDriver::TableName);
+    const QString quoted = statementTable(table);
     QSqlQuery query(database);
     if (!exec(query, QStringLiteral("SELECT count(*) FROM ") + quoted + u' ' + condition, prepared, QSqlRecord(),
               where) ||
@@ -318,6 +447,25 @@ QVariant generatedKey(const QSqlTableModel& table, const QSqlQuery& insert)
         return {};
     }
     return current.value(0);
+}
+
+QSqlRecord storedKeyOf(const QSqlTableModel& table, int row)
+{
+    return TableModelAccess::storedKey(table, row);
+}
+
+bool keyReadRounded(const QSqlTableModel& table, int row)
+{
+    if (!isPostgres(table.database())) {
+        return false;
+    }
+    const QSqlRecord key = TableModelAccess::storedKey(table, row);
+    for (int field = 0; field < key.count(); ++field) {
+        if (!key.isNull(field) && !roundedType(postgresType(table, key.fieldName(field))).isEmpty()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool keyGeneratedByDatabase(const QSqlTableModel& table)
@@ -493,8 +641,21 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
             statement = driver->sqlStatement(QSqlDriver::DeleteStatement, name, QSqlRecord(), prepared);
             break;
         }
+        QSqlRecord whereValues = change.where;
         if (change.kind != PendingChange::Kind::Insert) {
-            const QString where = driver->sqlStatement(QSqlDriver::WhereStatement, name, change.where, prepared);
+            // A time the driver read rounded names its record by the value stored.
+            ExactWhere exact = exactWhere(table, change.where);
+            if (exact.error.isValid()) {
+                return fail(at, exact.error);
+            }
+            if (exact.ambiguous) {
+                return fail(at, QSqlError(QCoreApplication::translate(
+                                              "Kardovia", "Запись нельзя отличить от других: её время хранится "
+                                                          "точнее миллисекунды, до которой оно прочитано"),
+                                          QString(), QSqlError::StatementError));
+            }
+            whereValues = exact.where;
+            const QString where = driver->sqlStatement(QSqlDriver::WhereStatement, name, whereValues, prepared);
             // Never an update or a delete of the whole table for want of a key.
             if (where.isEmpty()) {
                 statement.clear();
@@ -503,7 +664,8 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
             }
         }
         if (statement.isEmpty()) {
-            return fail(at, QSqlError(QStringLiteral("No fields to store"), QString(), QSqlError::StatementError));
+            return fail(at, QSqlError(QCoreApplication::translate("Kardovia", "Нет полей для сохранения"), QString(),
+                                      QSqlError::StatementError));
         }
         // The record is written only where it still holds what this desk read: checked in the
         // statement itself, and where that finds nothing, against the record as stored now.
@@ -512,7 +674,7 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
         const QString condition =
             checked.isEmpty() || !prepared ? QString() : checkCondition(*driver, change, checked, checkValues);
         QSqlQuery query(database);
-        if (!exec(query, condition.isEmpty() ? statement : statement + condition, prepared, values, change.where,
+        if (!exec(query, condition.isEmpty() ? statement : statement + condition, prepared, values, whereValues,
                   checkValues)) {
             return fail(at, query.lastError());
         }
@@ -543,8 +705,9 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
         } else if (query.numRowsAffected() > 1) {
             // A table without a key names a record by its values, which another record may
             // share: a change of several is undone, never reported as done.
-            return fail(at, QSqlError(QStringLiteral("Запись нельзя отличить от других таких же: изменение "
-                                                     "затронуло бы %1 записи")
+            return fail(at, QSqlError(QCoreApplication::translate(
+                                          "Kardovia", "Запись нельзя отличить от других таких же: изменение "
+                                                      "затронуло бы %1 записи")
                                           .arg(query.numRowsAffected()),
                                       QString(), QSqlError::StatementError));
         }

@@ -49,6 +49,15 @@ struct PendingChange {
 /// without a key names a record by these values in its update and delete.
 [[nodiscard]] int storedCopiesOf(const QSqlTableModel& table, int row);
 
+/// The key of the model's `row` as it was read (each of its stored values where the table has
+/// no key): what an update or a delete of it names.
+[[nodiscard]] QSqlRecord storedKeyOf(const QSqlTableModel& table, int row);
+
+/// Whether the key of the model's `row` holds a value the driver read with less than is
+/// stored (PostgreSQL's times, to the millisecond): QSqlTableModel's own statements would
+/// name no record by it, storeInOneTransaction() names the record stored.
+[[nodiscard]] bool keyReadRounded(const QSqlTableModel& table, int row);
+
 /// Whether `table`'s key is one field whose value the database generates (SQLite's INTEGER
 /// PRIMARY KEY, PostgreSQL's serial), as the driver describes the table.
 [[nodiscard]] bool keyGeneratedByDatabase(const QSqlTableModel& table);
@@ -106,7 +115,9 @@ struct StoreOutcome {
 
 /// Writes `changes` to `table`'s database in one transaction with the statements `table`
 /// makes itself, all or nothing, emitting its beforeInsert, beforeUpdate and beforeDelete
-/// for each. The model is left as it is; the caller selects it again after a success.
+/// for each. The model is left as it is; the caller selects it again after a success. A time
+/// the driver read to the millisecond (PostgreSQL keeps microseconds) names the one stored
+/// record that rounds to it; where several do, the store is refused.
 /// An update or a delete whose `read` is given writes only where the record still holds what
 /// was read in the fields it checks; where it does not, nothing is written, the transaction is
 /// rolled back, and `outcome` names the change and each field another desk changed (or the

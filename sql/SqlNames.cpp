@@ -3,6 +3,7 @@
 #include "sql/DatabaseError.h"
 #include "sql/TableNames.h"
 
+#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -27,13 +28,15 @@ QSqlQuery run(const QSqlDatabase& database, const QString& statement, const QVar
     QSqlQuery query(database);
     query.setForwardOnly(true);
     if (!query.prepare(statement)) {
-        throw DatabaseError(QStringLiteral("Не удалось прочитать описание таблиц базы данных"), query.lastError());
+        throw DatabaseError(QCoreApplication::translate("Kardovia", "Не удалось прочитать описание таблиц базы данных"),
+                            query.lastError());
     }
     for (const QVariant& value : values) {
         query.addBindValue(value);
     }
     if (!query.exec()) {
-        throw DatabaseError(QStringLiteral("Не удалось прочитать описание таблиц базы данных"), query.lastError());
+        throw DatabaseError(QCoreApplication::translate("Kardovia", "Не удалось прочитать описание таблиц базы данных"),
+                            query.lastError());
     }
     return query;
 }
@@ -103,17 +106,19 @@ bool isSurrogateBroken(const QString& name)
 QString nameProblem(const QSqlDatabase& database, const QString& name)
 {
     if (name.isEmpty()) {
-        return QStringLiteral("Имя таблицы или столбца не может быть пустым");
+        return QCoreApplication::translate("Kardovia", "Имя таблицы или столбца не может быть пустым");
     }
     if (name.contains(QChar(u'\0'))) {
-        return QStringLiteral("Имя «%1» нельзя использовать: в нём есть нулевой символ")
+        return QCoreApplication::translate("Kardovia", "Имя «%1» нельзя использовать: в нём есть нулевой символ")
             .arg(QString(name).replace(QChar(u'\0'), QStringLiteral("\\0")));
     }
     if (isSurrogateBroken(name)) {
-        return QStringLiteral("Имя «%1» нельзя использовать: в нём есть недопустимый символ").arg(name);
+        return QCoreApplication::translate("Kardovia", "Имя «%1» нельзя использовать: в нём есть недопустимый символ")
+            .arg(name);
     }
     if (isPostgres(database) && name.toUtf8().size() > kPostgresNameBytes) {
-        return QStringLiteral("Имя «%1» нельзя использовать: оно длиннее %2 байт, которые хранит PostgreSQL")
+        return QCoreApplication::translate(
+                   "Kardovia", "Имя «%1» нельзя использовать: оно длиннее %2 байт, которые хранит PostgreSQL")
             .arg(name)
             .arg(kPostgresNameBytes);
     }
@@ -230,7 +235,9 @@ QSqlRecord tableRecord(const QSqlDatabase& database, const TableName& table)
     QSqlQuery query(database);
     if (!query.exec(QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0")
                         .arg(quoted.join(QStringLiteral(", ")), quotedTable(table)))) {
-        throw DatabaseError(QStringLiteral("Не удалось прочитать таблицу «%1»").arg(table.table), query.lastError());
+        throw DatabaseError(
+            QCoreApplication::translate("Kardovia", "Не удалось прочитать таблицу «%1»").arg(table.table),
+            query.lastError());
     }
     QSqlRecord record = query.record();
     for (int c = 0; c < record.count() && c < static_cast<int>(columns.size()); ++c) {
@@ -294,14 +301,15 @@ QString tableNameForModel(const QSqlDatabase& database, const QString& table)
 {
     const std::optional<sqlnames::TableName> found = sqlnames::findTable(database, table);
     if (!found) {
-        throw DatabaseError(QStringLiteral("В базе данных нет таблицы «%1»").arg(table));
+        throw DatabaseError(QCoreApplication::translate("Kardovia", "В базе данных нет таблицы «%1»").arg(table));
     }
     static const QString unsafe = QStringLiteral("'\\\".[]`");
     for (const QString& part : {found->schema, found->table}) {
         if (std::any_of(part.begin(), part.end(), [](QChar c) { return unsafe.contains(c); })) {
-            throw DatabaseError(QStringLiteral("Таблицу «%1» нельзя открыть здесь: знаки %2 в имени таблицы "
-                                               "не поддерживаются. Переименуйте таблицу.")
-                                    .arg(table, QStringLiteral("' \" \\ . [ ] `")));
+            throw DatabaseError(
+                QCoreApplication::translate("Kardovia", "Таблицу «%1» нельзя открыть здесь: знаки %2 в имени таблицы "
+                                                        "не поддерживаются. Переименуйте таблицу.")
+                    .arg(table, QStringLiteral("' \" \\ . [ ] `")));
         }
     }
     // The models' statements take a column's name as quoted already where it starts or ends
@@ -316,8 +324,9 @@ QString tableNameForModel(const QSqlDatabase& database, const QString& table)
             for (const QChar c : unsafeInColumn) {
                 signs += (signs.isEmpty() ? QString() : QStringLiteral(" ")) + c;
             }
-            throw DatabaseError(QStringLiteral("Таблицу «%1» нельзя открыть здесь: знаки %2 в имени столбца «%3» "
-                                               "не поддерживаются. Переименуйте столбец.")
+            throw DatabaseError(QCoreApplication::translate(
+                                    "Kardovia", "Таблицу «%1» нельзя открыть здесь: знаки %2 в имени столбца «%3» "
+                                                "не поддерживаются. Переименуйте столбец.")
                                     .arg(table, signs, column.name));
         }
     }

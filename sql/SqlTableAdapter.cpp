@@ -10,7 +10,9 @@
 #include "sql/SqlNames_p.h"
 #include "sql/TableReload_p.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlQuery>
@@ -52,9 +54,15 @@ struct HeldChanges {
     QList<qsizetype> addedInserts;                 // the inserts insertRecord() made, in that order
 };
 
-const QString recordVanished = QStringLiteral("Запись изменена или удалена после того, как была прочитана");
-const QString recordNotUnique = QStringLiteral("В таблице без ключа есть такие же записи: изменение затронуло бы "
-                                               "их все, поэтому запись нельзя изменить или удалить");
+QString recordVanished()
+{
+    return QCoreApplication::translate("Kardovia", "Запись изменена или удалена после того, как была прочитана");
+}
+QString recordNotUnique()
+{
+    return QCoreApplication::translate("Kardovia", "В таблице без ключа есть такие же записи: изменение затронуло бы "
+                                                   "их все, поэтому запись нельзя изменить или удалить");
+}
 
 // Whether a change of the model's `row` touches exactly one stored record; `failure` says why
 // not. A table without a key names a record by its values, which another may share.
@@ -66,7 +74,7 @@ bool namesOneRecord(const QSqlTableModel& table, int row, ModelFailure& failure)
     failure.kind = ModelFailure::Kind::Other;
     failure.field.clear();
     failure.nativeCode.clear();
-    failure.detail = recordNotUnique;
+    failure.detail = recordNotUnique();
     return false;
 }
 
@@ -226,6 +234,45 @@ class SqlTableAdapterPrivate {
         return tableRow;
     }
 
+    // Reads the model's statement to its end, which SQLite's driver then resets: the rows stay
+    // with the query, the model goes on fetching them from there, and the file is not held.
+    void releaseRead() const
+    {
+        QSqlQuery query = table->query(); // the model's own result, shared
+        if (query.isActive() && query.isSelect() && !query.isForwardOnly()) {
+            query.last();
+        }
+    }
+
+    // Selects the table again, fetching as far as `fetched` rows.
+    void selectAgain(int fetched) const
+    {
+        table->select();
+        while (table->rowCount() < fetched && table->canFetchMore()) {
+            table->fetchMore();
+        }
+    }
+
+    // Stores `change` with the adapter's own statement, which names a record by the values
+    // stored where the driver read them rounded, and selects the table again.
+    [[nodiscard]] bool storeOwn(PendingChange change, ModelFailure& failure)
+    {
+        const int fetched = table->rowCount();
+        applyAccepted(change);
+        StoreOutcome outcome;
+        storing = true;
+        const bool stored = storeInOneTransaction(*table, {change}, outcome);
+        storing = false;
+        if (!stored) {
+            describeStoreFailure(change, outcome, failure);
+            return false;
+        }
+        forgetAccepted(change.where);
+        selectAgain(change.kind == PendingChange::Kind::Delete ? fetched - 1 : fetched);
+        return true;
+    }
+
+
     // Puts a row the adapter changed back: a stored record as stored, an added one (which
     // revertRow() would take out) with its earlier values.
     void putBack(int row, const QMap<int, QVariant>& earlier, bool wasPending)
@@ -355,7 +402,7 @@ class SqlTableAdapterPrivate {
                 failure.kind = Kind::Conflict;
                 failure.field.clear();
                 failure.nativeCode.clear();
-                failure.detail = recordVanished;
+                failure.detail = recordVanished();
                 return false;
             }
         }
@@ -478,7 +525,7 @@ class SqlTableAdapterPrivate {
                                            conflict.stored, conflict.typed});
         }
         if (!failure.recordDeleted && failure.conflictFields.isEmpty()) {
-            failure.detail = recordVanished; // a table without a key cannot tell which
+            failure.detail = recordVanished(); // a table without a key cannot tell which
         }
     }
     // Stores one change of the strategies that store at once through the check, outside the
@@ -605,6 +652,28 @@ SqlTableAdapter::SqlTableAdapter(QSqlTableModel* table, QAbstractItemModel* view
             d->finishCheck(true);
         }
     });
+    // SQLite keeps a table read while its statement has rows left to give, and no other
+    // connection may write the file meanwhile: the model's statement is read to its end each
+    // time the model selects, which lets it go. The model still shows the rows it fetched,
+    // and fetches the rest from what was read.
+    if (table->database().driver() != nullptr && table->database().driver()->dbmsType() == QSqlDriver::SQLite) {
+        connect(table, &QAbstractItemModel::modelReset, this, [this] { d->releaseRead(); });
+        d->releaseRead();
+    }
+    // PostgreSQL's driver reads a numeric as a double unless told otherwise: a key past 2^53
+    // would name a record next to it. Read as its text, it names its own; a model read
+    // before is read again, as far as it had fetched.
+    QSqlDatabase database = table->database();
+    if (database.driver() == nullptr || database.driver()->dbmsType() != QSqlDriver::PostgreSQL) {
+        return;
+    }
+    if (database.numericalPrecisionPolicy() != QSql::HighPrecision) {
+        database.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    }
+    if (table->query().isActive() && table->query().numericalPrecisionPolicy() != QSql::HighPrecision &&
+        !table->isDirty()) {
+        d->selectAgain(table->rowCount());
+    }
 }
 
 SqlTableAdapter::~SqlTableAdapter() = default;
@@ -733,10 +802,24 @@ bool SqlTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes, 
         }
         earlier.insert(column, before);
     }
-    if (!d->manual() && !d->submitTable()) {
-        d->describeTableError(failure);
-        d->putBack(tableRow, earlier, wasPending);
-        return done(false);
+    if (!d->manual()) {
+        // A key the driver read rounded names no record in the model's own statement.
+        bool stored = false;
+        if (!wasPending && keyReadRounded(table, tableRow)) {
+            const QList<PendingChange> pending = readPendingChanges(table);
+            const auto own = std::find_if(pending.cbegin(), pending.cend(),
+                                          [tableRow](const PendingChange& change) { return change.row == tableRow; });
+            stored = own != pending.cend() && d->storeOwn(*own, failure);
+        } else {
+            stored = d->submitTable();
+            if (!stored) {
+                d->describeTableError(failure);
+            }
+        }
+        if (!stored) {
+            d->putBack(tableRow, earlier, wasPending);
+            return done(false);
+        }
     }
     return done(true);
 }
@@ -750,6 +833,14 @@ bool SqlTableAdapter::removeRecord(int row, ModelFailure& failure)
     }
     const int fetched = table.rowCount();
     const bool stored = pendingStateOf(table, tableRow) == RowState::Stored;
+    if (!d->manual() && stored && keyReadRounded(table, tableRow)) {
+        // A key the driver read rounded names no record in the model's own statement.
+        // Its times read to the millisecond cannot be checked against what is stored: named by
+        // the one stored record they round to, unchecked.
+        return d->storeOwn({PendingChange::Kind::Delete, tableRow, QSqlRecord(), storedKeyOf(table, tableRow),
+                            QSqlRecord()},
+                           failure);
+    }
     // Deleted here through the check first: the model's own delete then finds nothing left.
     if (!d->manual() && stored && !table.primaryKey().isEmpty() &&
         !d->storeChecked({PendingChange::Kind::Delete, tableRow, QSqlRecord(), readKeyOf(table, tableRow),

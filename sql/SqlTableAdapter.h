@@ -46,6 +46,17 @@ class SqlTableAdapterPrivate;
 /// would store them. A record deleted there leaves no blank row behind: the model is
 /// selected again, as far as it had fetched.
 ///
+/// A record is named by the values it was read with, kept exact: on PostgreSQL the adapter
+/// sets its connection to read numerics as their text (QSql::HighPrecision; a model selected
+/// before, without changes, is selected again), so a key past 2^53 names its own record. A
+/// time the driver reads to the millisecond (PostgreSQL keeps microseconds) names the one
+/// stored record that rounds to it, through the adapter's own statement in every strategy;
+/// where several records round to it, the change is refused and says so.
+///
+/// Over SQLite, the model's statement is read to its end each time the model selects (its
+/// rows stay with its query, and it goes on fetching them from there as before): a statement
+/// with rows left to give would keep the file from every other connection's writes.
+///
 /// Under OnManualSubmit the pending changes are read from the model when they are stored and
 /// written with the statements QSqlTableModel itself makes (its beforeInsert, beforeUpdate and
 /// beforeDelete signals are emitted as it emits them); the model hears of them only once the

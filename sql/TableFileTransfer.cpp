@@ -10,6 +10,7 @@
 #include <kardovia/StandaloneTable.h>
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -70,7 +71,7 @@ QString joinedColumns(const QSqlDatabase& database, const QStringList& columns)
 void requireOpen(const QSqlDatabase& database)
 {
     if (!database.isOpen()) {
-        throw DatabaseError(QStringLiteral("База данных не открыта"), database.lastError());
+        throw DatabaseError(QCoreApplication::translate("Kardovia", "База данных не открыта"), database.lastError());
     }
 }
 
@@ -80,7 +81,8 @@ class Transaction {
     explicit Transaction(QSqlDatabase& database) : database_(database)
     {
         if (!database_.transaction()) {
-            throw DatabaseError(QStringLiteral("Не удалось начать транзакцию"), database_.lastError());
+            throw DatabaseError(QCoreApplication::translate("Kardovia", "Не удалось начать транзакцию"),
+                                database_.lastError());
         }
     }
     ~Transaction()
@@ -95,7 +97,8 @@ class Transaction {
     void commit()
     {
         if (!database_.commit()) {
-            throw DatabaseError(QStringLiteral("Не удалось сохранить записи в базе данных"), database_.lastError());
+            throw DatabaseError(QCoreApplication::translate("Kardovia", "Не удалось сохранить записи в базе данных"),
+                                database_.lastError());
         }
         committed_ = true;
     }
@@ -135,22 +138,24 @@ QString prepareTable(QSqlDatabase& database, const QString& table, const QString
             definitions.append(quotedColumn(database, column) + QStringLiteral(" TEXT"));
         }
         execute(query, QStringLiteral("CREATE TABLE %1 (%2)").arg(name, definitions.join(QStringLiteral(", "))),
-                QStringLiteral("Не удалось создать таблицу «%1»").arg(table));
+                QCoreApplication::translate("Kardovia", "Не удалось создать таблицу «%1»").arg(table));
         return name;
     }
     const QString name = sqlnames::quotedTable(*existing);
     const QStringList names = sqlnames::columnNames(sqlnames::tableColumns(database, *existing));
     for (const QString& column : columns) {
         if (!names.contains(column)) {
-            throw DatabaseError(QStringLiteral("В таблице «%1» нет столбца «%2»").arg(table, column));
+            throw DatabaseError(
+                QCoreApplication::translate("Kardovia", "В таблице «%1» нет столбца «%2»").arg(table, column));
         }
     }
     execute(query, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(name),
-            QStringLiteral("Не удалось прочитать таблицу «%1»").arg(table));
+            QCoreApplication::translate("Kardovia", "Не удалось прочитать таблицу «%1»").arg(table));
     if (query.next()) {
-        throw DatabaseError(QStringLiteral("Таблица «%1» не пуста: записи из файла добавляются только в новую "
-                                           "или пустую таблицу")
-                                .arg(table));
+        throw DatabaseError(
+            QCoreApplication::translate("Kardovia", "Таблица «%1» не пуста: записи из файла добавляются только в новую "
+                                                    "или пустую таблицу")
+                .arg(table));
     }
     return name;
 }
@@ -180,7 +185,8 @@ QSqlQuery prepareInsert(QSqlDatabase& database, const QString& head, int fields,
             first = query.lastError();
         }
         if (rows == 1) {
-            throw DatabaseError(QStringLiteral("Не удалось подготовить запись в базу данных"), first);
+            throw DatabaseError(QCoreApplication::translate("Kardovia", "Не удалось подготовить запись в базу данных"),
+                                first);
         }
         rows = (rows + 1) / 2;
     }
@@ -234,7 +240,10 @@ bool importTableFile(const QString& path, const QSqlDatabase& target, const QStr
             const qint64 first = outcome.failedRow > 0 ? outcome.failedRow : 1;
             const qint64 last = outcome.failedRow > 0 ? outcome.failedRow : records;
             throw DatabaseError(
-                QStringLiteral("Не удалось записать в таблицу «%1» записи %2–%3").arg(table).arg(first).arg(last),
+                QCoreApplication::translate("Kardovia", "Не удалось записать в таблицу «%1» записи %2–%3")
+                    .arg(table)
+                    .arg(first)
+                    .arg(last),
                 outcome.error);
         }
         transaction.commit();
@@ -261,11 +270,12 @@ bool importTableFile(const QString& path, const QSqlDatabase& target, const QStr
             }
         }
         if (!query.exec()) {
-            throw DatabaseError(QStringLiteral("Не удалось записать в таблицу «%1» записи %2–%3")
-                                    .arg(table)
-                                    .arg(stored + 1)
-                                    .arg(stored + rows),
-                                query.lastError());
+            throw DatabaseError(
+                QCoreApplication::translate("Kardovia", "Не удалось записать в таблицу «%1» записи %2–%3")
+                    .arg(table)
+                    .arg(stored + 1)
+                    .arg(stored + rows),
+                query.lastError());
         }
         stored += rows;
         if (progress && !progress(stored, records)) {
@@ -329,7 +339,7 @@ void exportTableFile(const QSqlDatabase& database, const QString& table, const Q
     const std::vector<sqlnames::ColumnInfo> existing =
         found ? sqlnames::tableColumns(database, *found) : std::vector<sqlnames::ColumnInfo>();
     if (existing.empty()) {
-        throw DatabaseError(QStringLiteral("В базе данных нет таблицы «%1»").arg(table));
+        throw DatabaseError(QCoreApplication::translate("Kardovia", "В базе данных нет таблицы «%1»").arg(table));
     }
     const QStringList present = sqlnames::columnNames(existing);
     QStringList names = columns;
@@ -346,7 +356,8 @@ void exportTableFile(const QSqlDatabase& database, const QString& table, const Q
     for (const QString& column : std::as_const(names)) {
         sqlnames::requireUsableName(database, column);
         if (!present.contains(column)) {
-            throw DatabaseError(QStringLiteral("В таблице «%1» нет столбца «%2»").arg(table, column));
+            throw DatabaseError(
+                QCoreApplication::translate("Kardovia", "В таблице «%1» нет столбца «%2»").arg(table, column));
         }
     }
     QStringList order;
@@ -376,7 +387,7 @@ void exportTableFile(const QSqlDatabase& database, const QString& table, const Q
 
     StandaloneTable file(static_cast<int>(names.size()));
     RecordTexts record(static_cast<int>(names.size()));
-    const QString failure = QStringLiteral("Не удалось прочитать таблицу «%1»").arg(table);
+    const QString failure = QCoreApplication::translate("Kardovia", "Не удалось прочитать таблицу «%1»").arg(table);
     // Every value selected as its text: COPY writes the same texts, and reads them faster.
     if (postgres && postgres::canCopyInto(database)) {
         std::vector<std::u16string> texts(static_cast<std::size_t>(names.size()));

@@ -634,6 +634,122 @@ Reconnect?</translation>
         <translation>Records exported: %1 to the file %2.</translation>
     </message>
     <message>
+        <source>Таблица не задана</source>
+        <translation>No table is set</translation>
+    </message>
+    <message>
+        <source>Нет столбца %1</source>
+        <translation>No column %1</translation>
+    </message>
+    <message>
+        <source>Ключ новой записи неизвестен</source>
+        <translation>The new record&apos;s key is unknown</translation>
+    </message>
+    <message>
+        <source>Столбец ключа «%1» нельзя изменить</source>
+        <translation>The key column “%1” cannot be changed</translation>
+    </message>
+    <message>
+        <source>Нет строки %1</source>
+        <translation>No row %1</translation>
+    </message>
+    <message>
+        <source>Записи больше нет в таблице: её удалили после того, как она была прочитана</source>
+        <translation>The record is no longer stored: it was deleted after it was read</translation>
+    </message>
+    <message>
+        <source>В базе данных нет таблицы «%1»</source>
+        <translation>The database has no table “%1”</translation>
+    </message>
+    <message>
+        <source>У таблицы «%1» нет первичного ключа из одного столбца</source>
+        <translation>The table “%1” has no primary key of one column</translation>
+    </message>
+    <message>
+        <source>В таблице «%1» нет столбца «%2»</source>
+        <translation>The table “%1” has no column “%2”</translation>
+    </message>
+    <message>
+        <source>Нет полей для сохранения</source>
+        <translation>No fields to store</translation>
+    </message>
+    <message>
+        <source>Запись нельзя отличить от других таких же: изменение затронуло бы %1 записи</source>
+        <translation>The record cannot be told apart from others like it: the change would touch %1 records</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать описание таблиц базы данных</source>
+        <translation>Unable to read the database&apos;s description of its tables</translation>
+    </message>
+    <message>
+        <source>Имя таблицы или столбца не может быть пустым</source>
+        <translation>A table or column name cannot be empty</translation>
+    </message>
+    <message>
+        <source>Имя «%1» нельзя использовать: в нём есть нулевой символ</source>
+        <translation>The name “%1” cannot be used: it holds a null character</translation>
+    </message>
+    <message>
+        <source>Имя «%1» нельзя использовать: в нём есть недопустимый символ</source>
+        <translation>The name “%1” cannot be used: it holds an invalid character</translation>
+    </message>
+    <message>
+        <source>Имя «%1» нельзя использовать: оно длиннее %2 байт, которые хранит PostgreSQL</source>
+        <translation>The name “%1” cannot be used: it is longer than the %2 bytes PostgreSQL keeps</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать таблицу «%1»</source>
+        <translation>Unable to read the table “%1”</translation>
+    </message>
+    <message>
+        <source>Таблицу «%1» нельзя открыть здесь: знаки %2 в имени таблицы не поддерживаются. Переименуйте таблицу.</source>
+        <translation>The table “%1” cannot be opened here: the signs %2 are not supported in a table name. Rename the table.</translation>
+    </message>
+    <message>
+        <source>Таблицу «%1» нельзя открыть здесь: знаки %2 в имени столбца «%3» не поддерживаются. Переименуйте столбец.</source>
+        <translation>The table “%1” cannot be opened here: the signs %2 are not supported in the column name “%3”. Rename the column.</translation>
+    </message>
+    <message>
+        <source>Запись изменена или удалена после того, как была прочитана</source>
+        <translation>The record was changed or deleted after it was read</translation>
+    </message>
+    <message>
+        <source>В таблице без ключа есть такие же записи: изменение затронуло бы их все, поэтому запись нельзя изменить или удалить</source>
+        <translation>The table has no key and holds records equal to this one: a change would touch them all, so the record cannot be changed or deleted</translation>
+    </message>
+    <message>
+        <source>База данных не открыта</source>
+        <translation>The database is not open</translation>
+    </message>
+    <message>
+        <source>Не удалось начать транзакцию</source>
+        <translation>Unable to begin a transaction</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить записи в базе данных</source>
+        <translation>Unable to store the records in the database</translation>
+    </message>
+    <message>
+        <source>Не удалось создать таблицу «%1»</source>
+        <translation>Unable to create the table “%1”</translation>
+    </message>
+    <message>
+        <source>Таблица «%1» не пуста: записи из файла добавляются только в новую или пустую таблицу</source>
+        <translation>The table “%1” is not empty: a file&apos;s records are added only to a new or empty table</translation>
+    </message>
+    <message>
+        <source>Не удалось подготовить запись в базу данных</source>
+        <translation>Unable to prepare the write to the database</translation>
+    </message>
+    <message>
+        <source>Не удалось записать в таблицу «%1» записи %2–%3</source>
+        <translation>Unable to write records %2–%3 to the table “%1”</translation>
+    </message>
+    <message>
+        <source>Запись нельзя отличить от других: её время хранится точнее миллисекунды, до которой оно прочитано</source>
+        <translation>The record cannot be told apart from others: its time is stored more precisely than the millisecond it is read to</translation>
+    </message>
+    <message>
         <source>Сохранить изменения</source>
         <translation>Save changes</translation>
     </message>

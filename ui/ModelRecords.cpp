@@ -70,6 +70,35 @@ ModelRecords::ModelRecords(QtSite& site, QWidget* owner)
         failure.message = failureMessage(failure);
         Q_EMIT failed(failure); // the user stopped it: nothing to tell them
     });
+    connect(&cursor_, &ModelCursor::readFailed, this, &ModelRecords::tellReadFailure);
+    connect(&cursor_, &ModelCursor::currentRowChanged, this, [this] { readFailureToldAt_ = kNoRow; });
+}
+
+// A read the adapter could not make is told once at the record the cursor moved to, a lost
+// connection as the reconnect question: on Да the adapter reconnects and reads the model anew,
+// and the cursor returns to its record. The reads of views while the box is open, or after it,
+// at the same record, are not told again.
+void ModelRecords::tellReadFailure(const ModelFailure& failure)
+{
+    if (telling_ || readFailureToldAt_ == currentRow()) {
+        return;
+    }
+    readFailureToldAt_ = currentRow();
+    telling_ = true;
+    bool first = true;
+    const bool reconnected = messages_.perform(ModelFailure::Operation::Move, [&](ModelFailure& told, int& row) {
+        row = currentRow();
+        if (!first) {
+            return true; // connected again: the model was read anew
+        }
+        first = false;
+        told = failure;
+        return false;
+    });
+    telling_ = false;
+    if (reconnected) {
+        readFailureToldAt_ = kNoRow;
+    }
 }
 
 ModelRecords::~ModelRecords() = default;
@@ -208,7 +237,9 @@ std::u16string ModelRecords::cellText(int field, int record) const
     if (!value.isValid()) {
         value = at.data(Qt::DisplayRole);
     }
-    return toU16(value.toString());
+    // A null of a type (a NULL read, or a field emptied and not yet stored) shows as nothing:
+    // its toString() would read "0" for a number, and typing 0 over it would change nothing.
+    return value.isNull() ? std::u16string() : toU16(value.toString());
 }
 
 std::u16string ModelRecords::fieldLabel(int field) const

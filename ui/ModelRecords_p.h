@@ -142,6 +142,7 @@ class ModelRecords final : public QObject, public Navigator, public TypedEntry {
     [[nodiscard]] int currentRow() const noexcept { return cursor_.currentRow(); }
     // Brings the label up to date as the cursor settles.
     void showLabel();
+    void tellReadFailure(const ModelFailure& failure);
     [[nodiscard]] QModelIndex cell(int row, int column) const;
     [[nodiscard]] bool rowEditable(int row) const;
     // A row whose flags tell what the model lets edit: the current one, or the nearest that is
@@ -169,6 +170,9 @@ class ModelRecords final : public QObject, public Navigator, public TypedEntry {
     QHash<int, QPointer<QAbstractItemDelegate>> delegates_;
     const QItemEditorFactory* factory_ = nullptr;
     int titleColumn_ = -1;
+    static constexpr int kNoRow = -2;
+    int readFailureToldAt_ = kNoRow; // the row a failed read was told at, until the cursor moves
+    bool telling_ = false;           // a failed read is being told
 };
 
 } // namespace kardovia

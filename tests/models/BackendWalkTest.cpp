@@ -702,7 +702,11 @@ class BackendWalkTest : public QObject {
                      .arg(reference_->currentRow())
                      .arg(typed.size())
                      .arg(int(closing));
-        const QStringList shown = current->values;
+        QStringList shown = current->values;
+        // The dialog shows the null key of a record not stored as nothing, where a view shows 0.
+        if (isSql(backend_) && !shown.isEmpty() && shown[0] == unsavedKey()) {
+            shown[0].clear();
+        }
         const DialogSeen seen = driveEntry(*form_, "cmdEdit", typed, closing);
         expectDialog(seen, shown, reference_->currentRow());
         if (writes(closing)) {

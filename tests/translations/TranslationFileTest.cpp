@@ -94,8 +94,9 @@ class TranslationFileTest : public QObject {
         }
     }
 
-    // lupdate over the models', the widgets' and the demo's sources, into a copy of the file: a text the
-    // file lacks comes in unfinished, a text the sources no longer have is marked vanished.
+    // lupdate over the translated sources (the models', the widgets', the demo's and the database
+    // layer's), into a copy of the file: a text the file lacks comes in unfinished, a text the
+    // sources no longer have is marked vanished.
     void shouldHoldEveryTextOfTheSourcesAndNoOther()
     {
         QTemporaryDir dir;
@@ -103,10 +104,10 @@ class TranslationFileTest : public QObject {
         QVERIFY(QFile::copy(QStringLiteral(KARDOVIA_TS_FILE), copy));
         QProcess lupdate;
         lupdate.setProcessChannelMode(QProcess::MergedChannels);
+        const QStringList sources = QStringLiteral(KARDOVIA_TRANSLATED_SOURCES).split(u'|');
         lupdate.start(QStringLiteral(KARDOVIA_LUPDATE),
-                      {QStringLiteral("-locations"), QStringLiteral("none"),
-                       QStringLiteral(KARDOVIA_SOURCE_DIR "/models"), QStringLiteral(KARDOVIA_SOURCE_DIR "/ui"),
-                       QStringLiteral(KARDOVIA_SOURCE_DIR "/app"), QStringLiteral("-ts"), copy});
+                      QStringList{QStringLiteral("-locations"), QStringLiteral("none")} + sources +
+                          QStringList{QStringLiteral("-ts"), copy});
         QVERIFY(lupdate.waitForFinished(60000));
         QVERIFY2(lupdate.exitCode() == 0, lupdate.readAll().constData());
 
