@@ -98,15 +98,25 @@ bool sameValue(const QVariant& left, const QVariant& right)
     return left == right;
 }
 
-// The fields of `change` the store checks: those an update writes, every field a delete removes.
-QStringList checkedFields(const PendingChange& change)
+bool isPostgres(const QSqlDatabase& database);
+int postgresType(const QSqlTableModel& table, const QString& name);
+QString roundedType(int type);
+
+// The fields of `change` the store checks: those an update writes, every field a delete removes;
+// but a PostgreSQL time, which the driver reads to the millisecond of what is stored to the
+// microsecond, could never be found the same, and is left out.
+QStringList checkedFields(const QSqlTableModel& table, const PendingChange& change)
 {
     QStringList names;
     if (change.read.isEmpty()) {
         return names;
     }
+    const bool postgres = isPostgres(table.database());
     for (int field = 0; field < change.read.count(); ++field) {
         const QString name = change.read.fieldName(field);
+        if (postgres && !roundedType(postgresType(table, name)).isEmpty()) {
+            continue;
+        }
         if (change.kind == PendingChange::Kind::Delete) {
             names << name;
         } else if (const int written = change.values.indexOf(name);
@@ -575,7 +585,7 @@ QList<int> restorePendingChanges(QSqlTableModel& table, const QList<PendingChang
 bool recordHoldsWhatWasRead(const QSqlTableModel& table, const PendingChange& change, StoreOutcome& outcome)
 {
     outcome = StoreOutcome{};
-    const QStringList checked = checkedFields(change);
+    const QStringList checked = checkedFields(table, change);
     if (checked.isEmpty()) {
         return true;
     }
@@ -669,7 +679,7 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
         }
         // The record is written only where it still holds what this desk read: checked in the
         // statement itself, and where that finds nothing, against the record as stored now.
-        const QStringList checked = checkedFields(change);
+        const QStringList checked = checkedFields(table, change);
         QList<QVariant> checkValues;
         const QString condition =
             checked.isEmpty() || !prepared ? QString() : checkCondition(*driver, change, checked, checkValues);
