@@ -1,14 +1,18 @@
 // The large-table model's map of the places of every k-th row, with a small k so that every jump
 // meets its edges: random jumps land on the exact record (every cell checked against a reference
-// read of the table) while the model inserts, deletes and moves records of its own; every place
+// read of the table) while the model inserts, deletes and moves records of its own, and while
+// another desk inserts and deletes on its own connection with live changes followed; every place
 // the map holds stays the place of its row; a refresh or a reset drops the map and takes it anew;
 // the first record is shown before the map is taken.
+#include "sql/ChangeTrigger.h"
+#include "sql/KeyedTableAdapter.h"
 #include "sql/KeyedTableModel.h"
 #include "sql/KeyedTableModel_p.h"
 #include "support/PostgresServer.h"
 
 #include <QAbstractItemModelTester>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -244,6 +248,76 @@ class KeyedPositionMapTest : public QObject {
         for (int row = model->rowCount() - 1; row >= 0; row -= 3) {
             QCOMPARE(shown(*model, row), rows[row]);
         }
+    }
+
+    // Another desk inserts and deletes records on its own connection while live changes are
+    // followed: once the model has heard of each change, random jumps land on the exact record,
+    // with the map taken anew or not yet.
+    void shouldLandOnTheExactRecordUnderAnotherDesksChanges()
+    {
+        QFETCH_GLOBAL(QString, driver);
+        const Database database(driver);
+        REQUIRE_SERVER(database);
+        makeItems(database, kRecords);
+        QSqlError error;
+        QVERIFY2(installChangeTrigger(database.db(), QStringLiteral("items"), &error), qPrintable(error.text()));
+        std::unique_ptr<KeyedTableModel> model = openItems(database, -1, Qt::AscendingOrder);
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        KeyedTableAdapter adapter(model.get());
+        // As the navigator does: each change heard of is read anew.
+        int refused = 0;
+        connect(&adapter, &ModelAdapter::changedElsewhere, this, [&adapter, &refused] {
+            ModelFailure failure;
+            if (!adapter.refresh(failure)) {
+                ++refused;
+            }
+        });
+        QVERIFY(adapter.setLiveChanges(true));
+        KeyedTableModelPrivate::of(*model)->finishPositionMap();
+        QList<QStringList> rows = reference(database, QStringLiteral("id"));
+        checkPlaces(*model, rows);
+
+        std::mt19937 random(33);
+        const auto jumps = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                const int row = std::uniform_int_distribution<int>(0, model->rowCount() - 1)(random);
+                QCOMPARE(shown(*model, row), rows[row]);
+            }
+        };
+        for (int round = 0; round < 8; ++round) {
+            const int row = std::uniform_int_distribution<int>(0, static_cast<int>(rows.size()) - 1)(random);
+            const QString key = rows[row][0];
+            switch (round % 4) {
+            case 0: // records inserted between two of the table's
+                database.exec(QStringLiteral("INSERT INTO items VALUES (%1 + 1, 5, 'theirs%2a'), (%1 + 2, NULL, "
+                                             "'theirs%2b')")
+                                  .arg(key)
+                                  .arg(round),
+                              database.other());
+                break;
+            case 1: // one record deleted
+                database.exec(QStringLiteral("DELETE FROM items WHERE id = %1").arg(key), database.other());
+                break;
+            case 2: // records deleted across a place of the map
+                database.exec(QStringLiteral("DELETE FROM items WHERE id >= %1 AND id <= %2")
+                                  .arg(key, rows[std::min(row + kStep + 1, static_cast<int>(rows.size()) - 1)][0]),
+                              database.other());
+                break;
+            case 3: // a record inserted past the last
+                database.exec(QStringLiteral("INSERT INTO items VALUES (%1 + 1000, 3, 'theirs%2')")
+                                  .arg(rows.back()[0])
+                                  .arg(round),
+                              database.other());
+                break;
+            }
+            rows = reference(database, QStringLiteral("id"));
+            QTRY_COMPARE(model->rowCount(), static_cast<int>(rows.size()));
+            jumps(15);
+            KeyedTableModelPrivate::of(*model)->finishPositionMap();
+            jumps(15);
+            checkPlaces(*model, rows);
+        }
+        QCOMPARE(refused, 0);
     }
 
     // A record at a place of the map that takes a new sort value and stays at its row: its
