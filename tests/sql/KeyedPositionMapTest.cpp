@@ -9,6 +9,7 @@
 #include "sql/KeyedTableModel.h"
 #include "sql/KeyedTableModel_p.h"
 #include "support/PostgresServer.h"
+#include "support/TwoDesks.h"
 
 #include <QAbstractItemModelTester>
 #include <QSqlDriver>
@@ -29,69 +30,9 @@ namespace {
 constexpr int kStep = 4;
 constexpr int kRecords = 300;
 
-// A database of `driver`'s for one test: SQLite's a file in a folder of its own, PostgreSQL's a
-// schema of its own on the tests' server; with a second connection, as another program's.
-class Database {
-  public:
-    explicit Database(const QString& driver)
-    {
-        if (driver == QStringLiteral("QPSQL")) {
-            server_ = std::make_unique<PostgresTestSchema>();
-            if (server_->available()) {
-                other_ = server_->openConnection(QStringLiteral("other")).connectionName();
-            }
-            return;
-        }
-        connection_ = QStringLiteral("places-%1").arg(++made_);
-        for (const QString& name : {connection_, connection_ + QStringLiteral("-other")}) {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(dir_.filePath(QStringLiteral("places.sqlite")));
-            if (!db.open()) {
-                qFatal("cannot open the test database");
-            }
-        }
-        other_ = connection_ + QStringLiteral("-other");
-    }
-    ~Database()
-    {
-        if (!connection_.isEmpty()) {
-            for (const QString& name : {connection_, other_}) {
-                QSqlDatabase::database(name, false).close();
-                QSqlDatabase::removeDatabase(name);
-            }
-        }
-    }
+using Database = TwoDesks;
 
-    [[nodiscard]] PostgresTestSchema* server() const { return server_.get(); }
-    [[nodiscard]] QSqlDatabase db() const
-    {
-        return server_ ? server_->database() : QSqlDatabase::database(connection_, false);
-    }
-    [[nodiscard]] QSqlDatabase other() const { return QSqlDatabase::database(other_, false); }
-
-    void exec(const QString& sql, const QSqlDatabase& on) const
-    {
-        QSqlQuery query(on);
-        if (!query.exec(sql)) {
-            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-        }
-    }
-    void exec(const QString& sql) const { exec(sql, db()); }
-
-  private:
-    static inline int made_ = 0;
-    QTemporaryDir dir_;
-    QString connection_;
-    QString other_;
-    std::unique_ptr<PostgresTestSchema> server_;
-};
-
-#define REQUIRE_SERVER(database)                                                                                       \
-    do {                                                                                                               \
-        if ((database).server() != nullptr) {                                                                          \
-            KARDOVIA_QTEST_REQUIRE_POSTGRES(*(database).server());                                                     \
-        }                                                                                                              \
-    } while (false)
+#define REQUIRE_SERVER(database) KARDOVIA_QTEST_REQUIRE_DESKS(database)
 
 // Records with keys past 2^53 (a double would merge neighbours), a rank with repeats and NULLs,
 // and a note; `records` of them.

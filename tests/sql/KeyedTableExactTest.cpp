@@ -6,6 +6,7 @@
 #include "sql/KeyedWindowCache_p.h"
 #include "sql/SqlError.h"
 #include "support/PostgresServer.h"
+#include "support/TwoDesks.h"
 
 #include <QSignalSpy>
 #include <QSqlDriver>
@@ -21,85 +22,13 @@ using namespace kardovia::test;
 
 namespace {
 
-// A database of `driver`'s for one test: SQLite's a file in a folder of its own, PostgreSQL's a
-// schema of its own on the tests' server; with a second connection to it, as another program's.
-class Database {
+// Another program waits for no lock: a write that meets one fails at once.
+class Database : public TwoDesks {
   public:
-    explicit Database(const QString& driver)
-    {
-        if (driver == QStringLiteral("QPSQL")) {
-            server_ = std::make_unique<PostgresTestSchema>();
-            if (server_->available()) {
-                other_ = server_->openConnection(QStringLiteral("other")).connectionName();
-            }
-            return;
-        }
-        connection_ = QStringLiteral("exact-%1").arg(++made_);
-        for (const QString& name : {connection_, connection_ + QStringLiteral("-other")}) {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(dir_.filePath(QStringLiteral("exact.sqlite")));
-            // Another program waits for no lock: a write that meets one fails at once.
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-            if (!db.open()) {
-                qFatal("cannot open the test database");
-            }
-        }
-        other_ = connection_ + QStringLiteral("-other");
-    }
-    ~Database()
-    {
-        if (!connection_.isEmpty()) {
-            for (const QString& name : {connection_, other_}) {
-                QSqlDatabase::database(name, false).close();
-                QSqlDatabase::removeDatabase(name);
-            }
-        }
-    }
-
-    [[nodiscard]] PostgresTestSchema* server() const { return server_.get(); }
-    [[nodiscard]] bool postgres() const { return server_ != nullptr; }
-    [[nodiscard]] QSqlDatabase db() const
-    {
-        return server_ ? server_->database() : QSqlDatabase::database(connection_, false);
-    }
-    [[nodiscard]] QSqlDatabase other() const { return QSqlDatabase::database(other_, false); }
-
-    void exec(const QString& sql) const
-    {
-        QSqlQuery query(db());
-        if (!query.exec(sql)) {
-            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-        }
-    }
-
-    // The first column of `select`'s rows, as text.
-    [[nodiscard]] QStringList texts(const QString& select) const
-    {
-        QSqlQuery query(db());
-        if (!query.exec(select)) {
-            qFatal("%s: %s", qPrintable(select), qPrintable(query.lastError().text()));
-        }
-        QStringList texts;
-        while (query.next()) {
-            texts << query.value(0).toString();
-        }
-        return texts;
-    }
-
-  private:
-    static inline int made_ = 0;
-    QTemporaryDir dir_;
-    QString connection_;
-    QString other_;
-    std::unique_ptr<PostgresTestSchema> server_;
+    explicit Database(const QString& driver) : TwoDesks(driver, QStringLiteral("QSQLITE_BUSY_TIMEOUT=0")) {}
 };
 
-#define REQUIRE_SERVER(database)                                                                                       \
-    do {                                                                                                               \
-        if ((database).server() != nullptr) {                                                                          \
-            KARDOVIA_QTEST_REQUIRE_POSTGRES(*(database).server());                                                     \
-        }                                                                                                              \
-    } while (false)
+#define REQUIRE_SERVER(database) KARDOVIA_QTEST_REQUIRE_DESKS(database)
 
 std::unique_ptr<KeyedTableModel> openModel(const Database& database, const QString& table, int windowSize)
 {

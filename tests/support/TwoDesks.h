@@ -1,0 +1,100 @@
+#pragma once
+
+// A database of one driver for one test, with a second connection to it as another program's:
+// SQLite's a file in a folder of its own, PostgreSQL's a schema of its own on the tests' server.
+
+#include "support/PostgresServer.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kardovia::test {
+
+class TwoDesks {
+  public:
+    // `driver` QSQLITE or QPSQL; `connectOptions` for both SQLite connections.
+    explicit TwoDesks(const QString& driver, const QString& connectOptions = {})
+    {
+        if (driver == QStringLiteral("QPSQL")) {
+            server_ = std::make_unique<PostgresTestSchema>();
+            if (server_->available()) {
+                other_ = server_->openConnection(QStringLiteral("other")).connectionName();
+            }
+            return;
+        }
+        static int made = 0;
+        connection_ = QStringLiteral("two-desks-%1").arg(++made);
+        for (const QString& name : {connection_, connection_ + QStringLiteral("-other")}) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(dir_.filePath(QStringLiteral("desks.sqlite")));
+            db.setConnectOptions(connectOptions);
+            if (!db.open()) {
+                qFatal("cannot open the test database");
+            }
+        }
+        other_ = connection_ + QStringLiteral("-other");
+    }
+    ~TwoDesks()
+    {
+        if (!connection_.isEmpty()) {
+            for (const QString& name : {connection_, other_}) {
+                QSqlDatabase::database(name, false).close();
+                QSqlDatabase::removeDatabase(name);
+            }
+        }
+    }
+    TwoDesks(const TwoDesks&) = delete;
+    TwoDesks& operator=(const TwoDesks&) = delete;
+
+    [[nodiscard]] PostgresTestSchema* server() const { return server_.get(); }
+    [[nodiscard]] bool postgres() const { return server_ != nullptr; }
+    [[nodiscard]] QSqlDatabase db() const
+    {
+        return server_ ? server_->database() : QSqlDatabase::database(connection_, false);
+    }
+    [[nodiscard]] QSqlDatabase other() const { return QSqlDatabase::database(other_, false); }
+
+    void exec(const QString& sql, const QSqlDatabase& on) const
+    {
+        QSqlQuery query(on);
+        if (!query.exec(sql)) {
+            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        }
+    }
+    void exec(const QString& sql) const { exec(sql, db()); }
+
+    // The first column of `select`'s rows, as text.
+    [[nodiscard]] QStringList texts(const QString& select) const
+    {
+        QSqlQuery query(db());
+        if (!query.exec(select)) {
+            qFatal("%s: %s", qPrintable(select), qPrintable(query.lastError().text()));
+        }
+        QStringList texts;
+        while (query.next()) {
+            texts << query.value(0).toString();
+        }
+        return texts;
+    }
+
+  private:
+    QTemporaryDir dir_;
+    QString connection_;
+    QString other_;
+    std::unique_ptr<PostgresTestSchema> server_;
+};
+
+} // namespace kardovia::test
+
+// Ends the test where `database` is PostgreSQL's and there is no server.
+#define KARDOVIA_QTEST_REQUIRE_DESKS(database)                                                                         \
+    do {                                                                                                               \
+        if ((database).server() != nullptr) {                                                                          \
+            KARDOVIA_QTEST_REQUIRE_POSTGRES(*(database).server());                                                     \
+        }                                                                                                              \
+    } while (false)
