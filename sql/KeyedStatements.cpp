@@ -1,5 +1,7 @@
 #include "sql/KeyedStatements_p.h"
 
+#include "sql/ConnectionProbe_p.h"
+
 #include <QSqlField>
 
 namespace kardovia {
@@ -211,10 +213,7 @@ Condition KeyedStatements::remove(const QVariant& recordKey) const
 QSqlQuery* PreparedStatements::run(const Condition& statement, QSqlError& error)
 {
     if (!database_.isOpen()) {
-        // A driver that found its connection broken closed it: a connection error without a
-        // text of its own where the driver kept none.
-        error = database_.lastError().isValid() ? database_.lastError()
-                                                : QSqlError(QString(), QString(), QSqlError::ConnectionError);
+        error = noConnectionError();
         return nullptr;
     }
     auto found = queries_.find(statement.sql);

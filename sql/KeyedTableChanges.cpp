@@ -2,6 +2,8 @@
 // the views told where the changed records stand, or, when it cannot tell, a reset.
 #include "sql/KeyedTableModel_p.h"
 
+#include "sql/ConnectionProbe_p.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -15,8 +17,7 @@ QSqlError keyedModelError(const QString& text)
 
 template <class Work> bool KeyedTableModelPrivate::inTransaction(Work&& work)
 {
-    if (!database.transaction()) {
-        lastError = database.lastError();
+    if (!beginTransaction(database, lastError)) {
         return false;
     }
     if (!work()) {

@@ -126,7 +126,7 @@ QString detailOf(const QSqlError& error)
         return error.driverText().trimmed();
     }
     const QString suffix = QLatin1Char('(') + error.nativeErrorCode() + QLatin1Char(')');
-    if (!error.nativeErrorCode().isEmpty() && text.endsWith(suffix)) {
+    if (text.endsWith(suffix)) { // "()" where the server gave no SQLSTATE
         text.chop(suffix.size());
         text = text.trimmed();
     }

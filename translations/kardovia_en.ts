@@ -722,6 +722,10 @@ Reconnect?</translation>
         <translation>The database is not open</translation>
     </message>
     <message>
+        <source>Нет соединения с базой данных</source>
+        <translation>No connection to the database</translation>
+    </message>
+    <message>
         <source>Не удалось начать транзакцию</source>
         <translation>Unable to begin a transaction</translation>
     </message>

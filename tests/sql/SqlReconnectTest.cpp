@@ -68,6 +68,7 @@ class SqlReconnectTest : public QObject {
     void shouldLeaveTheModelAsItWasWhenAnOperationFindsTheSessionGone();
     void shouldKeepAChangeMadeWhileDisconnected();
     void shouldTellAConflictWhenAChangedRecordIsGoneMeanwhile();
+    void shouldTellTheConnectionAsItIsNowWhenTriedAgain();
 
   private:
     // A model of contacts over the schema's first connection, sorted by its key descending (so
@@ -409,6 +410,43 @@ void SqlReconnectTest::shouldTellAConflictWhenAChangedRecordIsGoneMeanwhile()
     QCOMPARE(adapter.rowState(1), RowState::Stored);
     QVERIFY(adapter.submitAll(failure));
     QCOMPARE(stored(), (QStringList{original[0], QStringLiteral("3|Волков|555-03|90|NULL")}));
+}
+
+// Each try after the session ended tells what holds now: no connection, not the server's words
+// from when it ended, which only the first failure heard; a failed reconnect tells its own.
+void SqlReconnectTest::shouldTellTheConnectionAsItIsNowWhenTriedAgain()
+{
+    auto table = model(QSqlTableModel::OnManualSubmit);
+    SqlTableAdapter adapter(table.get());
+    ModelFailure failure;
+    QVERIFY(adapter.updateRecord(0, {{weightColumn, 90.0}}, failure));
+    endSession();
+    QVERIFY(!adapter.submitAll(failure));
+    QCOMPARE(failure.kind, Kind::ConnectionLost);
+    QVERIFY2(failure.detail.startsWith(QStringLiteral("FATAL:  terminating connection")), qPrintable(failure.detail));
+    QVERIFY2(!failure.detail.endsWith(QStringLiteral("()")), qPrintable(failure.detail));
+
+    const QString noConnection = QStringLiteral("Нет соединения с базой данных");
+    QVERIFY(!adapter.submitAll(failure));
+    QCOMPARE(failure.kind, Kind::ConnectionLost);
+    QCOMPARE(failure.detail, noConnection);
+
+    PostgresServerControl server(reader_);
+    if (!server.available()) {
+        return; // the rest needs the test command's own server
+    }
+    QString error;
+    QVERIFY2(server.stop(error), qPrintable(error));
+    QVERIFY(!adapter.reconnect(failure));
+    QCOMPARE(failure.kind, Kind::ConnectionLost);
+    QVERIFY2(failure.detail.contains(QStringLiteral("failed")), qPrintable(failure.detail));
+    QVERIFY(!adapter.submitAll(failure));
+    QCOMPARE(failure.detail, noConnection);
+    QVERIFY2(server.start(error), qPrintable(error));
+    reopenReader();
+    QVERIFY2(adapter.reconnect(failure), qPrintable(failure.detail));
+    QVERIFY2(adapter.submitAll(failure), qPrintable(failure.detail));
+    QCOMPARE(stored()[2], QStringLiteral("3|Волков|555-03|90|NULL"));
 }
 
 QTEST_GUILESS_MAIN(SqlReconnectTest)
