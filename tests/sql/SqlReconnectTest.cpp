@@ -69,6 +69,8 @@ class SqlReconnectTest : public QObject {
     void shouldKeepAChangeMadeWhileDisconnected();
     void shouldTellAConflictWhenAChangedRecordIsGoneMeanwhile();
     void shouldTellTheConnectionAsItIsNowWhenTriedAgain();
+    void shouldTellNoConnectionUnderTheStrategiesThatStoreAtOnce_data();
+    void shouldTellNoConnectionUnderTheStrategiesThatStoreAtOnce();
 
   private:
     // A model of contacts over the schema's first connection, sorted by its key descending (so
@@ -447,6 +449,38 @@ void SqlReconnectTest::shouldTellTheConnectionAsItIsNowWhenTriedAgain()
     QVERIFY2(adapter.reconnect(failure), qPrintable(failure.detail));
     QVERIFY2(adapter.submitAll(failure), qPrintable(failure.detail));
     QCOMPARE(stored()[2], QStringLiteral("3|Волков|555-03|90|NULL"));
+}
+
+void SqlReconnectTest::shouldTellNoConnectionUnderTheStrategiesThatStoreAtOnce_data()
+{
+    shouldStoreWhatAViewTypedOnceAfterReconnecting_data();
+}
+
+// Whatever finds the session gone, every time, says there is no connection; none says nothing.
+void SqlReconnectTest::shouldTellNoConnectionUnderTheStrategiesThatStoreAtOnce()
+{
+    QFETCH(Strategy, strategy);
+    auto table = model(strategy);
+    SqlTableAdapter adapter(table.get());
+    endSession();
+    const QString noConnection = QStringLiteral("Нет соединения с базой данных");
+    const auto check = [&](const char* what, const ModelFailure& failure) {
+        QVERIFY2(failure.kind == Kind::ConnectionLost, what);
+        QVERIFY2(failure.detail == noConnection,
+                 qPrintable(QLatin1String(what) + QLatin1String(": ") + failure.detail));
+    };
+    ModelFailure failure;
+    QVERIFY(!adapter.updateRecord(0, {{weightColumn, 90.0}}, failure));
+    check("update", failure);
+    QVERIFY(!adapter.updateRecord(0, {{weightColumn, 91.0}}, failure));
+    check("update again", failure);
+    QVERIFY(!adapter.removeRecord(1, failure));
+    check("delete", failure);
+    QCOMPARE(adapter.insertRecord(3, {QVariant(), QStringLiteral("Дьяков")}, failure), -1);
+    check("add", failure);
+    (void)table->setData(table->index(1, phoneColumn), QStringLiteral("555-22"));
+    QVERIFY(!adapter.leaveRow(1, failure));
+    check("a view's edit", failure);
 }
 
 QTEST_GUILESS_MAIN(SqlReconnectTest)
