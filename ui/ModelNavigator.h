@@ -90,8 +90,8 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
         Delete = 1U << 7,        ///< deleteRecord()
         Save = 1U << 8,          ///< submit()
         Cancel = 1U << 9,        ///< revert()
-        Refresh = 1U << 10,      ///< the slot refresh(), where the navigator has one
-        Find = 1U << 11,         ///< the slot showFindBox()
+        Refresh = 1U << 10,      ///< refresh()
+        Find = 1U << 11,         ///< showFindBox()
         FindNext = 1U << 12,     ///< findNext()
         FindPrevious = 1U << 13, ///< findPrevious()
     };
