@@ -6,6 +6,7 @@
 #include "support/TwoDesks.h"
 
 #include "ui/ModelNavigator.h"
+#include <kardovia/ChangeTrigger.h>
 #include <kardovia/KeyedTableAdapter.h>
 #include <kardovia/KeyedTableModel.h>
 
@@ -511,6 +512,92 @@ class KeyedConflictTest : public QObject {
                  qPrintable(mine.model->lastError().text()));
         QCOMPARE(desks.stored(1)[Note], QStringLiteral("моя"));
         QCOMPARE(desks.stored(1)[Name], QStringLiteral("Их"));
+    }
+
+    void shouldDeleteSeveralRecordsAllOrNone_data()
+    {
+        QTest::addColumn<QString>("driver");
+        for (const QString& driver : kDrivers) {
+            QTest::newRow(driverName(driver).constData()) << driver;
+        }
+    }
+    // Records deleted together: one another desk changed keeps every one of them.
+    void shouldDeleteSeveralRecordsAllOrNone()
+    {
+        QFETCH(QString, driver);
+        const Desks desks(driver);
+        KARDOVIA_QTEST_REQUIRE_DESKS(desks);
+        const Desk mine(desks.db());
+        desks.otherRuns(Other::Connection, QStringLiteral("UPDATE accounts SET note = 'их' WHERE id = 2"));
+        QVERIFY(!mine.model->removeRows(0, 3));
+        QCOMPARE(desks.count(), 3);
+        QCOMPARE(mine.model->rowCount(), 3);
+        QVERIFY(mine.model->lastError().text().contains(QStringLiteral("«note»")));
+        ModelFailure failure;
+        QVERIFY(!mine.adapter->removeRecord(1, failure));
+        QVERIFY(!mine.adapter->settleConflict(failure, ModelAdapter::ConflictChoice::KeepTheirs));
+        QVERIFY2(mine.model->removeRows(0, 3), qPrintable(mine.model->lastError().text()));
+        QCOMPARE(desks.count(), 0);
+    }
+
+    void shouldAskAtOkForALiveChangeUnderTheDialog_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("answer");
+        for (const QString& driver : kDrivers) {
+            for (int answer : {int(MessageResult::Yes), int(MessageResult::No)}) {
+                QTest::newRow((driverName(driver) + (answer == int(MessageResult::Yes) ? " Да" : " Нет")).constData())
+                    << driver << answer;
+            }
+        }
+    }
+    // Following the table live, the navigator reads nothing anew under an open dialog: the
+    // change another desk stores meanwhile is asked at ОК, and shows once settled.
+    void shouldAskAtOkForALiveChangeUnderTheDialog()
+    {
+        QFETCH(QString, driver);
+        QFETCH(int, answer);
+        const Desks desks(driver);
+        KARDOVIA_QTEST_REQUIRE_DESKS(desks);
+        QSqlError error;
+        QVERIFY2(installChangeTrigger(desks.db(), QStringLiteral("accounts"), &error), qPrintable(error.text()));
+        const Desk mine(desks.db());
+        QWidget form;
+        auto* navigator = new ModelNavigator(&form);
+        navigator->setAdapter(mine.adapter.get());
+        QStringList asked;
+        navigator->setMessageBoxFunction([&](QWidget*, const QString& text, MessageStyle style, const QString&) {
+            if (style == MessageStyle::QuestionYesNoCancel) {
+                asked << text;
+                return MessageResult(answer);
+            }
+            return MessageResult::Ok;
+        });
+        form.show();
+        QVERIFY(navigator->setLiveChanges(true));
+        navigator->setCurrentRow(1);
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog == nullptr) {
+                return;
+            }
+            opened = true;
+            desks.otherRuns(Other::Connection, QStringLiteral("UPDATE accounts SET name = 'Их' WHERE id = 2"));
+            QTest::qWait(1500); // time for the change to be noticed, and wait for the dialog
+            dialog->findChild<QLineEdit*>(QStringLiteral("txtField_%1").arg(int(Name)))->setText(QStringLiteral("Мои"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdOKCancel_0")), Qt::LeftButton);
+        });
+        navigator->editRecord();
+        QVERIFY(opened);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.front().contains(QStringLiteral("«name»: было «Борис», теперь в базе «Их», у вас «Мои»")),
+                 qPrintable(asked.front()));
+        const QString kept = answer == int(MessageResult::Yes) ? QStringLiteral("Мои") : QStringLiteral("Их");
+        QCOMPARE(desks.stored(2)[Name], kept);
+        QTRY_COMPARE(mine.model->index(1, Name).data().toString(), kept);
+        QCOMPARE(navigator->currentRow(), 1);
+        navigator->setAdapter(nullptr);
     }
 
     void shouldAskThroughTheNavigator_data()
