@@ -116,7 +116,7 @@ bool KeyedTableAdapter::settleConflict(const ModelFailure& conflict, ConflictCho
     // Theirs: the record is shown as stored now; where it moved or left the filter, every row
     // is read anew.
     d->forgetAccepted(conflict.conflictKey);
-    if (!table_->rereadRecord(conflict.conflictKey)) {
+    if (!d->readAnew(conflict.conflictKey)) {
         (void)table_->select();
     }
     return false;

@@ -128,6 +128,36 @@ void KeyedTableModelPrivate::forgetAccepted(const QVariant& recordKey)
     std::erase_if(accepted, [&](const AcceptedValue& value) { return value.key == recordKey; });
 }
 
+bool KeyedTableModelPrivate::readAnew(const QVariant& recordKey)
+{
+    if (change || resetting) {
+        return false;
+    }
+    // Found by the key as read, the exact text of a time among them.
+    int row = -1;
+    for (const Window& window : windows.windows()) {
+        for (int at = 0; at < window.rows && row < 0; ++at) {
+            if (sql.exact(window.cellsOf(window.first + at, width()), sql.key) == recordKey) {
+                row = window.first + at;
+            }
+        }
+    }
+    if (row < 0) {
+        return true; // read when a view asks for it
+    }
+    const QVariant* shown = windows.find(row)->cellsOf(row, width());
+    const QVariant sortValue = sql.sortsByColumn() ? sql.exact(shown, sql.sortColumn) : QVariant();
+    std::optional<std::vector<QVariant>> cells;
+    if (!readRecord(recordKey, cells) || !cells ||
+        (sql.sortsByColumn() && !(sql.exact(cells->data(), sql.sortColumn) == sortValue))) {
+        return false;
+    }
+    wholeCell = {};
+    windows.find(row)->setRow(row, cells->data(), width(), wholeColumns());
+    emit q->dataChanged(q->index(row, 0), q->index(row, columns() - 1));
+    return true;
+}
+
 bool KeyedTableModelPrivate::execChecked(const QVariant& recordKey, const std::vector<ReadField>& read,
                                          const Condition& checkedStatement, const Condition& byKey,
                                          const QMap<int, QVariant>& typed)

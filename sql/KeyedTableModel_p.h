@@ -243,6 +243,10 @@ class KeyedTableModelPrivate {
     // Takes the values `settled` found stored as read, for the record's next store.
     void acceptStored(const StoreConflict& settled);
     void forgetAccepted(const QVariant& recordKey);
+    // The record `recordKey` (exactly as keyOf() gives it) read anew where a window holds it,
+    // the views told; false where only select() can show it (gone, filtered out, moved, or the
+    // database cannot read it).
+    [[nodiscard]] bool readAnew(const QVariant& recordKey);
     // The fields `columns` of the record at `row` (whose key is `recordKey`) as read.
     [[nodiscard]] std::vector<ReadField> readFields(int row, const QVariant& recordKey,
                                                     const std::vector<int>& columns);

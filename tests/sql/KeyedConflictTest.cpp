@@ -514,6 +514,72 @@ class KeyedConflictTest : public QObject {
         QCOMPARE(desks.stored(1)[Name], QStringLiteral("Их"));
     }
 
+    void shouldReadTheirsAnewWhereTheRecordMoved_data()
+    {
+        QTest::addColumn<QString>("driver");
+        for (const QString& driver : kDrivers) {
+            QTest::newRow(driverName(driver).constData()) << driver;
+        }
+    }
+    // Ordered by the field another desk changed: theirs kept, the record stands where their value
+    // puts it, and this desk's next change of it is stored.
+    void shouldReadTheirsAnewWhereTheRecordMoved()
+    {
+        QFETCH(QString, driver);
+        const Desks desks(driver);
+        KARDOVIA_QTEST_REQUIRE_DESKS(desks);
+        const Desk mine(desks.db());
+        mine.model->setFilter(QStringLiteral("name IS NOT NULL"));
+        mine.model->setSort(Name, Qt::AscendingOrder);
+        QVERIFY(mine.model->select());
+        QCOMPARE(mine.model->rowCount(), 2);
+        QCOMPARE(mine.model->index(1, Name).data().toString(), QStringLiteral("Борис"));
+        desks.otherRuns(Other::Connection, QStringLiteral("UPDATE accounts SET name = 'Аарон' WHERE id = 2"));
+        ModelFailure failure;
+        QVERIFY(!mine.adapter->updateRecord(1, {{Name, QStringLiteral("Вера")}}, failure));
+        QCOMPARE(failure.kind, ModelFailure::Kind::Conflict);
+        QVERIFY(!mine.adapter->settleConflict(failure, ModelAdapter::ConflictChoice::KeepTheirs));
+        QCOMPARE(mine.model->rowOf(failure.conflictKey), 0);
+        QCOMPARE(mine.model->index(0, Name).data().toString(), QStringLiteral("Аарон"));
+        QVERIFY2(mine.adapter->updateRecord(0, {{Name, QStringLiteral("Вера")}}, failure), qPrintable(failure.detail));
+        QCOMPARE(desks.stored(2)[Name], QStringLiteral("Вера"));
+        QCOMPARE(mine.model->rowOf(failure.conflictKey), 1);
+    }
+
+    void shouldSettleARecordKeyedByATime_data()
+    {
+        QTest::addColumn<QString>("driver");
+        for (const QString& driver : kDrivers) {
+            QTest::newRow(driverName(driver).constData()) << driver;
+        }
+    }
+    // A key a millisecond cannot hold (PostgreSQL's microseconds): theirs read anew, mine stored
+    // over theirs, each on the one record the key names.
+    void shouldSettleARecordKeyedByATime()
+    {
+        QFETCH(QString, driver);
+        const Desks desks(driver);
+        KARDOVIA_QTEST_REQUIRE_DESKS(desks);
+        desks.exec(QStringLiteral("CREATE TABLE moments (at TIMESTAMP PRIMARY KEY, note TEXT)"));
+        desks.exec(QStringLiteral("INSERT INTO moments VALUES ('2024-01-01 10:00:00.000001', 'one'), "
+                                  "('2024-01-01 10:00:00.000002', 'two')"));
+        KeyedTableModel model(nullptr, desks.db());
+        QVERIFY(model.setTable(QStringLiteral("moments")) && model.select());
+        const QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        KeyedTableAdapter adapter(&model);
+        QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("two"));
+        desks.otherRuns(Other::Connection,
+                        QStringLiteral("UPDATE moments SET note = 'их' WHERE at = '2024-01-01 10:00:00.000002'"));
+        ModelFailure failure;
+        QVERIFY(!adapter.updateRecord(1, {{1, QStringLiteral("моя")}}, failure));
+        QCOMPARE(failure.kind, ModelFailure::Kind::Conflict);
+        QVERIFY(!adapter.settleConflict(failure, ModelAdapter::ConflictChoice::KeepTheirs));
+        QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("их"));
+        QVERIFY2(adapter.updateRecord(1, {{1, QStringLiteral("моя")}}, failure), qPrintable(failure.detail));
+        QCOMPARE(desks.texts(QStringLiteral("SELECT note FROM moments ORDER BY at")),
+                 (QStringList{QStringLiteral("one"), QStringLiteral("моя")}));
+    }
+
     void shouldDeleteSeveralRecordsAllOrNone_data()
     {
         QTest::addColumn<QString>("driver");
