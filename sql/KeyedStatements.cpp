@@ -21,6 +21,7 @@ void KeyedStatements::quoteNames(const QSqlDriver& driver, const sqlnames::Table
     for (int column = 0; column < fields.count(); ++column) {
         quotedColumns << sqlnames::quotedName(fields.fieldName(column));
     }
+    dbms = driver.dbmsType();
     nullsLargest = driver.dbmsType() == QSqlDriver::PostgreSQL || driver.dbmsType() == QSqlDriver::Oracle;
     // PostgreSQL keeps times to the microsecond, QDateTime and QTime to the millisecond.
     textAt.assign(static_cast<std::size_t>(fields.count()), -1);
@@ -207,6 +208,56 @@ Condition KeyedStatements::remove(const QVariant& recordKey) const
 {
     return {QStringLiteral("DELETE FROM ") + quotedTable + QStringLiteral(" WHERE ") + quotedColumns[key] +
                 QStringLiteral(" = ?"),
+            {recordKey}};
+}
+
+// Several desks on one table.
+
+QString KeyedStatements::checked(const std::vector<FieldCheck>& checks, QVariantList& values) const
+{
+    QString condition;
+    for (const FieldCheck& check : checks) {
+        // A time PostgreSQL keeps to the microsecond is compared by the text read of it.
+        const QString column = textAt[static_cast<std::size_t>(check.column)] >= 0
+                                   ? QStringLiteral("CAST(%1 AS TEXT)").arg(quotedColumns[check.column])
+                                   : quotedColumns[check.column];
+        switch (dbms) {
+        case QSqlDriver::PostgreSQL:
+            condition += QStringLiteral(" AND %1 IS NOT DISTINCT FROM ?").arg(column);
+            values << check.read;
+            break;
+        case QSqlDriver::SQLite:
+            condition += QStringLiteral(" AND %1 IS ?").arg(column);
+            values << check.read;
+            break;
+        default:
+            condition += QStringLiteral(" AND (%1 = ? OR (%1 IS NULL AND ? IS NULL))").arg(column);
+            values << check.read << check.read;
+            break;
+        }
+    }
+    return condition;
+}
+
+Condition KeyedStatements::update(const QMap<int, QVariant>& changes, const QVariant& recordKey,
+                                  const std::vector<FieldCheck>& checks) const
+{
+    Condition statement = update(changes, recordKey);
+    statement.sql += checked(checks, statement.values);
+    return statement;
+}
+
+Condition KeyedStatements::remove(const QVariant& recordKey, const std::vector<FieldCheck>& checks) const
+{
+    Condition statement = remove(recordKey);
+    statement.sql += checked(checks, statement.values);
+    return statement;
+}
+
+Condition KeyedStatements::storedRecord(const QVariant& recordKey, bool lock) const
+{
+    return {selectColumns() + QStringLiteral(" WHERE ") + quotedColumns[key] + QStringLiteral(" = ?") +
+                (lock ? QStringLiteral(" FOR UPDATE") : QString()),
             {recordKey}};
 }
 
