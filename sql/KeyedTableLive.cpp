@@ -1,10 +1,53 @@
-// A KeyedTableModel following another connection's change of a record in place: only the
-// window that holds it is touched.
+// A KeyedTableModel following another connection's changes: a record changed in place is read
+// again where a window holds it; records inserted, deleted or moved in the order are shown as
+// rows inserted, removed or moved where their rows can be told, the windows and the places
+// before them kept; anything else is read anew.
 #include "sql/KeyedTableModel_p.h"
+
+#include "sql/LiveChanges_p.h"
 
 #include <QSqlField>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace kardovia {
+
+namespace {
+
+// The row a window holds the record `key` names at, and its cells there; -1 where none does.
+struct HeldRow {
+    int row = -1;
+    const QVariant* cells = nullptr;
+};
+
+HeldRow heldRow(const WindowCache& windows, const KeyedStatements& sql, int width, const QVariant& key)
+{
+    for (const Window& window : windows.windows()) {
+        for (int at = 0; at < window.rows; ++at) {
+            const QVariant* cells = window.cells.data() + static_cast<std::size_t>(at) * width;
+            if (sql.exact(cells, sql.key) == key) {
+                return {window.first + at, cells};
+            }
+        }
+    }
+    return {};
+}
+
+// What another connection's changes did to one record, from the first of them to the last.
+struct RecordChange {
+    QVariant key;
+    bool before = false; // the record was in the table before the first change
+    bool after = false;  // and is after the last
+};
+
+// Whether `rows` (sorted) are consecutive.
+bool consecutive(const std::vector<int>& rows)
+{
+    return rows.empty() || rows.back() - rows.front() + 1 == static_cast<int>(rows.size());
+}
+
+} // namespace
 
 bool KeyedTableModel::rereadRecord(const QVariant& key)
 {
@@ -40,6 +83,181 @@ bool KeyedTableModel::rereadRecord(const QVariant& key)
         window->setRow(row, cells->data(), width, d->wholeColumns());
     }
     emit dataChanged(index(row, 0), index(row, d->columns() - 1));
+    return true;
+}
+
+bool KeyedTableModelPrivate::followForeignChanges(const QList<ForeignChange>& changes)
+{
+    if (!hasTable() || change || resetting || backgroundCount.counting() || changes.isEmpty()) {
+        return false;
+    }
+    // Each record's changes taken together: a record inserted and deleted again is none.
+    const QMetaType keyType = sql.fields.field(sql.key).metaType();
+    std::vector<RecordChange> records;
+    for (const ForeignChange& foreign : changes) {
+        if (foreign.kind == ForeignChange::Kind::Unknown || foreign.key.size() != 1) {
+            return false;
+        }
+        QVariant key = foreign.key.front();
+        // A whole number past 2^53 came through a double, and may name a neighbour.
+        constexpr qlonglong exactDoubles = qlonglong(1) << 53;
+        if (key.isNull() || (key.typeId() == QMetaType::LongLong && std::abs(key.toLongLong()) > exactDoubles) ||
+            !key.convert(keyType)) {
+            return false;
+        }
+        const auto known =
+            std::find_if(records.begin(), records.end(), [&key](const RecordChange& r) { return r.key == key; });
+        const bool after = foreign.kind != ForeignChange::Kind::Delete;
+        if (known == records.end()) {
+            records.push_back({key, foreign.kind != ForeignChange::Kind::Insert, after});
+        } else {
+            known->after = after;
+        }
+    }
+
+    // Where each record stood and stands: the rows removed are those the model shows now, the
+    // rows inserted those of the table as it is, counted.
+    const int width = this->width();
+    const bool filtered = !sql.filter.isEmpty();
+    std::vector<int> removed;   // rows shown before
+    std::vector<int> inserted;  // rows of the table now
+    bool removedByCount = false; // a row removed found by counting, not in a window
+    struct Moved {
+        int from = 0;
+        int to = 0;
+    };
+    std::vector<Moved> moved;
+    QVariant movedKey;
+    // A record whose row is known but not whether the filter admitted it before: counting the
+    // rows tells whether it was shown (removed, or inserted, as `insert` says).
+    std::optional<std::pair<int, bool>> undecided;
+    std::vector<std::pair<QVariant, std::vector<QVariant>>> reread; // key and cells now
+    for (const RecordChange& record : records) {
+        if (!record.before && !record.after) {
+            continue;
+        }
+        const HeldRow held = heldRow(windows, sql, width, record.key);
+        std::optional<std::vector<QVariant>> cells;
+        if (record.after && !readRecord(record.key, cells)) {
+            return false;
+        }
+        // Without a filter every record stored is shown: one told of and not found was changed
+        // again since, and what the model was told does not add up.
+        if (record.after && !cells && !filtered) {
+            return false;
+        }
+        // Its place in the order when no window holds it: by the key alone, counted.
+        const auto rowByKey = [&]() -> std::optional<int> {
+            return count(sql.beyond(Position{QVariant(), record.key}, Direction::Backward));
+        };
+        if (held.row >= 0) {
+            if (!cells) {
+                removed.push_back(held.row);
+            } else if (sql.sortsByColumn() &&
+                       !(sql.exact(cells->data(), sql.sortColumn) == sql.exact(held.cells, sql.sortColumn))) {
+                const std::optional<int> now = rowOfCells(cells->data());
+                if (!now) {
+                    return false;
+                }
+                moved.push_back({held.row, *now});
+                movedKey = record.key;
+                reread.emplace_back(record.key, std::move(*cells));
+            } else {
+                reread.emplace_back(record.key, std::move(*cells));
+            }
+            continue;
+        }
+        if (!record.before) { // inserted
+            if (cells) {
+                const std::optional<int> now = rowOfCells(cells->data());
+                if (!now) {
+                    return false;
+                }
+                inserted.push_back(*now);
+            }
+            continue;
+        }
+        // In the table before, in no window: read when a view asks for it, where it stays at its
+        // row. Where it stood is known only by its key: in an order by a column it is not.
+        if (cells && !filtered) {
+            continue;
+        }
+        if (sql.sortsByColumn() || undecided) {
+            return false;
+        }
+        const std::optional<int> row = rowByKey();
+        if (!row) {
+            return false;
+        }
+        if (!cells && !filtered) {
+            removed.push_back(*row);
+            removedByCount = true;
+        } else {
+            undecided = std::pair{*row, cells.has_value()};
+        }
+    }
+
+    if (!removed.empty() || !inserted.empty() || !moved.empty() || undecided) {
+        const std::optional<int> total = count();
+        if (!total) {
+            return false;
+        }
+        const int expected = rows - static_cast<int>(removed.size()) + static_cast<int>(inserted.size());
+        if (undecided && *total != expected) {
+            (undecided->second ? inserted : removed).push_back(undecided->first);
+            removedByCount = removedByCount || !undecided->second;
+        }
+        std::sort(removed.begin(), removed.end());
+        std::sort(inserted.begin(), inserted.end());
+        const int kinds = (removed.empty() ? 0 : 1) + (inserted.empty() ? 0 : 1) + static_cast<int>(moved.size());
+        // A record out of sight that stays so changes no row.
+        if (kinds != 0 || *total != rows) {
+            // One change the views can be told of as it is: rows removed together, rows inserted
+            // together, or a record moved; the count must agree with it.
+            bool told = kinds == 1 && consecutive(removed) && consecutive(inserted) &&
+                        *total == rows - static_cast<int>(removed.size()) + static_cast<int>(inserted.size()) &&
+                        (!removedByCount || removed.size() == 1);
+            // A row found by its key alone is the record's: a window that holds the row holds
+            // another record there, and the model is not what the table was before the change.
+            told = told && !(removedByCount && windows.find(removed.front()) != nullptr);
+            if (!told) {
+                startOver(total);
+                return true;
+            }
+            forgetRemembered();
+            const bool mapReading = positions.reading();
+            if (!removed.empty()) {
+                removeShownRows(removed.front(), removed.back());
+            } else if (!inserted.empty()) {
+                insertShownRows(inserted.front(), static_cast<int>(inserted.size()));
+            } else {
+                const Moved move = moved.front();
+                positions.forget(move.from); // its place in the order is new
+                if (move.to != move.from) {
+                    moveShownRow(move.from, move.to);
+                }
+            }
+            // Places taken from the table while it changed may be off by the rows changed.
+            if (mapReading) {
+                startPositionMap();
+            }
+        }
+    }
+
+    // Records changed in place (or moved), where a window holds them now.
+    if (!reread.empty()) {
+        wholeCell = {};
+    }
+    for (const auto& [key, cells] : reread) {
+        const int row = !moved.empty() && key == movedKey ? moved.front().to : heldRow(windows, sql, width, key).row;
+        if (row < 0) {
+            continue;
+        }
+        if (Window* window = windows.find(row)) {
+            window->setRow(row, cells.data(), width, wholeColumns());
+        }
+        emit q->dataChanged(q->index(row, 0), q->index(row, columns() - 1));
+    }
     return true;
 }
 

@@ -40,6 +40,11 @@ void ModelFollow::refresh()
         return;
     }
     (void)cursor_.takeLostRecord();
+    // The record stood on, which a change read without a reset may remove under the cursor.
+    const int stoodOn = cursor_.currentRow();
+    const QVariant stoodKey = stoodOn >= 0 && adapter->rowState(stoodOn) != ModelAdapter::RowState::Inserted
+                                  ? adapter->keyOf(stoodOn)
+                                  : QVariant();
     {
         const ModelCursor::KeyHold held(cursor_);
         const bool read = cursor_.perform(ModelFailure::Operation::Fetch, [this](ModelFailure& failure, int& row) {
@@ -50,8 +55,10 @@ void ModelFollow::refresh()
             return;
         }
     }
-    cursor_.settle();
-    if (cursor_.takeLostRecord()) {
+    const bool removed = stoodKey.isValid() && !stoodKey.isNull() &&
+                         (cursor_.currentRow() < 0 || adapter->keyOf(cursor_.currentRow()) != stoodKey);
+    cursor_.settle(removed); // another record at the same row is told as a move
+    if (cursor_.takeLostRecord() || removed) {
         (void)site_.showHostMessage(
             QCoreApplication::translate("Kardovia", "Текущая запись удалена другим пользователем. Показана соседняя."),
             MessageStyle::Information, QCoreApplication::translate("Kardovia", "Запись удалена"));
