@@ -2,8 +2,8 @@
 
 #include "sql/ConnectionProbe_p.h"
 #include "sql/KeyedTableModel_p.h"
-#include "sql/SqlColumnTraits_p.h"
 #include "sql/LiveChanges_p.h"
+#include "sql/SqlColumnTraits_p.h"
 #include "sql/SqlError.h"
 
 #include <QSqlField>

@@ -119,8 +119,8 @@ bool KeyedTableModelPrivate::followForeignChanges(const QList<ForeignChange>& ch
     // rows inserted those of the table as it is, counted.
     const int width = this->width();
     const bool filtered = !sql.filter.isEmpty();
-    std::vector<int> removed;   // rows shown before
-    std::vector<int> inserted;  // rows of the table now
+    std::vector<int> removed;    // rows shown before
+    std::vector<int> inserted;   // rows of the table now
     bool removedByCount = false; // a row removed found by counting, not in a window
     struct Moved {
         int from = 0;
@@ -177,13 +177,14 @@ bool KeyedTableModelPrivate::followForeignChanges(const QList<ForeignChange>& ch
             }
             continue;
         }
-        // In the table before, in no window: read when a view asks for it, where it stays at its
-        // row. Where it stood is known only by its key: in an order by a column it is not.
+        // In the table before, in no window: where it stood is known only by its key, and in an
+        // order by a column that says nothing (its sort value may have changed too).
+        if (sql.sortsByColumn() || (undecided && (!cells || filtered))) {
+            return false;
+        }
+        // In the order of the key it stays at its row, read when a view asks for it.
         if (cells && !filtered) {
             continue;
-        }
-        if (sql.sortsByColumn() || undecided) {
-            return false;
         }
         const std::optional<int> row = rowByKey();
         if (!row) {
@@ -226,9 +227,15 @@ bool KeyedTableModelPrivate::followForeignChanges(const QList<ForeignChange>& ch
             }
             forgetRemembered();
             const bool mapReading = positions.reading();
+            // A window read since the other connection stored the change (the cursor's record
+            // looked up before it was heard of, say) holds the table's rows as they are now at
+            // the rows they had before: the windows from the change on are read anew. Before it,
+            // the rows are the same either way.
             if (!removed.empty()) {
+                windows.dropFrom(removed.front());
                 removeShownRows(removed.front(), removed.back());
             } else if (!inserted.empty()) {
+                windows.dropFrom(inserted.front());
                 insertShownRows(inserted.front(), static_cast<int>(inserted.size()));
             } else {
                 const Moved move = moved.front();

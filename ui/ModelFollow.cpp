@@ -40,11 +40,15 @@ void ModelFollow::refresh()
         return;
     }
     (void)cursor_.takeLostRecord();
-    // The record stood on, which a change read without a reset may remove under the cursor.
-    const int stoodOn = cursor_.currentRow();
-    const QVariant stoodKey = stoodOn >= 0 && adapter->rowState(stoodOn) != ModelAdapter::RowState::Inserted
-                                  ? adapter->keyOf(stoodOn)
-                                  : QVariant();
+    // The record stood on, which a change read without a reset may remove as a row.
+    bool removed = false;
+    const QMetaObject::Connection removal =
+        connect(cursor_.model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this, &removed](const QModelIndex& parent, int first, int last) {
+                    const int row = cursor_.currentRow();
+                    removed = removed || (!parent.isValid() && row >= first && row <= last &&
+                                          cursor_.adapter()->rowState(row) != ModelAdapter::RowState::Inserted);
+                });
     {
         const ModelCursor::KeyHold held(cursor_);
         const bool read = cursor_.perform(ModelFailure::Operation::Fetch, [this](ModelFailure& failure, int& row) {
@@ -52,11 +56,11 @@ void ModelFollow::refresh()
             return cursor_.adapter() != nullptr && cursor_.adapter()->refresh(failure);
         });
         if (!read) {
+            disconnect(removal);
             return;
         }
     }
-    const bool removed = stoodKey.isValid() && !stoodKey.isNull() &&
-                         (cursor_.currentRow() < 0 || adapter->keyOf(cursor_.currentRow()) != stoodKey);
+    disconnect(removal);
     cursor_.settle(removed); // another record at the same row is told as a move
     if (cursor_.takeLostRecord() || removed) {
         (void)site_.showHostMessage(
