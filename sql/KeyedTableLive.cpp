@@ -47,6 +47,88 @@ bool consecutive(const std::vector<int>& rows)
     return rows.empty() || rows.back() - rows.front() + 1 == static_cast<int>(rows.size());
 }
 
+// Where the map of places puts a record: the row of the table now that it takes (or took,
+// deleted), and how many rows more (1), fewer (-1) or as many (0) the table holds between the
+// two places around it than the model shows there.
+struct MappedPlace {
+    int row = 0;
+    int delta = 0;
+};
+
+[[nodiscard]] bool isWholeNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return true;
+    default: return false;
+    }
+}
+
+// Two counts of the rows between two places of the map, a few rows apart, for a record of the
+// order of a whole-number key alone, whose place the map's keys tell without the database; none
+// where they cannot.
+std::optional<MappedPlace> placeByMap(KeyedTableModelPrivate& d, const QVariant& key)
+{
+    const PositionMap& places = d.positions;
+    if (d.sql.sortsByColumn() || !places.complete() || places.size() == 0 || !isWholeNumber(key)) {
+        return std::nullopt;
+    }
+    const qlonglong wanted = key.toLongLong();
+    const bool descending = d.sql.sortOrder == Qt::DescendingOrder;
+    const int size = static_cast<int>(places.size());
+    // The first place not before the key in the order.
+    int low = 0;
+    int high = size;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const QVariant placed = places.positionOf(middle).key;
+        if (!isWholeNumber(placed)) {
+            return std::nullopt;
+        }
+        const qlonglong at = placed.toLongLong();
+        if (descending ? at > wanted : at < wanted) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    const int before = low - 1;
+    int after = low;
+    if (after < size && places.positionOf(after).key.toLongLong() == wanted) {
+        ++after; // the record itself was a place: the rows up to the next one
+    }
+    const int firstRow = before >= 0 ? places.rowOf(before) : -1;
+    const int endRow = after < size ? places.rowOf(after) : d.rows;
+    Condition between;
+    const auto add = [&between](const Condition& part) {
+        between.sql += (between.sql.isEmpty() ? QString() : QStringLiteral(" AND ")) + part.sql;
+        between.values += part.values;
+    };
+    if (before >= 0) {
+        add(d.sql.beyond(places.positionOf(before), Direction::Forward));
+    }
+    Condition upTo = between;
+    if (after < size) {
+        add(d.sql.beyond(places.positionOf(after), Direction::Backward));
+    }
+    const std::optional<int> there = d.count(between);
+    if (!there) {
+        return std::nullopt;
+    }
+    const Condition toKey = d.sql.beyond(Position{QVariant(), key}, Direction::Backward);
+    upTo.sql += (upTo.sql.isEmpty() ? QString() : QStringLiteral(" AND ")) + toKey.sql;
+    upTo.values += toKey.values;
+    const std::optional<int> preceding = d.count(upTo);
+    if (!preceding) {
+        return std::nullopt;
+    }
+    return MappedPlace{firstRow + 1 + *preceding, *there - (endRow - firstRow - 1)};
+}
+
 } // namespace
 
 bool KeyedTableModel::rereadRecord(const QVariant& key)
@@ -132,6 +214,9 @@ bool KeyedTableModelPrivate::followForeignChanges(const QList<ForeignChange>& ch
     // rows tells whether it was shown (removed, or inserted, as `insert` says).
     std::optional<std::pair<int, bool>> undecided;
     std::vector<std::pair<QVariant, std::vector<QVariant>>> reread; // key and cells now
+    // The records that change the rows, and where the map put the last of them.
+    int placed = 0;
+    std::optional<MappedPlace> mapped;
     for (const RecordChange& record : records) {
         if (!record.before && !record.after) {
             continue;
@@ -146,13 +231,24 @@ bool KeyedTableModelPrivate::followForeignChanges(const QList<ForeignChange>& ch
         if (record.after && !cells && !filtered) {
             return false;
         }
-        // Its place in the order when no window holds it: by the key alone, counted.
+        // Its place in the order when no window holds it, by the key alone: from the map's
+        // places around it, or counted from the table's start.
         const auto rowByKey = [&]() -> std::optional<int> {
+            ++placed;
+            mapped = placeByMap(*this, record.key);
+            if (mapped) {
+                return mapped->row;
+            }
             return count(sql.beyond(Position{QVariant(), record.key}, Direction::Backward));
         };
         if (held.row >= 0) {
             if (!cells) {
                 removed.push_back(held.row);
+                ++placed;
+                mapped = placeByMap(*this, record.key);
+                if (mapped && mapped->row != held.row) {
+                    mapped.reset(); // the map and the window disagree: the rows are counted
+                }
             } else if (sql.sortsByColumn() &&
                        !(sql.exact(cells->data(), sql.sortColumn) == sql.exact(held.cells, sql.sortColumn))) {
                 const std::optional<int> now = rowOfCells(cells->data());
@@ -169,7 +265,7 @@ bool KeyedTableModelPrivate::followForeignChanges(const QList<ForeignChange>& ch
         }
         if (!record.before) { // inserted
             if (cells) {
-                const std::optional<int> now = rowOfCells(cells->data());
+                const std::optional<int> now = sql.sortsByColumn() ? (++placed, rowOfCells(cells->data())) : rowByKey();
                 if (!now) {
                     return false;
                 }
@@ -199,7 +295,21 @@ bool KeyedTableModelPrivate::followForeignChanges(const QList<ForeignChange>& ch
     }
 
     if (!removed.empty() || !inserted.empty() || !moved.empty() || undecided) {
-        const std::optional<int> total = count();
+        // One record that changes the rows, placed by the map: the rows between the places
+        // around it tell how the count changed; otherwise the rows are counted.
+        std::optional<int> total;
+        if (placed == 1 && mapped && moved.empty()) {
+            const int shift = undecided ? mapped->delta : !inserted.empty() ? 1 : -1;
+            const bool fits = undecided ? mapped->delta == 0 || mapped->delta == (undecided->second ? 1 : -1)
+                                        : mapped->delta == shift;
+            if (fits) {
+                total = rows - static_cast<int>(removed.size()) + static_cast<int>(inserted.size()) +
+                        (undecided ? shift : 0);
+            }
+        }
+        if (!total) {
+            total = count();
+        }
         if (!total) {
             return false;
         }
