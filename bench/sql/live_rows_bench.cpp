@@ -4,7 +4,7 @@
 // the record halfway, over the large-table model: its median and 95th percentile.
 #include "sql/ChangeTrigger.h"
 #include "sql/KeyedTableAdapter.h"
-#include "sql/KeyedTableModel.h"
+#include "sql/KeyedTableModel_p.h"
 #include "support/PostgresServer.h"
 #include "ui/ModelNavigator.h"
 
@@ -56,6 +56,8 @@ class RowsDesk {
         model_ = std::make_unique<KeyedTableModel>(nullptr, schema_.database());
         model_->setTable(QStringLiteral("records"));
         model_->select();
+        // A navigator open for a while: the places of every 128th row are taken.
+        KeyedTableModelPrivate::of(*model_)->finishPositionMap();
         adapter_ = std::make_unique<KeyedTableAdapter>(model_.get());
         navigator_ = std::make_unique<ModelNavigator>();
         navigator_->setAdapter(adapter_.get());

@@ -42,7 +42,8 @@ struct HeldWindow {
 // grid on one selection.
 class LiveDesk {
   public:
-    LiveDesk(const TwoDesks& desks, int sortColumn, const QString& filter = {}, int step = kStep)
+    LiveDesk(const TwoDesks& desks, int sortColumn, const QString& filter = {}, int step = kStep,
+             Qt::SortOrder order = Qt::AscendingOrder)
     {
         model = std::make_unique<KeyedTableModel>(nullptr, desks.db());
         model->setWindowSize(16);
@@ -51,7 +52,7 @@ class LiveDesk {
             qFatal("cannot open items: %s", qPrintable(model->lastError().text()));
         }
         KeyedTableModelPrivate::of(*model)->positions.setStep(step);
-        model->setSort(sortColumn, Qt::AscendingOrder);
+        model->setSort(sortColumn, order);
         model->setFilter(filter);
         if (!model->select()) {
             qFatal("cannot select items: %s", qPrintable(model->lastError().text()));
@@ -138,10 +139,10 @@ QList<QStringList> reference(const TwoDesks& desks, const QString& orderBy, cons
 
 // The order of the model's rows by the key, or by the rank (NULLs first on SQLite, last on
 // PostgreSQL) and then the key.
-QString orderOf(const TwoDesks& desks, int sortColumn)
+QString orderOf(const TwoDesks& desks, int sortColumn, Qt::SortOrder order = Qt::AscendingOrder)
 {
     if (sortColumn < 0) {
-        return QStringLiteral("id");
+        return order == Qt::AscendingOrder ? QStringLiteral("id") : QStringLiteral("id DESC");
     }
     return desks.postgres() ? QStringLiteral("rank NULLS LAST, id") : QStringLiteral("rank NULLS FIRST, id");
 }
@@ -187,16 +188,23 @@ class KeyedLiveRowsTest : public QObject {
     void insertOrDeleteElsewhere_data()
     {
         QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<Qt::SortOrder>("order");
         QTest::addColumn<bool>("insert");
         QTest::addColumn<int>("at"); // the row changed, counted from the cursor's
-        for (const int sortColumn : {-1, 1}) {
+        const std::pair<int, Qt::SortOrder> orders[] = {
+            {-1, Qt::AscendingOrder}, {-1, Qt::DescendingOrder}, {1, Qt::AscendingOrder}};
+        for (const auto& [sortColumn, order] : orders) {
             for (const bool insert : {true, false}) {
                 for (const int at : {-200, 0, 150}) {
-                    QTest::addRow("%s %s %s", sortColumn < 0 ? "by key" : "by rank", insert ? "insert" : "delete",
+                    QTest::addRow("%s %s %s",
+                                  sortColumn >= 0               ? "by rank"
+                                  : order == Qt::AscendingOrder ? "by key"
+                                                                : "by key descending",
+                                  insert ? "insert" : "delete",
                                   at < 0   ? "before"
                                   : at > 0 ? "after"
                                            : "at the cursor")
-                        << sortColumn << insert << at;
+                        << sortColumn << order << insert << at;
                 }
             }
         }
@@ -205,14 +213,15 @@ class KeyedLiveRowsTest : public QObject {
     {
         QFETCH_GLOBAL(QString, driver);
         QFETCH(int, sortColumn);
+        QFETCH(Qt::SortOrder, order);
         QFETCH(bool, insert);
         QFETCH(int, at);
         const TwoDesks desks(driver);
         KARDOVIA_QTEST_REQUIRE_DESKS(desks);
         makeItems(desks);
-        const QString orderBy = orderOf(desks, sortColumn);
+        const QString orderBy = orderOf(desks, sortColumn, order);
         QList<QStringList> rows = reference(desks, orderBy);
-        LiveDesk desk(desks, sortColumn);
+        LiveDesk desk(desks, sortColumn, {}, kStep, order);
         const int cursor = 300;
         desk.navigator->setCurrentRow(cursor);
         const QString stoodOn = rows[cursor][0];
@@ -232,7 +241,7 @@ class KeyedLiveRowsTest : public QObject {
         QSignalSpy resets(desk.model.get(), &QAbstractItemModel::modelReset);
         QSignalSpy inserted(desk.model.get(), &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(desk.model.get(), &QAbstractItemModel::rowsRemoved);
-        const QString newKey = QString::number(target[0].toInt() - 5);
+        const QString newKey = QString::number(target[0].toInt() + (order == Qt::AscendingOrder ? -5 : 5));
         if (insert) { // just before the record at `changed`, in either order
             desks.exec(QStringLiteral("INSERT INTO items VALUES (%1, %2, 'theirs')")
                            .arg(newKey, target[1].isEmpty() ? QStringLiteral("NULL") : target[1]),
