@@ -147,12 +147,10 @@ bool KeyedTableAdapter::reconnect(ModelFailure& failure)
 
 bool KeyedTableAdapter::refresh(ModelFailure& failure)
 {
+    // The changes another desk was heard to store are shown where the model can place them;
+    // a refresh asked for, or a change that tells no record (SQLite's), reads the table anew.
     const QList<ForeignChange> changes = live_ ? live_->takeChanges() : QList<ForeignChange>();
-    const bool inPlace = !changes.isEmpty() && std::all_of(changes.begin(), changes.end(), [](const ForeignChange& c) {
-        return c.kind == ForeignChange::Kind::Update && c.key.size() == 1;
-    });
-    if (inPlace && std::all_of(changes.begin(), changes.end(),
-                               [this](const ForeignChange& c) { return table_->rereadRecord(c.key.front()); })) {
+    if (!changes.isEmpty() && KeyedTableModelPrivate::of(*table_)->followForeignChanges(changes)) {
         return true;
     }
     if (!table_->select()) {

@@ -17,6 +17,8 @@
 
 namespace kardovia {
 
+struct ForeignChange;
+
 // An error of the model's own, with no driver's behind it.
 [[nodiscard]] QSqlError keyedModelError(const QString& text);
 
@@ -256,6 +258,15 @@ class KeyedTableModelPrivate {
     [[nodiscard]] bool execChecked(const QVariant& recordKey, const std::vector<ReadField>& read,
                                    const Condition& checkedStatement, const Condition& byKey,
                                    const QMap<int, QVariant>& typed);
+
+    // Following another connection's changes (KeyedTableLive.cpp).
+    // Shows `changes`, which another connection stored, as rows changed, inserted, removed or
+    // moved where the model can place them: the windows and the places before them stay, those
+    // at and after them are mended or dropped. Where the rows counted then tell that they moved
+    // otherwise, the model starts over from the count. False, with nothing shown, where only
+    // select() can show them: a change that names no key, one whose place the model cannot
+    // tell, or a read the database refuses (lastError says why).
+    [[nodiscard]] bool followForeignChanges(const QList<ForeignChange>& changes);
 
   private:
     // Each of these tells the views of a change the table holds already; while they hear of it,
