@@ -33,8 +33,9 @@ class PositionMap {
   public:
     // Rows between two places mapped.
     static constexpr int kStep = 128;
-    // The rows a jump reads around its row, once mapped.
-    static constexpr int kJumpRows = 16;
+    // The rows a jump reads, once mapped: its own alone, as a seek by key would. The rows next to
+    // it come a window at a time as they are needed, each read on from the jump's row by key.
+    static constexpr int kJumpRows = 1;
 
     PositionMap() = default;
     PositionMap(const PositionMap&) = delete;

@@ -251,7 +251,8 @@ Window* KeyedTableModelPrivate::readWindowAround(int row)
         direction = Direction::Backward;
         from = beforeNext;
     } else {
-        // A jump reads a few rows around its row; the rows next to them come a window at a time.
+        // A jump, once the places are mapped, reads no more rows than it needs; the rows next to
+        // them come a window at a time, read on from them by key.
         const int span = positions.complete() ? std::min(size, PositionMap::kJumpRows) : size;
         end = std::min(nextStart, std::max(previousEnd, row - span / 2) + span);
         first = std::max(previousEnd, end - span);

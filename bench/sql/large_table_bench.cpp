@@ -8,7 +8,9 @@
 // documents one of which is 20 million characters long, in a table view over the large-table
 // model: opened to its first paint, and painted again. The floor of a jump beside them: a
 // hand-written prepared seek by key filling the same form, 1000 times for the 1000 random rows
-// the navigator jumps to (a fixed seed), and once for record 500 000.
+// the navigator jumps to (a fixed seed), and once for record 500 000: pass after pass, and right
+// after a navigator was opened on the same records, as the navigator's own first jump comes
+// right after its opening. Both forms show the first record before their timed fill.
 #include "sql/KeyedTableAdapter.h"
 #include "sql/KeyedTableModel.h"
 #include "sql/KeyedTableModel_p.h"
@@ -327,6 +329,9 @@ template <Backend records> class KeySeekWay {
                                .arg(fields.join(QStringLiteral(", "))))) {
             qFatal("cannot prepare the seek: %s", qPrintable(query.lastError().text()));
         }
+        // The form shows the first record once opened, as the navigator's does: no timed fill
+        // is the line edits' first.
+        jump(0);
     }
 
     static double mapPlaces() { return 0; }
@@ -482,6 +487,20 @@ template <class Way> void BM_JumpToRecord500000MappedAfterAMove(benchmark::State
         [](Way& way) { way.jump(kJump); });
 }
 
+// The seek right after a navigator opened on the same records and closed again (untimed), as
+// the navigator's own jump comes right after its opening: the opening reads a million keys and,
+// counting first, the rows, which leaves the processor's caches as cold for one as for the other.
+template <class Way> void BM_JumpToRecord500000AfterOpening(benchmark::State& state)
+{
+    runMove<Way>(
+        state, kJump + 1,
+        [](Way&) {
+            LargeTableWay<Way::backend> opened;
+            opened.mapPlaces();
+        },
+        [](Way& way) { way.jump(kJump); });
+}
+
 // 1000 jumps to random rows, each checked to show its record.
 template <class Way> void BM_1000RandomJumps(benchmark::State& state)
 {
@@ -528,6 +547,7 @@ template <class Way> void BM_AllMovesHeld(benchmark::State& state)
     BENCHMARK(BM_JumpToRecord500000MappedAfterAMove<LargeTableWay<backend>>)                                           \
         ->Unit(benchmark::kMillisecond)                                                                                \
         ->Iterations(10);                                                                                              \
+    BENCHMARK(BM_JumpToRecord500000AfterOpening<KeySeekWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);  \
     BENCHMARK(BM_OpenToFirstRecord<LargeTableWay<backend>>)->Unit(benchmark::kMillisecond)->Iterations(10);            \
     BENCHMARK(BM_OpenToFirstRecord<LargeTableWay<backend, Count::InBackground>>)                                       \
         ->Unit(benchmark::kMillisecond)                                                                                \

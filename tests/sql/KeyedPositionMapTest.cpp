@@ -2,8 +2,9 @@
 // meets its edges: random jumps land on the exact record (every cell checked against a reference
 // read of the table) while the model inserts, deletes and moves records of its own, and while
 // another desk inserts and deletes on its own connection with live changes followed; every place
-// the map holds stays the place of its row; a refresh or a reset drops the map and takes it anew;
-// the first record is shown before the map is taken.
+// the map holds stays the place of its row; a jump reads its row alone and the rows walked on from
+// it either way are the exact records; a refresh or a reset drops the map and takes it anew; the
+// first record is shown before the map is taken.
 #include "sql/ChangeTrigger.h"
 #include "sql/KeyedTableAdapter.h"
 #include "sql/KeyedTableModel.h"
@@ -283,6 +284,43 @@ class KeyedPositionMapTest : public QObject {
             QCOMPARE(shown(*model, jump), rows[jump]);
         }
         checkPlaces(*model, rows);
+    }
+
+    // A jump over the places reads its own row alone; the rows beside it, either way, are read on
+    // from it by key a window at a time: walked next or previous from jumps anywhere (a mapped
+    // row, the rows beside one, a row among repeated ranks and NULLs), every row is the exact
+    // record, two windows' worth of rows on.
+    void shouldWalkOnFromAJumpsRowExactly_data() { shouldLandOnTheExactRecordUnderOwnChanges_data(); }
+    void shouldWalkOnFromAJumpsRowExactly()
+    {
+        QFETCH_GLOBAL(QString, driver);
+        QFETCH(int, sortColumn);
+        QFETCH(Qt::SortOrder, order);
+        QFETCH(QString, orderBy);
+        const Database database(driver);
+        REQUIRE_SERVER(database);
+        makeItems(database, kRecords);
+        std::unique_ptr<KeyedTableModel> model = openItems(database, sortColumn, order);
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        KeyedTableModelPrivate* inside = KeyedTableModelPrivate::of(*model);
+        inside->finishPositionMap();
+        const QList<QStringList> rows = reference(database, orderBy);
+        QCOMPARE(model->rowCount(), kRecords);
+        const int walk = 2 * model->windowSize() + 1;
+        const std::pair<int, int> jumps[] = {{kStep * 20, 1},     {kStep * 20, -1},     {kStep * 20 + 1, -1},
+                                             {kStep * 30 - 1, 1}, {kStep * 30 - 1, -1}, {150, 1},
+                                             {151, -1},           {kRecords - 20, 1},   {20, -1}};
+        for (const auto& [row, step] : jumps) {
+            // Away from every window, the row is a jump's.
+            inside->windows.clear();
+            QCOMPARE(shown(*model, row), rows[row]);
+            const Window* read = inside->windows.find(row);
+            QVERIFY(read != nullptr);
+            QCOMPARE(read->rows, 1);
+            for (int at = row + step, walked = 0; at >= 0 && at < kRecords && walked < walk; at += step, ++walked) {
+                QCOMPARE(shown(*model, at), rows[at]);
+            }
+        }
     }
 
     // A refresh after another program changed the table takes the places anew; a reset of the
