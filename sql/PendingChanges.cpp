@@ -42,6 +42,10 @@ struct TableModelAccess : QSqlTableModel {
         (model.*(&TableModelAccess::setPrimaryKey))(key);
         return read;
     }
+    static void setKey(QSqlTableModel& table, const QSqlIndex& key)
+    {
+        (table.*(&TableModelAccess::setPrimaryKey))(key);
+    }
 };
 
 // The model's own vertical header marks a pending insert "*" and a pending delete "!", whatever
@@ -596,6 +600,24 @@ bool recordHoldsWhatWasRead(const QSqlTableModel& table, const PendingChange& ch
         return false;
     }
     return true;
+}
+
+QSqlIndex withholdKey(QSqlTableModel& table)
+{
+    const QSqlIndex key = table.primaryKey();
+    QSqlIndex withheld(key.cursorName(), key.name());
+    for (int part = 0; part < key.count(); ++part) {
+        QSqlField field = key.field(part);
+        field.setGenerated(false);
+        withheld.append(field, key.isDescending(part));
+    }
+    TableModelAccess::setKey(table, withheld);
+    return key;
+}
+
+void putKeyBack(QSqlTableModel& table, const QSqlIndex& key)
+{
+    TableModelAccess::setKey(table, key);
 }
 
 QSqlRecord readKeyOf(const QSqlTableModel& table, int row)
