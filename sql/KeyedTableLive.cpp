@@ -11,15 +11,21 @@ bool KeyedTableModel::rereadRecord(const QVariant& key)
     if (!d->hasTable() || d->change || d->resetting || d->backgroundCount.counting() || !key.isValid()) {
         return false;
     }
-    QVariant wanted = key;
-    wanted.convert(d->sql.fields.field(d->sql.key).metaType());
+    // The key told (its text, or a number) is compared in the type of the key held: a bigint's
+    // text turns to its qlonglong exactly, and a numeric held as its text is compared as text.
+    const auto names = [&key](const QVariant& held) {
+        QVariant told = key;
+        return !held.isNull() && (told.metaType() == held.metaType() || told.convert(held.metaType())) && told == held;
+    };
+    QVariant wanted;
     const int width = d->width();
     int row = -1;
     QVariant sortValue;
     for (const Window& window : d->windows.windows()) {
         for (int at = 0; at < window.rows && row < 0; ++at) {
             const QVariant* cells = window.cells.data() + static_cast<std::size_t>(at) * width;
-            if (d->sql.exact(cells, d->sql.key) == wanted) {
+            if (names(d->sql.exact(cells, d->sql.key))) {
+                wanted = d->sql.exact(cells, d->sql.key);
                 row = window.first + at;
                 sortValue = d->sql.sortsByColumn() ? d->sql.exact(cells, d->sql.sortColumn) : QVariant();
             }

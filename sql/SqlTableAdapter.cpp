@@ -151,6 +151,23 @@ class SqlTableAdapterPrivate {
         return true;
     }
 
+    // Whether the model's `row` holds the key another desk's change told (each part as its text,
+    // or a number from an earlier trigger): each part compared in the type of the value held, so
+    // that a text names a bigint exactly and a numeric the model holds as its text is compared as
+    // text.
+    [[nodiscard]] bool toldKeyMatches(int row, const QList<int>& columns, const QVariantList& parts) const
+    {
+        for (qsizetype part = 0; part < parts.size(); ++part) {
+            const QVariant held = table->data(table->index(row, columns[part]), Qt::EditRole);
+            QVariant told = parts[part];
+            if (held.isNull() || told.isNull() ||
+                (told.metaType() != held.metaType() && !told.convert(held.metaType())) || !(told == held)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // The table's row of the stored record `key` names, fetching as far as needed.
     [[nodiscard]] int tableRowOf(const QVariant& key) const
     {
@@ -431,14 +448,9 @@ class SqlTableAdapterPrivate {
                 columns.isEmpty()) {
                 return false;
             }
-            QVariantList parts = change.key;
-            const QSqlRecord fields = table->record();
-            for (qsizetype part = 0; part < parts.size(); ++part) {
-                parts[part].convert(fields.field(columns[part]).metaType());
-            }
             int found = -1;
             for (int row = 0; row < table->rowCount(); ++row) { // the rows fetched: no statement
-                if (keyMatches(row, columns, parts)) {
+                if (toldKeyMatches(row, columns, change.key)) {
                     found = row;
                     break;
                 }
