@@ -1,6 +1,7 @@
 #include "sql/LiveChanges_p.h"
 
 #include "sql/DatabaseError.h"
+#include "sql/PostgresNotifications_p.h"
 #include "sql/SqlNames_p.h"
 
 #include <QJsonArray>
@@ -135,13 +136,19 @@ LiveChanges::LiveChanges(const QSqlDatabase& database, const QString& table, QOb
 {
     poll_.setInterval(kPollInterval);
     connect(&poll_, &QTimer::timeout, this, &LiveChanges::poll);
-    // A notification that came in while the connection ran a statement waits in the client
-    // library's queue, with nothing more on the socket to wake the driver: it is looked for
-    // now and then, which reads the socket and sends the server nothing.
+    // A notification that came in with a result read past the driver (a COPY on the
+    // connection's own handle) waits in the client library's queue, with nothing more on the
+    // socket to wake the driver: it is looked for now and then, which reads the socket and
+    // sends the server nothing. Through libpq where this build has it; else through the
+    // driver's own handler, by its name, while the driver has one.
     queued_.setInterval(kQueueInterval);
     connect(&queued_, &QTimer::timeout, this, [this] {
-        if (QSqlDriver* driver = database_.driver(); driver != nullptr && subscribed_) {
-            QMetaObject::invokeMethod(driver, "_q_handleNotification", Qt::DirectConnection);
+        QSqlDriver* driver = database_.driver();
+        if (driver == nullptr || !subscribed_ || postgres::deliverQueuedNotifications(database_)) {
+            return;
+        }
+        if (!QMetaObject::invokeMethod(driver, "_q_handleNotification", Qt::DirectConnection)) {
+            queued_.stop(); // nothing to look with: the driver's socket is heard all the same
         }
     });
 }

@@ -7,6 +7,8 @@
 #include "sql/ChangeTrigger.h"
 #include "sql/KeyedTableAdapter.h"
 #include "sql/LiveChanges_p.h"
+#include "sql/PostgresCopy_p.h"
+#include "sql/PostgresNotifications_p.h"
 #include "sql/SqlTableAdapter.h"
 #include "ui/ModelNavigator.h"
 
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -501,6 +504,99 @@ class LiveChangesTest : public QObject {
                                                   {QStringLiteral("9007199254740993"), QStringLiteral("Их")},
                                                   {QStringLiteral("9007199254740994"), QStringLiteral("Третий")}}));
         QVERIFY(form.messages.isEmpty());
+    }
+
+    // Another desk's change told while this desk's connection runs a statement of its own: the
+    // notification comes in with that statement's result, and nothing more comes on the socket
+    // after it; it is seen all the same, whether the driver read the result or a COPY on the
+    // connection's own handle did, past the driver.
+    void liveChangeToldDuringAStatement_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("statement") << false;
+        QTest::newRow("copy on the handle") << true;
+    }
+    void liveChangeToldDuringAStatement()
+    {
+        QFETCH(bool, copy);
+        Desks desks(true);
+        KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks);
+        if (copy && !postgres::canCopyInto(desks.mine())) {
+            QSKIP("built without libpq: no copy on the handle");
+        }
+        QVERIFY(installChangeTrigger(desks.mine(), QStringLiteral("contacts")));
+        QSqlTableModel table(nullptr, desks.mine());
+        table.setTable(QStringLiteral("contacts"));
+        table.setSort(0, Qt::AscendingOrder);
+        QVERIFY(table.select());
+        SqlTableAdapter adapter(&table);
+        Form form(&table, &adapter);
+        QVERIFY(form.navigator->setLiveChanges(true));
+        form.navigator->setCurrentRow(1); // id 2
+        QSignalSpy told(&adapter, &ModelAdapter::changedElsewhere);
+
+        QProcess other;
+        other.start(QStringLiteral("psql"),
+                    {qEnvironmentVariable("KARDOVIA_PG"), QStringLiteral("-X"), QStringLiteral("-q"),
+                     QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
+                     QStringLiteral("SELECT pg_sleep(0.5); SET search_path TO %1; "
+                                    "UPDATE contacts SET name = 'Их 2' WHERE id = 2")
+                         .arg(desks.server().schema())});
+        QVERIFY(other.waitForStarted());
+        // The other desk stores meanwhile.
+        if (copy) {
+            const postgres::CopyOutcome outcome =
+                postgres::copyOutOf(desks.mine(), QStringLiteral("SELECT pg_sleep(2.5)::text"),
+                                    [](std::span<const QStringView>) { return true; });
+            QVERIFY2(outcome.status == postgres::CopyOutcome::Status::Copied, qPrintable(outcome.error.text()));
+        } else {
+            QSqlQuery busy(desks.mine());
+            QVERIFY(busy.exec(QStringLiteral("SELECT pg_sleep(2.5)")));
+        }
+        QVERIFY(other.waitForFinished(20000));
+        QCOMPARE(other.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(form.allShow(QStringLiteral("Их 2")), 3000);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(form.currentKey().toInt(), 2);
+    }
+
+    // What waits in the client library's queue is delivered through the driver's signal, the
+    // channels it is not subscribed to left out, nothing sent to the server.
+    void queuedNotificationsAreDelivered()
+    {
+        Desks desks(true);
+        KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks);
+        if (!postgres::canCopyInto(desks.mine())) {
+            QVERIFY(!postgres::deliverQueuedNotifications(desks.mine()));
+            QSKIP("built without libpq");
+        }
+        QSqlDriver* driver = desks.mine().driver();
+        QVERIFY(driver->subscribeToNotification(QStringLiteral("kardovia_test_heard")));
+        QSqlQuery listen(desks.mine());
+        QVERIFY(listen.exec(QStringLiteral("LISTEN kardovia_test_unheard"))); // past the driver
+        QSignalSpy heard(driver, &QSqlDriver::notification);
+        // Told while a COPY runs on the handle: they come in with its result, unseen by the driver.
+        QProcess other;
+        other.start(QStringLiteral("psql"),
+                    {qEnvironmentVariable("KARDOVIA_PG"), QStringLiteral("-X"), QStringLiteral("-q"),
+                     QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
+                     QStringLiteral("SELECT pg_sleep(0.3); NOTIFY kardovia_test_unheard, 'x'; "
+                                    "NOTIFY kardovia_test_heard, 'U[\"Ж\"]'")});
+        QVERIFY(other.waitForStarted());
+        const postgres::CopyOutcome outcome =
+            postgres::copyOutOf(desks.mine(), QStringLiteral("SELECT pg_sleep(1.5)::text"),
+                                [](std::span<const QStringView>) { return true; });
+        QVERIFY2(outcome.status == postgres::CopyOutcome::Status::Copied, qPrintable(outcome.error.text()));
+        QVERIFY(other.waitForFinished(20000));
+        QVERIFY(postgres::deliverQueuedNotifications(desks.mine()));
+        QCOMPARE(heard.size(), 1);
+        QCOMPARE(heard.front()[0].toString(), QStringLiteral("kardovia_test_heard"));
+        QCOMPARE(heard.front()[1].value<QSqlDriver::NotificationSource>(), QSqlDriver::OtherSource);
+        QCOMPARE(heard.front()[2].toString(), QStringLiteral("U[\"Ж\"]"));
+        QVERIFY(postgres::deliverQueuedNotifications(desks.mine())); // each once
+        QCOMPARE(heard.size(), 1);
+        QVERIFY(listen.exec(QStringLiteral("UNLISTEN kardovia_test_unheard")));
+        QVERIFY(driver->unsubscribeFromNotification(QStringLiteral("kardovia_test_heard")));
     }
 
     // Without the trigger PostgreSQL tells nothing: live changes are off, and nobody is told.
