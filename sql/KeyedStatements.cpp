@@ -1,5 +1,7 @@
 #include "sql/KeyedStatements_p.h"
 
+#include "sql/ConnectionProbe_p.h"
+
 #include <QSqlField>
 
 namespace kardovia {
@@ -19,6 +21,7 @@ void KeyedStatements::quoteNames(const QSqlDriver& driver, const sqlnames::Table
     for (int column = 0; column < fields.count(); ++column) {
         quotedColumns << sqlnames::quotedName(fields.fieldName(column));
     }
+    dbms = driver.dbmsType();
     nullsLargest = driver.dbmsType() == QSqlDriver::PostgreSQL || driver.dbmsType() == QSqlDriver::Oracle;
     // PostgreSQL keeps times to the microsecond, QDateTime and QTime to the millisecond.
     textAt.assign(static_cast<std::size_t>(fields.count()), -1);
@@ -208,13 +211,60 @@ Condition KeyedStatements::remove(const QVariant& recordKey) const
             {recordKey}};
 }
 
+// Several desks on one table.
+
+QString KeyedStatements::checked(const std::vector<FieldCheck>& checks, QVariantList& values) const
+{
+    QString condition;
+    for (const FieldCheck& check : checks) {
+        // A time PostgreSQL keeps to the microsecond is compared by the text read of it.
+        const QString column = textAt[static_cast<std::size_t>(check.column)] >= 0
+                                   ? QStringLiteral("CAST(%1 AS TEXT)").arg(quotedColumns[check.column])
+                                   : quotedColumns[check.column];
+        switch (dbms) {
+        case QSqlDriver::PostgreSQL:
+            condition += QStringLiteral(" AND %1 IS NOT DISTINCT FROM ?").arg(column);
+            values << check.read;
+            break;
+        case QSqlDriver::SQLite:
+            condition += QStringLiteral(" AND %1 IS ?").arg(column);
+            values << check.read;
+            break;
+        default:
+            condition += QStringLiteral(" AND (%1 = ? OR (%1 IS NULL AND ? IS NULL))").arg(column);
+            values << check.read << check.read;
+            break;
+        }
+    }
+    return condition;
+}
+
+Condition KeyedStatements::update(const QMap<int, QVariant>& changes, const QVariant& recordKey,
+                                  const std::vector<FieldCheck>& checks) const
+{
+    Condition statement = update(changes, recordKey);
+    statement.sql += checked(checks, statement.values);
+    return statement;
+}
+
+Condition KeyedStatements::remove(const QVariant& recordKey, const std::vector<FieldCheck>& checks) const
+{
+    Condition statement = remove(recordKey);
+    statement.sql += checked(checks, statement.values);
+    return statement;
+}
+
+Condition KeyedStatements::storedRecord(const QVariant& recordKey, bool lock) const
+{
+    return {selectColumns() + QStringLiteral(" WHERE ") + quotedColumns[key] + QStringLiteral(" = ?") +
+                (lock ? QStringLiteral(" FOR UPDATE") : QString()),
+            {recordKey}};
+}
+
 QSqlQuery* PreparedStatements::run(const Condition& statement, QSqlError& error)
 {
     if (!database_.isOpen()) {
-        // A driver that found its connection broken closed it: a connection error without a
-        // text of its own where the driver kept none.
-        error = database_.lastError().isValid() ? database_.lastError()
-                                                : QSqlError(QString(), QString(), QSqlError::ConnectionError);
+        error = noConnectionError();
         return nullptr;
     }
     auto found = queries_.find(statement.sql);

@@ -39,6 +39,13 @@ struct Condition {
     QVariantList values;
 };
 
+// A field an update or a delete checks: the record is written only where it still holds `read`
+// there, compared NULL-safely (a time on PostgreSQL by its text, which holds every digit).
+struct FieldCheck {
+    int column = -1;
+    QVariant read;
+};
+
 // The text of every statement over one table read in the order of its key, or of a column and
 // then the key, the rows a filter admits.
 class KeyedStatements {
@@ -122,6 +129,17 @@ class KeyedStatements {
     // The record `recordKey` names deleted.
     [[nodiscard]] Condition remove(const QVariant& recordKey) const;
 
+    // Several desks on one table: an update and a delete that
+    // name the record by its key and write only where it still holds what `checks` read; and
+    // every column of the record as stored now, whatever the filter, locked on PostgreSQL until
+    // the transaction ends when `lock`.
+    [[nodiscard]] Condition update(const QMap<int, QVariant>& changes, const QVariant& recordKey,
+                                   const std::vector<FieldCheck>& checks) const;
+    [[nodiscard]] Condition remove(const QVariant& recordKey, const std::vector<FieldCheck>& checks) const;
+    [[nodiscard]] Condition storedRecord(const QVariant& recordKey, bool lock) const;
+    // The database the statements are written for (set with the names).
+    QSqlDriver::DbmsType dbms = QSqlDriver::UnknownDbms;
+
     // Find (KeyedFindStatements.cpp): every column of the first row past `from` that
     // `condition` admits too; and the condition that a cell of `column` (-1: of any column)
     // contains `text`, case-insensitively, with Ё as Е when `yoAsYe`, its values bound.
@@ -131,6 +149,9 @@ class KeyedStatements {
     [[nodiscard]] Condition fieldConditions(const QList<FieldCondition>& conditions, bool postgres) const;
 
   private:
+    // " AND column IS NOT DISTINCT FROM ?" for each check, in the database's words, its values
+    // appended to `values`.
+    [[nodiscard]] QString checked(const std::vector<FieldCheck>& checks, QVariantList& values) const;
     // The column as read to find a row again: as text where the driver's value holds less.
     [[nodiscard]] QString exactColumn(int column) const;
     [[nodiscard]] bool sortValueMayBeNull() const;

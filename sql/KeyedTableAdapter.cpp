@@ -1,8 +1,9 @@
 #include "sql/KeyedTableAdapter.h"
 
 #include "sql/ConnectionProbe_p.h"
-#include "sql/SqlColumnTraits_p.h"
+#include "sql/KeyedTableModel_p.h"
 #include "sql/LiveChanges_p.h"
+#include "sql/SqlColumnTraits_p.h"
 #include "sql/SqlError.h"
 
 #include <QSqlField>
@@ -62,7 +63,7 @@ bool KeyedTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes
         return false;
     }
     if (!table_->updateRecord(row, changes)) {
-        describeLastError(failure);
+        describeStoreFailure(failure);
         return false;
     }
     return true;
@@ -71,10 +72,54 @@ bool KeyedTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes
 bool KeyedTableAdapter::removeRecord(int row, ModelFailure& failure)
 {
     if (!table_->removeRows(row, 1)) {
-        describeLastError(failure);
+        describeStoreFailure(failure);
         return false;
     }
     return true;
+}
+
+// Several desks on one table
+
+void KeyedTableAdapter::describeStoreFailure(ModelFailure& failure) const
+{
+    describeLastError(failure); // the model's own text stays the detail
+    const auto& conflict = KeyedTableModelPrivate::of(*table_)->conflict;
+    if (!conflict) {
+        return;
+    }
+    failure.kind = ModelFailure::Kind::Conflict;
+    failure.field.clear();
+    failure.nativeCode.clear();
+    failure.recordDeleted = conflict->deleted;
+    failure.conflictKey = conflict->key;
+    failure.conflictFields.clear();
+    for (const KeyedTableModelPrivate::StoreConflict::Field& field : conflict->fields) {
+        failure.conflictFields.append({field.column, table_->headerData(field.column, Qt::Horizontal).toString(),
+                                       field.read, field.stored, field.typed});
+    }
+}
+
+bool KeyedTableAdapter::settleConflict(const ModelFailure& conflict, ConflictChoice choice)
+{
+    if (!conflict.settlesConflict()) {
+        return false;
+    }
+    KeyedTableModelPrivate* d = KeyedTableModelPrivate::of(*table_);
+    if (choice == ConflictChoice::KeepMine) {
+        KeyedTableModelPrivate::StoreConflict settled{conflict.conflictKey, {}, false};
+        for (const ModelFailure::ConflictField& field : conflict.conflictFields) {
+            settled.fields.push_back({field.column, field.read, field.stored, field.typed});
+        }
+        d->acceptStored(settled);
+        return true;
+    }
+    // Theirs: the record is shown as stored now; where it moved or left the filter, every row
+    // is read anew.
+    d->forgetAccepted(conflict.conflictKey);
+    if (!d->readAnew(conflict.conflictKey)) {
+        (void)table_->select();
+    }
+    return false;
 }
 
 bool KeyedTableAdapter::reconnect(ModelFailure& failure)
@@ -102,12 +147,10 @@ bool KeyedTableAdapter::reconnect(ModelFailure& failure)
 
 bool KeyedTableAdapter::refresh(ModelFailure& failure)
 {
+    // The changes another desk was heard to store are shown where the model can place them;
+    // a refresh asked for, or a change that tells no record (SQLite's), reads the table anew.
     const QList<ForeignChange> changes = live_ ? live_->takeChanges() : QList<ForeignChange>();
-    const bool inPlace = !changes.isEmpty() && std::all_of(changes.begin(), changes.end(), [](const ForeignChange& c) {
-        return c.kind == ForeignChange::Kind::Update && c.key.size() == 1;
-    });
-    if (inPlace && std::all_of(changes.begin(), changes.end(),
-                               [this](const ForeignChange& c) { return table_->rereadRecord(c.key.front()); })) {
+    if (!changes.isEmpty() && KeyedTableModelPrivate::of(*table_)->followForeignChanges(changes)) {
         return true;
     }
     if (!table_->select()) {

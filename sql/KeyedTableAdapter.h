@@ -18,6 +18,11 @@ class LiveChanges;
 /// so nothing is ever pending; a record is named by its key, whose row the model finds by
 /// counting rather than by fetching, so that a navigator moves to the last record, or any,
 /// without reading the rows between. The database's refusals are told by their native codes.
+///
+/// An update or a delete another desk got to first (the record changed in a field it checks,
+/// or deleted) is a ModelFailure::Kind::Conflict naming each field with the value read, the
+/// value stored now and the value typed, or saying the record is gone (recordDeleted), which
+/// is never written again.
 class KARDOVIA_SQL_EXPORT KeyedTableAdapter : public ModelAdapter {
     Q_OBJECT
 
@@ -81,13 +86,24 @@ class KARDOVIA_SQL_EXPORT KeyedTableAdapter : public ModelAdapter {
     /// change trigger (false without it), SQLite's data version. Kept over reconnect().
     bool setLiveChanges(bool on) override;
 
+    // Several desks on one table
+
+    /// Settles a conflict an update or a delete met (every one is stored only where the record
+    /// still holds what this desk read of the fields it changes, every field for a delete):
+    /// KeepMine takes the values stored now as read, so that the operation tried again (true)
+    /// writes this desk's over them; KeepTheirs reads the record anew, and nothing is left to
+    /// store (false).
+    [[nodiscard]] bool settleConflict(const ModelFailure& conflict, ConflictChoice choice) override;
+
   private:
     void describeLastError(ModelFailure& failure) const;
+    // The model's last failed update or delete: a conflict with what it found, or as lastError() says.
+    void describeStoreFailure(ModelFailure& failure) const;
 
     KeyedTableModel* table_;
     mutable QString catalogTable_;       // the table the catalog's columns were read for
     mutable QList<ColumnTraits> traits_; // by column
-    std::unique_ptr<LiveChanges> live_; // while live changes are on
+    std::unique_ptr<LiveChanges> live_;  // while live changes are on
 };
 
 } // namespace kardovia

@@ -2,6 +2,8 @@
 // the views told where the changed records stand, or, when it cannot tell, a reset.
 #include "sql/KeyedTableModel_p.h"
 
+#include "sql/ConnectionProbe_p.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -15,8 +17,7 @@ QSqlError keyedModelError(const QString& text)
 
 template <class Work> bool KeyedTableModelPrivate::inTransaction(Work&& work)
 {
-    if (!database.transaction()) {
-        lastError = database.lastError();
+    if (!beginTransaction(database, lastError)) {
         return false;
     }
     if (!work()) {
@@ -44,6 +45,184 @@ bool KeyedTableModelPrivate::execChange(const Condition& statement, const QStrin
         return false;
     }
     return true;
+}
+
+// Several desks on one table.
+
+namespace {
+
+QString recordGone()
+{
+    return QCoreApplication::translate("Kardovia",
+                                       "Записи больше нет в таблице: её удалили после того, как она была прочитана");
+}
+
+// Whether the value stored now is what `field` read: NULL only as NULL; a cell read cut short by
+// the start a window holds of it.
+bool holdsRead(const KeyedTableModelPrivate::ReadField& field, const QVariant& stored)
+{
+    const QVariant& read = field.check.read;
+    if (field.cut) {
+        if (stored.typeId() == QMetaType::QString) {
+            const QString text = stored.toString();
+            return text.size() > kShownLength && read == QVariant(text.first(kShownLength) + QChar(0x2026));
+        }
+        if (stored.typeId() == QMetaType::QByteArray) {
+            const QByteArray bytes = stored.toByteArray();
+            return bytes.size() > kShownLength && read == QVariant(bytes.first(kShownLength));
+        }
+        return false;
+    }
+    if (read.isNull() || stored.isNull()) {
+        return read.isNull() && stored.isNull();
+    }
+    return read == stored;
+}
+
+} // namespace
+
+std::vector<KeyedTableModelPrivate::ReadField> KeyedTableModelPrivate::readFields(int row, const QVariant& recordKey,
+                                                                                  const std::vector<int>& columnsRead)
+{
+    std::vector<ReadField> read;
+    const QVariant* cells = checksStores ? cellsOf(row) : nullptr;
+    if (cells == nullptr) {
+        return read;
+    }
+    const Window* window = windows.find(row);
+    for (const int column : columnsRead) {
+        ReadField field{{column, sql.exact(cells, column)}, false};
+        if (window != nullptr && window->isCut(static_cast<std::size_t>(cells - window->cells.data()) + column)) {
+            if (wholeCell.key == recordKey && wholeCell.column == column) {
+                field.check.read = wholeCell.value; // an editor read it whole
+            } else {
+                field.cut = true;
+            }
+        }
+        const auto found = std::find_if(accepted.begin(), accepted.end(), [&](const AcceptedValue& value) {
+            return value.column == column && value.key == recordKey;
+        });
+        if (found != accepted.end()) {
+            if (holdsRead(field, found->read)) {
+                field = {{column, found->stored}, false};
+            } else {
+                accepted.erase(found); // read anew since: what is read now counts
+            }
+        }
+        read.push_back(field);
+    }
+    return read;
+}
+
+void KeyedTableModelPrivate::acceptStored(const StoreConflict& settled)
+{
+    for (const StoreConflict::Field& field : settled.fields) {
+        std::erase_if(accepted, [&](const AcceptedValue& value) {
+            return value.column == field.column && value.key == settled.key;
+        });
+        accepted.push_back({settled.key, field.column, field.read, field.stored});
+    }
+}
+
+void KeyedTableModelPrivate::forgetAccepted(const QVariant& recordKey)
+{
+    std::erase_if(accepted, [&](const AcceptedValue& value) { return value.key == recordKey; });
+}
+
+bool KeyedTableModelPrivate::readAnew(const QVariant& recordKey)
+{
+    if (change || resetting) {
+        return false;
+    }
+    // Found by the key as read, the exact text of a time among them.
+    int row = -1;
+    for (const Window& window : windows.windows()) {
+        for (int at = 0; at < window.rows && row < 0; ++at) {
+            if (sql.exact(window.cellsOf(window.first + at, width()), sql.key) == recordKey) {
+                row = window.first + at;
+            }
+        }
+    }
+    if (row < 0) {
+        return true; // read when a view asks for it
+    }
+    const QVariant* shown = windows.find(row)->cellsOf(row, width());
+    const QVariant sortValue = sql.sortsByColumn() ? sql.exact(shown, sql.sortColumn) : QVariant();
+    std::optional<std::vector<QVariant>> cells;
+    if (!readRecord(recordKey, cells) || !cells ||
+        (sql.sortsByColumn() && !(sql.exact(cells->data(), sql.sortColumn) == sortValue))) {
+        return false;
+    }
+    wholeCell = {};
+    windows.find(row)->setRow(row, cells->data(), width(), wholeColumns());
+    emit q->dataChanged(q->index(row, 0), q->index(row, columns() - 1));
+    return true;
+}
+
+bool KeyedTableModelPrivate::execChecked(const QVariant& recordKey, const std::vector<ReadField>& read,
+                                         const Condition& checkedStatement, const Condition& byKey,
+                                         const QMap<int, QVariant>& typed)
+{
+    const bool anyCut = std::any_of(read.begin(), read.end(), [](const ReadField& field) { return field.cut; });
+    if (!anyCut) {
+        QSqlQuery* query = run(checkedStatement);
+        if (query == nullptr) {
+            return false;
+        }
+        const int affected = query->numRowsAffected();
+        query->finish();
+        if (affected == 1) {
+            return true;
+        }
+    }
+    // Nothing matched, or a cell is known by its start alone: the record as stored now tells
+    // a deletion from a change, locked on PostgreSQL until the transaction ends.
+    QSqlQuery* query = run(sql.storedRecord(recordKey, sql.dbms == QSqlDriver::PostgreSQL));
+    if (query == nullptr) {
+        return false;
+    }
+    std::optional<std::vector<QVariant>> stored;
+    if (query->next()) {
+        stored.emplace();
+        for (int column = 0; column < width(); ++column) {
+            stored->push_back(query->value(column));
+        }
+        sql.normalize(stored->data());
+        while (query->next()) {
+        }
+    }
+    const QSqlError error = query->lastError();
+    query->finish();
+    if (error.isValid()) {
+        lastError = error;
+        return false;
+    }
+    if (!stored) {
+        conflict = StoreConflict{recordKey, {}, true};
+        lastError = keyedModelError(recordGone());
+        return false;
+    }
+    StoreConflict found{recordKey, {}, false};
+    QStringList names;
+    for (const ReadField& field : read) {
+        const QVariant& now = sql.exact(stored->data(), field.check.column);
+        if (!holdsRead(field, now)) {
+            found.fields.push_back({field.check.column, field.check.read, now, typed.value(field.check.column)});
+            names << QCoreApplication::translate("Kardovia", "«%1»").arg(sql.fields.fieldName(field.check.column));
+        }
+    }
+    if (!found.fields.empty()) {
+        lastError = keyedModelError(
+            QCoreApplication::translate("Kardovia", "Запись изменена другим пользователем после того, как была "
+                                                    "прочитана: %1")
+                .arg(names.join(QStringLiteral(", "))));
+        conflict = std::move(found);
+        return false;
+    }
+    // It holds what was read, in a form the comparison in the statement did not match (a value
+    // the driver binds otherwise than it reads): stored by its key alone, the record locked or
+    // this transaction's.
+    return execChange(byKey, recordGone());
 }
 
 void KeyedTableModelPrivate::removeShownRows(int first, int last)
@@ -201,8 +380,9 @@ bool KeyedTableModelPrivate::updateRecord(int row, const QMap<int, QVariant>& ch
 {
     finishCount();
     finishPositionMap();
-    wholeCell = {};
+    conflict.reset();
     if (changes.isEmpty()) {
+        wholeCell = {};
         return true;
     }
     for (auto change = changes.begin(); change != changes.end(); ++change) {
@@ -218,19 +398,32 @@ bool KeyedTableModelPrivate::updateRecord(int row, const QMap<int, QVariant>& ch
     }
     const QVariant recordKey = keyAt(row);
     if (!recordKey.isValid()) {
+        wholeCell = {};
         if (!lastError.isValid()) {
             lastError = keyedModelError(QCoreApplication::translate("Kardovia", "Нет строки %1").arg(row));
         }
         return false;
     }
+    // What this model read of the fields it writes: the record is written only where it still
+    // holds that.
+    // A long cell an editor read whole is kept until the record changes: a conflict leaves the
+    // record as read.
+    const std::vector<ReadField> read =
+        readFields(row, recordKey, std::vector<int>(changes.keyBegin(), changes.keyEnd()));
+    std::vector<FieldCheck> checks;
+    for (const ReadField& field : read) {
+        if (!field.cut) {
+            checks.push_back(field.check);
+        }
+    }
     if (!inTransaction([&] {
-            return execChange(
-                sql.update(changes, recordKey),
-                QCoreApplication::translate(
-                    "Kardovia", "Записи больше нет в таблице: её удалили после того, как она была прочитана"));
+            return execChecked(recordKey, read, sql.update(changes, recordKey, checks), sql.update(changes, recordKey),
+                               changes);
         })) {
         return false;
     }
+    wholeCell = {};
+    forgetAccepted(recordKey);
 
     // The record as stored now: it may have left the filter, or moved in the order.
     std::optional<std::vector<QVariant>> cells;
@@ -270,23 +463,44 @@ bool KeyedTableModelPrivate::removeRecords(int row, int count)
 {
     finishCount();
     finishPositionMap();
+    conflict.reset();
+    // Every field but the key, as this model read it: a record is deleted only where it still
+    // holds all of them.
+    std::vector<int> columnsRead;
+    for (int column = 0; column < columns(); ++column) {
+        if (column != sql.key) {
+            columnsRead.push_back(column);
+        }
+    }
     QVariantList keys;
+    std::vector<std::vector<ReadField>> read;
     for (int r = row; r < row + count; ++r) {
         keys << keyAt(r);
         if (!keys.last().isValid()) {
             return false;
         }
+        read.push_back(readFields(r, keys.last(), columnsRead));
     }
     const bool removed = inTransaction([&] {
-        return std::all_of(keys.begin(), keys.end(), [&](const QVariant& recordKey) {
-            return execChange(
-                sql.remove(recordKey),
-                QCoreApplication::translate(
-                    "Kardovia", "Записи больше нет в таблице: её удалили после того, как она была прочитана"));
-        });
+        for (qsizetype at = 0; at < keys.size(); ++at) {
+            std::vector<FieldCheck> checks;
+            for (const ReadField& field : read[static_cast<std::size_t>(at)]) {
+                if (!field.cut) {
+                    checks.push_back(field.check);
+                }
+            }
+            if (!execChecked(keys[at], read[static_cast<std::size_t>(at)], sql.remove(keys[at], checks),
+                             sql.remove(keys[at]), {})) {
+                return false;
+            }
+        }
+        return true;
     });
     if (!removed) {
         return false;
+    }
+    for (const QVariant& recordKey : keys) {
+        forgetAccepted(recordKey);
     }
     forgetRemembered();
     removeShownRows(row, row + count - 1);

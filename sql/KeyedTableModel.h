@@ -57,6 +57,13 @@ class KeyedTableModelPrivate;
 /// rowsRemoved. When the database refuses, the transaction is rolled back, the model stays as
 /// it was and lastError() tells why.
 ///
+/// Several desks on one table: an update (setData(), updateRecord()) is stored only where the
+/// record still holds what the model read of the fields it writes, and a delete (removeRows())
+/// only where it still holds every field as read, compared NULL-safely and exactly (a bigint,
+/// a numeric's text, a time's every digit); a long cell an editor did not read whole is
+/// compared by the part a view is shown. Where another connection changed or deleted the
+/// record, nothing is written and lastError() says so (KeyedTableAdapter tells each field).
+///
 /// Queries are prepared once and reused, and read forward only. The model belongs to the
 /// thread of its database connection. It sees its own changes; after others change the table,
 /// select() reads it anew. After the connection was opened again, select() prepares its

@@ -17,6 +17,8 @@
 
 namespace kardovia {
 
+struct ForeignChange;
+
 // An error of the model's own, with no driver's behind it.
 [[nodiscard]] QSqlError keyedModelError(const QString& text);
 
@@ -203,6 +205,68 @@ class KeyedTableModelPrivate {
     // A reset to `counted` rows and no window, for when the model cannot tell how a change
     // moved its rows.
     void startOver(std::optional<int> counted);
+
+    // Several desks on one table (KeyedTableChanges.cpp): an update and a delete are stored
+    // only where the record still holds what this model read of the fields they check (those
+    // an update writes, every one a delete removes); where it does not, nothing is written,
+    // lastError says why and `conflict` how.
+
+    // A field as this model read it: exact (a time's text on PostgreSQL), or a long cell's start
+    // where the window holds it cut short, compared by that start once the record is read.
+    struct ReadField {
+        FieldCheck check;
+        bool cut = false;
+    };
+    // What the last update or delete that another connection's change stopped found.
+    struct StoreConflict {
+        QVariant key;
+        struct Field {
+            int column = -1;
+            QVariant read;   // as this model read it
+            QVariant stored; // as stored now
+            QVariant typed;  // what the update meant to store; invalid for a delete
+        };
+        std::vector<Field> fields; // empty where the record is gone
+        bool deleted = false;
+    };
+    std::optional<StoreConflict> conflict;
+    // Values stored by another connection that the user chose to store over: taken as read for
+    // the record's next update or delete while the model still holds `read` for the field.
+    struct AcceptedValue {
+        QVariant key;
+        int column = -1;
+        QVariant read;
+        QVariant stored;
+    };
+    std::vector<AcceptedValue> accepted;
+    // Off only to measure what the check costs: every update and delete then names its record
+    // by the key alone.
+    bool checksStores = true;
+    // Takes the values `settled` found stored as read, for the record's next store.
+    void acceptStored(const StoreConflict& settled);
+    void forgetAccepted(const QVariant& recordKey);
+    // The record `recordKey` (exactly as keyOf() gives it) read anew where a window holds it,
+    // the views told; false where only select() can show it (gone, filtered out, moved, or the
+    // database cannot read it).
+    [[nodiscard]] bool readAnew(const QVariant& recordKey);
+    // The fields `columns` of the record at `row` (whose key is `recordKey`) as read.
+    [[nodiscard]] std::vector<ReadField> readFields(int row, const QVariant& recordKey,
+                                                    const std::vector<int>& columns);
+    // Runs `checkedStatement` (the check in its WHERE) where no field is cut, and where it finds
+    // nothing, or some field is cut, reads the record as stored now: gone or changed, a conflict;
+    // holding what was read, `byKey` is run. Inside the caller's transaction.
+    [[nodiscard]] bool execChecked(const QVariant& recordKey, const std::vector<ReadField>& read,
+                                   const Condition& checkedStatement, const Condition& byKey,
+                                   const QMap<int, QVariant>& typed);
+
+    // Following another connection's changes (KeyedTableLive.cpp).
+    // Shows `changes`, which another connection stored, as rows changed, inserted, removed or
+    // moved where the model can place them: the windows and the places before them stay, those
+    // at and after them are mended or dropped. Where the rows counted then tell that they moved
+    // otherwise, the model starts over from the count. False, with nothing shown, where only
+    // select() can show them: a change that names no key, one whose place the model cannot
+    // tell, or a read the database refuses (lastError says why).
+    [[nodiscard]] bool followForeignChanges(const QList<ForeignChange>& changes);
 
   private:
     // Each of these tells the views of a change the table holds already; while they hear of it,

@@ -121,6 +121,12 @@ Window& WindowCache::add(int first, int rows, ReadCells read)
     return windows_.back();
 }
 
+void WindowCache::dropFrom(int row)
+{
+    std::erase_if(windows_, [row](const Window& w) { return w.first + w.rows > row; });
+    lastHit_ = 0;
+}
+
 void WindowCache::removeRows(int first, int last)
 {
     const int removed = last - first + 1;

@@ -110,6 +110,8 @@ class WindowCache {
     Window& add(int first, int rows, ReadCells read);
     void clear() { windows_.clear(); }
 
+    // Drops the windows that hold any row from `row` on.
+    void dropFrom(int row);
     // The windows after rows first .. last left the table.
     void removeRows(int first, int last);
     // The windows after `count` rows came into the table at `first`.

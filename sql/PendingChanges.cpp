@@ -1,6 +1,7 @@
 #include "sql/PendingChanges_p.h"
 
 #include "models/RowFetch.h"
+#include "sql/ConnectionProbe_p.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -723,8 +724,7 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
     QSqlDatabase database = table.database();
     QSqlDriver* driver = database.driver();
     const bool transactions = driver->hasFeature(QSqlDriver::Transactions);
-    if (transactions && !database.transaction()) {
-        outcome.error = database.lastError();
+    if (transactions && !beginTransaction(database, outcome.error)) {
         return false;
     }
     const bool prepared = driver->hasFeature(QSqlDriver::PreparedQueries);

@@ -1,5 +1,7 @@
 #include "sql/SqlError.h"
 
+#include "sql/ConnectionProbe_p.h"
+
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -126,7 +128,7 @@ QString detailOf(const QSqlError& error)
         return error.driverText().trimmed();
     }
     const QString suffix = QLatin1Char('(') + error.nativeErrorCode() + QLatin1Char(')');
-    if (!error.nativeErrorCode().isEmpty() && text.endsWith(suffix)) {
+    if (text.endsWith(suffix)) { // "()" where the server gave no SQLSTATE
         text.chop(suffix.size());
         text = text.trimmed();
     }
@@ -150,6 +152,9 @@ void describe(const QSqlError& error, Dialect dialect, bool connectionOpen, Mode
     if (code.isEmpty()) {
         if (!connectionOpen || saysConnectionLost(error.databaseText())) {
             failure.kind = Kind::ConnectionLost;
+            if (failure.detail.isEmpty()) { // a statement refused by a driver closed already
+                failure.detail = noConnectionError().text();
+            }
         } else if (dialect != Dialect::PostgreSQL && sqliteSays(constraintWords, error.databaseText())) {
             // QSQLITE drops the code of a failed COMMIT (a deferred reference, a lock) and
             // keeps SQLite's words.

@@ -210,8 +210,8 @@ class SqlTableAdapterPrivate {
         }
         const QSqlError error = table->lastError();
         if (error.type() == QSqlError::NoError && error.nativeErrorCode().isEmpty() &&
-            error.text().trimmed().isEmpty()) {
-            failure.kind = table->database().isOpen() ? Kind::Rejected : Kind::ConnectionLost;
+            error.text().trimmed().isEmpty() && table->database().isOpen()) {
+            failure.kind = Kind::Rejected;
             failure.field.clear();
             failure.nativeCode.clear();
             failure.detail.clear();

@@ -658,6 +658,10 @@ Reconnect?</translation>
         <translation>The record is no longer stored: it was deleted after it was read</translation>
     </message>
     <message>
+        <source>Запись изменена другим пользователем после того, как была прочитана: %1</source>
+        <translation>Another user changed the record after it was read: %1</translation>
+    </message>
+    <message>
         <source>В базе данных нет таблицы «%1»</source>
         <translation>The database has no table “%1”</translation>
     </message>
@@ -720,6 +724,10 @@ Reconnect?</translation>
     <message>
         <source>База данных не открыта</source>
         <translation>The database is not open</translation>
+    </message>
+    <message>
+        <source>Нет соединения с базой данных</source>
+        <translation>No connection to the database</translation>
     </message>
     <message>
         <source>Не удалось начать транзакцию</source>

@@ -40,6 +40,15 @@ void ModelFollow::refresh()
         return;
     }
     (void)cursor_.takeLostRecord();
+    // The record stood on, which a change read without a reset may remove as a row.
+    bool removed = false;
+    const QMetaObject::Connection removal =
+        connect(cursor_.model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this, &removed](const QModelIndex& parent, int first, int last) {
+                    const int row = cursor_.currentRow();
+                    removed = removed || (!parent.isValid() && row >= first && row <= last &&
+                                          cursor_.adapter()->rowState(row) != ModelAdapter::RowState::Inserted);
+                });
     {
         const ModelCursor::KeyHold held(cursor_);
         const bool read = cursor_.perform(ModelFailure::Operation::Fetch, [this](ModelFailure& failure, int& row) {
@@ -47,11 +56,13 @@ void ModelFollow::refresh()
             return cursor_.adapter() != nullptr && cursor_.adapter()->refresh(failure);
         });
         if (!read) {
+            disconnect(removal);
             return;
         }
     }
-    cursor_.settle();
-    if (cursor_.takeLostRecord()) {
+    disconnect(removal);
+    cursor_.settle(removed); // another record at the same row is told as a move
+    if (cursor_.takeLostRecord() || removed) {
         (void)site_.showHostMessage(
             QCoreApplication::translate("Kardovia", "Текущая запись удалена другим пользователем. Показана соседняя."),
             MessageStyle::Information, QCoreApplication::translate("Kardovia", "Запись удалена"));

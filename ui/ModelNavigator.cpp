@@ -10,6 +10,7 @@
 #include "ui/ModelRecords_p.h"
 #include "ui/NavigationBarActions_p.h"
 #include "ui/NavigationBar_p.h"
+#include "ui/PlainFilter_p.h"
 #include "ui/QtSite_p.h"
 #include "ui/Twips_p.h"
 #include "ui/UiFonts_p.h"
@@ -17,13 +18,13 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAccessible>
-#include <QVBoxLayout>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <limits>
@@ -89,6 +90,7 @@ class ModelNavigatorPrivate : private ViewObserver {
     {
         binding.reset();
         records.cursor().setAdapter(adapter);
+        forgetPlainFilter();
         if (ownAdapter != nullptr && ownAdapter != adapter) {
             delete ownAdapter;
         }
@@ -181,7 +183,11 @@ class ModelNavigatorPrivate : private ViewObserver {
     bool applyFilter(const QList<FieldCondition>& conditions)
     {
         ModelAdapter* adapter = records.cursor().adapter();
-        if (!readAnew([&](ModelFailure& failure) { return adapter->setRowFilter(conditions, failure); })) {
+        if (PlainFilter::serves(adapter)) {
+            if (!plainRead([&](ModelFailure& failure) { return plain.setFilter(conditions, failure); })) {
+                return false;
+            }
+        } else if (!readAnew([&](ModelFailure& failure) { return adapter->setRowFilter(conditions, failure); })) {
             return false;
         }
         filter = conditions;
@@ -189,6 +195,49 @@ class ModelNavigatorPrivate : private ViewObserver {
         findBox->showFilterHeld(!filter.isEmpty());
         return true;
     }
+    // Filter and sort over a plain model: through the navigator's own proxy, nothing read
+    // anew. A refusal is told as the adapter's would be.
+    bool plainRead(const std::function<bool(ModelFailure&)>& change)
+    {
+        ModelCursor& cursor = records.cursor();
+        if (!cursor.leaveCurrent(ModelFailure::Operation::Move)) {
+            return false;
+        }
+        ModelFailure refusal;
+        if (change(refusal)) {
+            return true;
+        }
+        return cursor.perform(ModelFailure::Operation::Fetch, [&](ModelFailure& failure, int& row) {
+            row = cursor.currentRow();
+            failure = refusal;
+            return false;
+        });
+    }
+    // The cursor follows the proxy, or the model under it again: the selection is tied anew.
+    void plainSwapped()
+    {
+        binding.reset();
+        if (selection != nullptr) {
+            binding = bindSelection(records.cursor(), selection);
+        }
+        follow->adapterChanged();
+    }
+    // Another model or root is navigated: a filter through the proxy is gone with it.
+    void forgetPlainFilter()
+    {
+        if (plain.drop()) {
+            forgetFilter();
+        }
+    }
+    void forgetFilter()
+    {
+        if (!filter.isEmpty()) {
+            filter.clear();
+            records.setFilterMark(false);
+            findBox->showFilterHeld(false);
+        }
+    }
+
     // The height of the widget: the bar's, and the find box's while it shows.
     [[nodiscard]] int shownHeight() const
     {
@@ -246,11 +295,13 @@ class ModelNavigatorPrivate : private ViewObserver {
     std::unique_ptr<SelectionBinding> binding;
     int pageStep = 10;
     NavigationBarActions* actions = nullptr; // a child of the widget
-    FindBox* findBox = nullptr; // a child of the widget
+    FindBox* findBox = nullptr;              // a child of the widget
     QList<FieldCondition> filter;
     int currentField = 0;
     // Refresh and live changes.
     ModelFollow* follow = new ModelFollow(q, records.cursor(), site);
+    // Filter and sort over a plain model.
+    PlainFilter plain{records.cursor(), q, [this] { plainSwapped(); }};
 
   private:
     void labelTextChanged(const std::u16string& text) override
@@ -312,6 +363,9 @@ ModelAdapter* ModelNavigator::adapter() const
 
 void ModelNavigator::setRootIndex(const QModelIndex& root)
 {
+    if (d->plain.release()) {
+        d->forgetFilter();
+    }
     d->binding.reset();
     d->records.cursor().setRootIndex(root);
     if (d->selection != nullptr) {
@@ -693,6 +747,9 @@ bool ModelNavigator::clearFilter()
 bool ModelNavigator::sortByField(int column, Qt::SortOrder order)
 {
     ModelAdapter* adapter = d->records.cursor().adapter();
+    if (PlainFilter::serves(adapter)) {
+        return d->plainRead([&](ModelFailure& failure) { return d->plain.sort(column, order, failure); });
+    }
     return adapter != nullptr &&
            d->readAnew([&](ModelFailure& failure) { return adapter->sortRows(column, order, failure); });
 }

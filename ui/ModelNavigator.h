@@ -90,8 +90,8 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
         Delete = 1U << 7,        ///< deleteRecord()
         Save = 1U << 8,          ///< submit()
         Cancel = 1U << 9,        ///< revert()
-        Refresh = 1U << 10,      ///< the slot refresh(), where the navigator has one
-        Find = 1U << 11,         ///< the slot showFindBox()
+        Refresh = 1U << 10,      ///< refresh()
+        Find = 1U << 11,         ///< showFindBox()
         FindNext = 1U << 12,     ///< findNext()
         FindPrevious = 1U << 13, ///< findPrevious()
     };
@@ -317,11 +317,20 @@ class KARDOVIA_WIDGETS_EXPORT ModelNavigator : public QWidget {
     /// value, through the adapter's filter (a database table's, with the value bound); what is
     /// pending is stored first, and the cursor stays on its record, which passes. False when
     /// the adapter cannot filter or the store or the read failed (told to the user).
+    ///
+    /// Under the default adapter (a plain model, or a host's chain of proxies over one) the
+    /// navigator filters through a proxy of its own (a RowFilterModel), reading nothing anew
+    /// and so dropping nothing pending: while it holds, model() and adapter() are the proxy's,
+    /// currentRow() counts the rows kept, and a view tied with setSelectionModel() follows the
+    /// record through it. A record edited or added while the filter holds stays until the
+    /// filter is set anew; clearFilter() takes the proxy away, the cursor on its record.
     bool filterByCurrentValue();
     /// Removes the filter, reading every row anew, the cursor staying on its record.
     bool clearFilter();
     /// Orders the records by `column` in `order`, the cursor staying on its record; what is
-    /// pending is stored first where the adapter reads the rows anew.
+    /// pending is stored first where the adapter reads the rows anew. Under the default adapter
+    /// a model that sorts itself is sorted (its views with it); one that cannot (its sort()
+    /// tells no layout change) is sorted through the navigator's proxy, which then stays.
     bool sortByField(int column, Qt::SortOrder order = Qt::AscendingOrder);
 
   Q_SIGNALS:

@@ -123,7 +123,8 @@ void ModelRecords::showLabel()
 QStringList ModelRecords::labelForms() const
 {
     if (currentRow() < 0) {
-        return {QCoreApplication::translate("Kardovia", "Нет записей")};
+        const QString none = QCoreApplication::translate("Kardovia", "Нет записей");
+        return {filterMark_ ? QCoreApplication::translate("Kardovia", "%1 (фильтр)").arg(none) : none};
     }
     const QString number = QString::number(currentRow() + 1);
     const QString count = QString::number(cursor_.rowCount());
@@ -452,7 +453,8 @@ void ModelRecords::deleteCurrent()
     }
     const std::u16string question =
         typed_ ? toU16(deleteQuestion()) : std::u16string(u"Вы хотите удалить текущую запись?");
-    if (confirmDelete_ && site_.messageBox(question, MessageStyle::QuestionYesNoDefaultNo, u"Удаление") != MessageResult::Yes) {
+    if (confirmDelete_ &&
+        site_.messageBox(question, MessageStyle::QuestionYesNoDefaultNo, u"Удаление") != MessageResult::Yes) {
         return;
     }
     if (!messages_.perform(ModelFailure::Operation::Delete, [this](ModelFailure& failure, int& row) {

@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QMetaObject>
 
 #include <bit>
 
@@ -41,6 +40,9 @@ constexpr ActionDesign kActions[NavigationBarActions::kCount] = {
 constexpr int kSave = 8;
 constexpr int kCancel = 9;
 constexpr int kRefresh = 10;
+constexpr int kFind = 11;
+constexpr int kFindNext = 12;
+constexpr int kFindPrevious = 13;
 
 int indexOf(ModelNavigator::Action action)
 {
@@ -94,35 +96,16 @@ void NavigationBarActions::request(Action action)
     }
 }
 
-const char* NavigationBarActions::slotOf(int index)
-{
-    switch (index) {
-    case kRefresh: return "refresh";
-    case 11: return "showFindBox";
-    case 12: return "findNext";
-    case 13: return "findPrevious";
-    default: return nullptr;
-    }
-}
-
-bool NavigationBarActions::hasSlot(int index) const
-{
-    const char* slot = slotOf(index);
-    return slot != nullptr && navigator_.metaObject()->indexOfMethod(QByteArray(slot).append("()").constData()) >= 0;
-}
-
 void NavigationBarActions::perform(int index)
 {
-    if (index == kSave) {
-        navigator_.submit();
-    } else if (index == kCancel) {
-        navigator_.revert();
-    } else if (const char* slot = slotOf(index); slot != nullptr) {
-        if (hasSlot(index)) {
-            QMetaObject::invokeMethod(&navigator_, slot, Qt::DirectConnection);
-        }
-    } else {
-        bar_.perform(NavigationBar::Element(index));
+    switch (index) {
+    case kSave: navigator_.submit(); break;
+    case kCancel: navigator_.revert(); break;
+    case kRefresh: navigator_.refresh(); break;
+    case kFind: navigator_.showFindBox(); break;
+    case kFindNext: navigator_.findNext(); break;
+    case kFindPrevious: navigator_.findPrevious(); break;
+    default: bar_.perform(NavigationBar::Element(index)); break;
     }
 }
 
@@ -171,7 +154,7 @@ void NavigationBarActions::updateState()
     enabled[6] = enabled[7] = onRecord && records_.takesChanges(row);
     enabled[kSave] = enabled[kCancel] = pending;
     for (int index = kRefresh; index < kCount; ++index) {
-        enabled[index] = model != nullptr && hasSlot(index);
+        enabled[index] = model != nullptr;
     }
     for (int index = 0; index < kCount; ++index) {
         actions_[index]->setEnabled(enabled[index]);

@@ -40,9 +40,6 @@ class NavigationBarActions : public QObject {
 
   private:
     void perform(int index);
-    // The slot of the navigator that an action without its own operation calls; null for none.
-    [[nodiscard]] static const char* slotOf(int index);
-    [[nodiscard]] bool hasSlot(int index) const;
 
     ModelNavigator& navigator_;
     ModelRecords& records_;

@@ -1,6 +1,8 @@
 // The cost of storing only where a record still holds what this desk read: 1000 edits of a
 // table model stored in one transaction with the check, against the same edits stored by key
-// alone, in SQLite and in PostgreSQL (the tests' server, where KARDOVIA_PG names one).
+// alone, in SQLite and in PostgreSQL (the tests' server, where KARDOVIA_PG names one); and 1000
+// edits of the large-table model, each stored as it is made, with the check and without.
+#include "sql/KeyedTableModel_p.h"
 #include "sql/PendingChanges_p.h"
 #include "support/PostgresServer.h"
 
@@ -76,7 +78,37 @@ void storeEdits(benchmark::State& state, const QSqlDatabase& db, bool checked)
         static_cast<double>(kEdits) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void sqlite(benchmark::State& state, bool checked)
+// One pass: the large-table model stores the same three fields of every fifth record, each
+// record in a statement and a transaction of its own, as the entry dialog stores it.
+void storeKeyedEdits(benchmark::State& state, const QSqlDatabase& db, bool checked)
+{
+    fill(db);
+    KeyedTableModel model(nullptr, db);
+    if (!model.setTable(QStringLiteral("edits")) || !model.select()) {
+        state.SkipWithError(qPrintable(model.lastError().text()));
+        return;
+    }
+    KeyedTableModelPrivate::of(model)->checksStores = checked;
+    int pass = 0;
+    for (auto _ : state) {
+        ++pass;
+        for (int edit = 0; edit < kEdits; ++edit) {
+            const int row = edit * (kRecords / kEdits);
+            if (!model.updateRecord(row, {{1, QStringLiteral("Имя %1 %2").arg(row).arg(pass)},
+                                          {2, QString::number(pass + row * 0.0001, 'f', 4)},
+                                          {3, QDate(2024, 1, 1).addDays(pass)}})) {
+                state.SkipWithError(qPrintable(model.lastError().text()));
+                return;
+            }
+        }
+    }
+    state.counters["edits/s"] = benchmark::Counter(
+        static_cast<double>(kEdits) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+using Pass = void (*)(benchmark::State&, const QSqlDatabase&, bool);
+
+void sqlite(benchmark::State& state, bool checked, Pass pass = storeEdits)
 {
     QTemporaryDir dir;
     {
@@ -86,20 +118,20 @@ void sqlite(benchmark::State& state, bool checked)
             state.SkipWithError("cannot open SQLite");
             return;
         }
-        storeEdits(state, db, checked);
+        pass(state, db, checked);
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench-check"));
 }
 
-void postgres(benchmark::State& state, bool checked)
+void postgres(benchmark::State& state, bool checked, Pass pass = storeEdits)
 {
     test::PostgresTestSchema server;
     if (!server.available()) {
         state.SkipWithError(qPrintable(server.unavailable()));
         return;
     }
-    storeEdits(state, server.database(), checked);
+    pass(state, server.database(), checked);
 }
 
 void BM_SqliteEditsByKey(benchmark::State& state)
@@ -118,10 +150,30 @@ void BM_PostgresEditsChecked(benchmark::State& state)
 {
     postgres(state, true);
 }
+void BM_SqliteKeyedEditsByKey(benchmark::State& state)
+{
+    sqlite(state, false, storeKeyedEdits);
+}
+void BM_SqliteKeyedEditsChecked(benchmark::State& state)
+{
+    sqlite(state, true, storeKeyedEdits);
+}
+void BM_PostgresKeyedEditsByKey(benchmark::State& state)
+{
+    postgres(state, false, storeKeyedEdits);
+}
+void BM_PostgresKeyedEditsChecked(benchmark::State& state)
+{
+    postgres(state, true, storeKeyedEdits);
+}
 BENCHMARK(BM_SqliteEditsByKey)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SqliteEditsChecked)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PostgresEditsByKey)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PostgresEditsChecked)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SqliteKeyedEditsByKey)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SqliteKeyedEditsChecked)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PostgresKeyedEditsByKey)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PostgresKeyedEditsChecked)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -260,15 +260,17 @@ class FilterSortTest : public QObject {
         QCOMPARE(form.column(), QStringList({"Антонов", "Петров", "Сидоров"}));
         QCOMPARE(form.current(), QStringLiteral("Сидоров"));
         QCOMPARE(form.navigator->currentRow(), 2);
-        // A plain model has no filter of its own: refused and told, nothing changed.
+        // A plain model has no filter of its own: the navigator's proxy filters it, telling
+        // nothing and leaving the model's rows as they were.
         QStringList told;
         form.navigator->setMessageBoxFunction([&](QWidget*, const QString& text, MessageStyle, const QString&) {
             told << text;
             return MessageResult::Ok;
         });
-        QVERIFY(!form.navigator->filterByCurrentValue());
-        QCOMPARE(told.size(), 1);
-        QVERIFY(!form.navigator->isFiltered());
+        QVERIFY(form.navigator->filterByCurrentValue());
+        QVERIFY(told.isEmpty());
+        QVERIFY(form.navigator->isFiltered());
+        QCOMPARE(form.column(), QStringList({"Сидоров"}));
         QCOMPARE(model.rowCount(), 3);
     }
 

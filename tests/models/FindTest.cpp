@@ -1,8 +1,8 @@
 // Finding a text from the navigator: over a QStandardItemModel and a sorting proxy (the model's
 // own match(), case-insensitive in Russian and English, Ё as Е when asked, wrapping round),
 // over a QSqlTableModel fetched only as far as the match, and over the large-table model at a
-// million rows on SQLite and PostgreSQL, where SQLite's trace shows that one query reaches the
-// match and no row between is read.
+// million rows on SQLite and PostgreSQL, where SQLite's trace and PostgreSQL's table statistics
+// show that one query reaches the match and no row between is read.
 #include "SqliteFile.h"
 
 #include "sql/KeyedTableAdapter.h"
@@ -65,6 +65,33 @@ class StatementLog {
         return 0;
     }
     sqlite3* sqlite_ = nullptr;
+};
+
+// What PostgreSQL's statistics tell of one table's reads on a connection: the scans of it (one
+// for each statement that read it, its index or its rows) and the rows those scans read on the
+// server.
+// The counters of the connection's own statements are flushed to the statistics when it goes
+// idle after pg_stat_force_next_flush().
+struct TableReads {
+    qint64 scans = 0;
+    qint64 rows = 0;
+
+    static TableReads of(const QSqlDatabase& db, const QString& table)
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT pg_stat_force_next_flush()"))) {
+            qFatal("%s", qPrintable(query.lastError().text()));
+        }
+        query.prepare(QStringLiteral("SELECT coalesce(seq_scan, 0) + coalesce(idx_scan, 0), "
+                                     "coalesce(seq_tup_read, 0) + coalesce(idx_tup_fetch, 0) "
+                                     "FROM pg_stat_user_tables WHERE relid = to_regclass(?)"));
+        query.addBindValue(table);
+        if (!query.exec() || !query.next()) {
+            qFatal("no statistics of %s: %s", qPrintable(table), qPrintable(query.lastError().text()));
+        }
+        return {query.value(0).toLongLong(), query.value(1).toLongLong()};
+    }
+    TableReads operator-(const TableReads& before) const { return {scans - before.scans, rows - before.rows}; }
 };
 
 // A shown form with a navigator alone on it, so that nothing else reads the model.
@@ -377,10 +404,30 @@ class FindTest : public QObject {
         KeyedTableAdapter adapter(&table);
         FindForm form;
         form.navigator->setAdapter(&adapter);
+        QCOMPARE(form.current(1), QStringLiteral("Фамилия 1")); // the card shows the first record
         form.navigator->setFindText(QStringLiteral("ЕЖИК"));
         form.navigator->setFindYoAsYe(true);
+        // One scan for each statement: no parallel workers scanning beside the statement's own.
+        QVERIFY(query.exec(QStringLiteral("SET max_parallel_workers_per_gather = 0")));
+        const TableReads before = TableReads::of(schema.database(), QStringLiteral("people"));
         QVERIFY(form.navigator->findNext());
         QCOMPARE(form.navigator->currentRow(), 500000);
+        const TableReads find = TableReads::of(schema.database(), QStringLiteral("people")) - before;
+        // Three statements read the table, as on SQLite: the find, the count of the keys before
+        // the match, and the window from the match on; the planner may look at the key index's
+        // ends for each, a scan more. A cursor that walked to the match would scan the table
+        // once for each window between, some four thousand times.
+        QVERIFY2(find.scans >= 3 && find.scans <= 6,
+                 qPrintable(QStringLiteral("%1 scans, %2 rows").arg(find.scans).arg(find.rows)));
+        // A control: the same counters see the windows a walk reads, the card showing each
+        // record it stops at.
+        const TableReads beforeWalk = TableReads::of(schema.database(), QStringLiteral("people"));
+        for (int window = 0; window < 3; ++window) {
+            form.navigator->setCurrentRow(form.navigator->currentRow() + table.windowSize());
+            QCOMPARE(form.current(0).toInt(), form.navigator->currentRow() + 1);
+        }
+        QVERIFY((TableReads::of(schema.database(), QStringLiteral("people")) - beforeWalk).scans >= 3);
+        form.navigator->setCurrentRow(500000);
         QVERIFY(form.navigator->findNext());
         QCOMPARE(form.navigator->currentRow(), 900000);
         QVERIFY(form.navigator->findPrevious());

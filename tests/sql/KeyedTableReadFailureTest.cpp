@@ -103,6 +103,51 @@ class KeyedTableReadFailureTest : public QObject {
             QCOMPARE(shown.size(), std::size_t(2));
         }
     }
+
+    // Asked again after Нет, the question tells the connection as it is now, not the server's
+    // words from when it ended; the first question ends with those words and no empty "()".
+    void shouldTellTheConnectionAsItIsNowWhenAskingAgain()
+    {
+        PostgresTestSchema server;
+        KARDOVIA_QTEST_REQUIRE_POSTGRES(server);
+        const QSqlDatabase db = server.database();
+        QSqlQuery make(db);
+        QVERIFY(make.exec(QStringLiteral("CREATE TABLE many (id integer PRIMARY KEY, note text)")));
+        QVERIFY(make.exec(QStringLiteral("INSERT INTO many SELECT i, 'n' || i FROM generate_series(1, 1000) i")));
+        const QSqlDatabase other = server.openConnection(QStringLiteral("other"));
+        KeyedTableModel model(nullptr, db);
+        model.setWindowSize(10);
+        model.setWindowLimit(3);
+        QVERIFY(model.setTable(QStringLiteral("many")) && model.select());
+        KeyedTableAdapter adapter(&model);
+        ModelNavigator navigator;
+        QStringList questions;
+        navigator.setMessageBoxFunction([&](QWidget*, const QString& text, MessageStyle style, const QString&) {
+            if (style == MessageStyle::QuestionYesNoDefaultNo) {
+                questions.append(text);
+                return MessageResult::No;
+            }
+            return MessageResult::Ok;
+        });
+        navigator.setAdapter(&adapter);
+        navigator.show();
+
+        QVERIFY(endSession(db, other));
+        navigator.toLast();
+        QTRY_COMPARE(questions.size(), 1);
+        QVERIFY2(questions[0].contains(QStringLiteral("terminating connection")), qPrintable(questions[0]));
+        QVERIFY2(!questions[0].endsWith(QStringLiteral("()")), qPrintable(questions[0]));
+
+        navigator.setCurrentRow(500);
+        QTRY_COMPARE(questions.size(), 2);
+        QVERIFY2(!questions[1].contains(QStringLiteral("terminating connection")), qPrintable(questions[1]));
+        QVERIFY2(questions[1].endsWith(QStringLiteral("\nНет соединения с базой данных")), qPrintable(questions[1]));
+
+        ModelFailure failure;
+        QVERIFY(!adapter.updateRecord(500, {{1, QStringLiteral("changed")}}, failure));
+        QCOMPARE(failure.kind, ModelFailure::Kind::ConnectionLost);
+        QCOMPARE(failure.detail, QStringLiteral("Нет соединения с базой данных"));
+    }
 };
 
 QTEST_MAIN(KeyedTableReadFailureTest)

@@ -68,6 +68,9 @@ class SqlReconnectTest : public QObject {
     void shouldLeaveTheModelAsItWasWhenAnOperationFindsTheSessionGone();
     void shouldKeepAChangeMadeWhileDisconnected();
     void shouldTellAConflictWhenAChangedRecordIsGoneMeanwhile();
+    void shouldTellTheConnectionAsItIsNowWhenTriedAgain();
+    void shouldTellNoConnectionUnderTheStrategiesThatStoreAtOnce_data();
+    void shouldTellNoConnectionUnderTheStrategiesThatStoreAtOnce();
 
   private:
     // A model of contacts over the schema's first connection, sorted by its key descending (so
@@ -409,6 +412,75 @@ void SqlReconnectTest::shouldTellAConflictWhenAChangedRecordIsGoneMeanwhile()
     QCOMPARE(adapter.rowState(1), RowState::Stored);
     QVERIFY(adapter.submitAll(failure));
     QCOMPARE(stored(), (QStringList{original[0], QStringLiteral("3|Волков|555-03|90|NULL")}));
+}
+
+// Each try after the session ended tells what holds now: no connection, not the server's words
+// from when it ended, which only the first failure heard; a failed reconnect tells its own.
+void SqlReconnectTest::shouldTellTheConnectionAsItIsNowWhenTriedAgain()
+{
+    auto table = model(QSqlTableModel::OnManualSubmit);
+    SqlTableAdapter adapter(table.get());
+    ModelFailure failure;
+    QVERIFY(adapter.updateRecord(0, {{weightColumn, 90.0}}, failure));
+    endSession();
+    QVERIFY(!adapter.submitAll(failure));
+    QCOMPARE(failure.kind, Kind::ConnectionLost);
+    QVERIFY2(failure.detail.startsWith(QStringLiteral("FATAL:  terminating connection")), qPrintable(failure.detail));
+    QVERIFY2(!failure.detail.endsWith(QStringLiteral("()")), qPrintable(failure.detail));
+
+    const QString noConnection = QStringLiteral("Нет соединения с базой данных");
+    QVERIFY(!adapter.submitAll(failure));
+    QCOMPARE(failure.kind, Kind::ConnectionLost);
+    QCOMPARE(failure.detail, noConnection);
+
+    PostgresServerControl server(reader_);
+    if (!server.available()) {
+        return; // the rest needs the test command's own server
+    }
+    QString error;
+    QVERIFY2(server.stop(error), qPrintable(error));
+    QVERIFY(!adapter.reconnect(failure));
+    QCOMPARE(failure.kind, Kind::ConnectionLost);
+    QVERIFY2(failure.detail.contains(QStringLiteral("failed")), qPrintable(failure.detail));
+    QVERIFY(!adapter.submitAll(failure));
+    QCOMPARE(failure.detail, noConnection);
+    QVERIFY2(server.start(error), qPrintable(error));
+    reopenReader();
+    QVERIFY2(adapter.reconnect(failure), qPrintable(failure.detail));
+    QVERIFY2(adapter.submitAll(failure), qPrintable(failure.detail));
+    QCOMPARE(stored()[2], QStringLiteral("3|Волков|555-03|90|NULL"));
+}
+
+void SqlReconnectTest::shouldTellNoConnectionUnderTheStrategiesThatStoreAtOnce_data()
+{
+    shouldStoreWhatAViewTypedOnceAfterReconnecting_data();
+}
+
+// Whatever finds the session gone, every time, says there is no connection; none says nothing.
+void SqlReconnectTest::shouldTellNoConnectionUnderTheStrategiesThatStoreAtOnce()
+{
+    QFETCH(Strategy, strategy);
+    auto table = model(strategy);
+    SqlTableAdapter adapter(table.get());
+    endSession();
+    const QString noConnection = QStringLiteral("Нет соединения с базой данных");
+    const auto check = [&](const char* what, const ModelFailure& failure) {
+        QVERIFY2(failure.kind == Kind::ConnectionLost, what);
+        QVERIFY2(failure.detail == noConnection,
+                 qPrintable(QLatin1String(what) + QLatin1String(": ") + failure.detail));
+    };
+    ModelFailure failure;
+    QVERIFY(!adapter.updateRecord(0, {{weightColumn, 90.0}}, failure));
+    check("update", failure);
+    QVERIFY(!adapter.updateRecord(0, {{weightColumn, 91.0}}, failure));
+    check("update again", failure);
+    QVERIFY(!adapter.removeRecord(1, failure));
+    check("delete", failure);
+    QCOMPARE(adapter.insertRecord(3, {QVariant(), QStringLiteral("Дьяков")}, failure), -1);
+    check("add", failure);
+    (void)table->setData(table->index(1, phoneColumn), QStringLiteral("555-22"));
+    QVERIFY(!adapter.leaveRow(1, failure));
+    check("a view's edit", failure);
 }
 
 QTEST_GUILESS_MAIN(SqlReconnectTest)

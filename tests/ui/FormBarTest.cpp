@@ -27,26 +27,14 @@ namespace {
 constexpr const char* kConnection = "form_bar";
 using Action = ModelNavigator::Action;
 
-// A navigator with the slots of the actions that have no operation of the bar's own, counting
-// their calls.
-class HostNavigator : public ModelNavigator {
-    Q_OBJECT
-
+// The default rules over a plain model, counting the times the navigator reads the data anew.
+class CountingAdapter : public ModelAdapter {
   public:
-    using ModelNavigator::ModelNavigator;
-    QStringList called;
-
-  public Q_SLOTS:
-    void refresh() { called << QStringLiteral("refresh"); }
-    void showFindBox() { called << QStringLiteral("showFindBox"); }
-    bool findNext()
+    using ModelAdapter::ModelAdapter;
+    int refreshes = 0;
+    bool refresh(ModelFailure& /*failure*/) override
     {
-        called << QStringLiteral("findNext");
-        return true;
-    }
-    bool findPrevious()
-    {
-        called << QStringLiteral("findPrevious");
+        ++refreshes;
         return true;
     }
 };
@@ -63,7 +51,7 @@ class FormBarTest : public QObject {
     // A form as a host makes one: a field, and the navigator under it in a layout.
     std::unique_ptr<QWidget> form_;
     QLineEdit* field_ = nullptr;
-    HostNavigator* navigator_ = nullptr;
+    ModelNavigator* navigator_ = nullptr;
     MessageLog log_;
 
     QPushButton& button(const char* name) { return child<QPushButton>(*navigator_, name); }
@@ -137,7 +125,7 @@ class FormBarTest : public QObject {
         field_ = new QLineEdit(form_.get());
         field_->setObjectName(QStringLiteral("field"));
         column->addWidget(field_);
-        navigator_ = new HostNavigator(form_.get());
+        navigator_ = new ModelNavigator(form_.get());
         navigator_->setFitsForm(true);
         column->addWidget(navigator_);
         log_ = MessageLog();
@@ -416,36 +404,62 @@ class FormBarTest : public QObject {
         QCOMPARE(model->rowCount(), rowsAfter);
     }
 
-    // Once the host gives its form, the keys work from any of its widgets, the field included.
+    // Once the host gives its form, the keys work from any of its widgets, the field included:
+    // each runs its action (the find box shown, the next or the previous match, the data read
+    // anew), asked for through actionRequested() first; a refused one runs nothing.
     void shouldTakeTheKeysAnywhereInTheForm_data()
     {
         QTest::addColumn<QKeySequence>("key");
-        QTest::addColumn<QString>("called");
-        QTest::newRow("Ctrl+F") << QKeySequence(Qt::ControlModifier | Qt::Key_F) << "showFindBox";
-        QTest::newRow("F3") << QKeySequence(Qt::Key_F3) << "findNext";
-        QTest::newRow("Shift+F3") << QKeySequence(Qt::ShiftModifier | Qt::Key_F3) << "findPrevious";
-        QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << "refresh";
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QStringList>("states"); // before any key, after one, after two
+        const QString before = QStringLiteral("row 0, hidden, 0");
+        QTest::newRow("Ctrl+F") << QKeySequence(Qt::ControlModifier | Qt::Key_F) << int(Action::Find)
+                                << QStringList{before, "row 0, find box, 0", "row 0, find box, 0"};
+        QTest::newRow("F3") << QKeySequence(Qt::Key_F3) << int(Action::FindNext)
+                            << QStringList{before, "row 1, hidden, 0", "row 2, hidden, 0"};
+        QTest::newRow("Shift+F3") << QKeySequence(Qt::ShiftModifier | Qt::Key_F3) << int(Action::FindPrevious)
+                                  << QStringList{before, "row 2, hidden, 0", "row 1, hidden, 0"};
+        QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << int(Action::Refresh)
+                            << QStringList{before, "row 0, hidden, 1", "row 0, hidden, 2"};
     }
 
     void shouldTakeTheKeysAnywhereInTheForm()
     {
         QFETCH(QKeySequence, key);
-        QFETCH(QString, called);
+        QFETCH(int, action);
+        QFETCH(QStringList, states);
         const auto model = standardModel(3);
-        navigator_->setModel(model.get());
+        CountingAdapter adapter(model.get());
+        navigator_->setAdapter(&adapter);
+        navigator_->setFindText(QStringLiteral(".0")); // in every row: "0.0", "1.0", "2.0"
+        QList<Action> requested;
+        connect(navigator_, &ModelNavigator::actionRequested, this,
+                [&](Action asked, bool* /*allowed*/) { requested << asked; });
+        const auto state = [&] {
+            return QStringLiteral("row %1, %2, %3")
+                .arg(navigator_->currentRow())
+                .arg(navigator_->isFindBoxVisible() ? QStringLiteral("find box") : QStringLiteral("hidden"))
+                .arg(adapter.refreshes);
+        };
         showForm();
         field_->setFocus();
         QTest::keySequence(field_, key);
-        QCOMPARE(navigator_->called, QStringList()); // not until the host asks
+        QCOMPARE(state(), states[0]); // not until the host asks
+        QVERIFY(requested.isEmpty());
         navigator_->addActionsTo(form_.get());
         QTest::keySequence(field_, key);
-        QCOMPARE(navigator_->called, QStringList{called});
+        QCOMPARE(state(), states[1]);
         QTest::keySequence(&box(), key);
-        QCOMPARE(navigator_->called, (QStringList{called, called}));
+        QCOMPARE(state(), states[2]);
+        QCOMPARE(requested, QList<Action>(2, Action(action)));
         // A refused key runs nothing.
+        navigator_->setFindBoxVisible(false);
+        const QString refusedFrom = state();
         connect(navigator_, &ModelNavigator::actionRequested, this, [](Action, bool* allowed) { *allowed = false; });
         QTest::keySequence(field_, key);
-        QCOMPARE(navigator_->called.size(), 2);
+        QCOMPARE(state(), refusedFrom);
+        QCOMPARE(requested.size(), 3);
+        navigator_->setModel(nullptr); // the adapter goes first
     }
 
     void shouldStoreOnCtrlSAndDropOnEscapeFromTheForm_data()
