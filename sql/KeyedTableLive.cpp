@@ -180,17 +180,24 @@ bool KeyedTableModelPrivate::followForeignChanges(const QList<ForeignChange>& ch
         return false;
     }
     // Each record's changes taken together: a record inserted and deleted again is none.
-    const QMetaType keyType = sql.fields.field(sql.key).metaType();
+    // The key told (its text, or an earlier trigger's number, read from its digits) as the model
+    // holds its keys: a PostgreSQL numeric as its text, which is what the driver reads for it;
+    // any other turned to the column's type, a bigint's text to its qlonglong exactly.
+    const QSqlField keyField = sql.fields.field(sql.key);
+    constexpr int numericType = 1700; // PostgreSQL's numeric, which the driver calls a double
+    const bool keyAsText = keyField.metaType().id() == QMetaType::Double && keyField.typeID() == numericType;
     std::vector<RecordChange> records;
     for (const ForeignChange& foreign : changes) {
         if (foreign.kind == ForeignChange::Kind::Unknown || foreign.key.size() != 1) {
             return false;
         }
         QVariant key = foreign.key.front();
-        // A whole number past 2^53 came through a double, and may name a neighbour.
-        constexpr qlonglong exactDoubles = qlonglong(1) << 53;
-        if (key.isNull() || (key.typeId() == QMetaType::LongLong && std::abs(key.toLongLong()) > exactDoubles) ||
-            !key.convert(keyType)) {
+        if (key.isNull()) {
+            return false;
+        }
+        if (keyAsText) {
+            key = QVariant(key.toString());
+        } else if (!key.convert(keyField.metaType())) {
             return false;
         }
         const auto known =
