@@ -11,6 +11,7 @@
 #include "sql/TableReload_p.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlField>
@@ -83,6 +84,14 @@ bool namesOneRecord(const QSqlTableModel& table, int row, ModelFailure& failure)
 class SqlTableAdapterPrivate {
   public:
     SqlTableAdapterPrivate(SqlTableAdapter& adapter, QSqlTableModel* model) : q(adapter), table(model) {}
+    ~SqlTableAdapterPrivate()
+    {
+        if (withheldKey && keyWithheldFrom) {
+            putKeyBack(*keyWithheldFrom, *withheldKey);
+        }
+    }
+    SqlTableAdapterPrivate(const SqlTableAdapterPrivate&) = delete;
+    SqlTableAdapterPrivate& operator=(const SqlTableAdapterPrivate&) = delete;
 
     // The rows and columns of the navigated model, through its chain of proxies, as the table's.
     [[nodiscard]] ProxyMapper toTableMapper() const { return {q.model(), table}; }
@@ -670,6 +679,7 @@ class SqlTableAdapterPrivate {
         deletedElsewhere =
             outcome.recordDeleted ? QPersistentModelIndex(table->index(row, 0)) : QPersistentModelIndex();
         withheldKey = withholdKey(*table);
+        keyWithheldFrom = table;
         // The model's statement fails now; its key is given back at the latest when control
         // returns to the event loop, before anything else of the model's needs it.
         QTimer::singleShot(0, &q, [this] { giveKeyBack(); });
@@ -697,8 +707,9 @@ class SqlTableAdapterPrivate {
             selectAgain(fetched - 1);
         }
     }
-    std::optional<QSqlIndex> withheldKey;   // the key the model's failing delete goes without
-    QPersistentModelIndex deletedElsewhere; // the row of a view's delete another desk's came before
+    std::optional<QSqlIndex> withheldKey;     // the key the model's failing delete goes without
+    QPointer<QSqlTableModel> keyWithheldFrom; // the model, while it may outlive the adapter
+    QPersistentModelIndex deletedElsewhere;   // the row of a view's delete another desk's came before
 
     QList<Accepted> accepted;                         // values the user chose to store over
     mutable std::optional<ModelFailure> storeFailure; // what the model's last checked update found

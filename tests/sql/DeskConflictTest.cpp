@@ -522,6 +522,22 @@ class DeskConflictTest : public QObject {
         QCOMPARE(desks.stored(1)[Note].toString(), QStringLiteral("потом"));
     }
 
+    // The adapter gone right after it refused a view's delete, before control returned to the
+    // event loop: the model names its records by their key again, and stores an edit.
+    void shouldLeaveTheModelWholeWhenTheAdapterGoesAfterARefusedDelete()
+    {
+        Desks desks(QStringLiteral("QSQLITE"));
+        Desk mine(desks.mine(), QSqlTableModel::OnRowChange);
+        desks.otherRuns(Other::Connection, QStringLiteral("UPDATE accounts SET amount = 0.1001 WHERE id = 2"));
+        QVERIFY(!mine.table->removeRows(1, 1));
+        mine.adapter.reset();
+        mine.table->revertRow(1);
+        QVERIFY(mine.table->setData(mine.table->index(0, Note), QStringLiteral("потом")));
+        QVERIFY2(mine.table->submit(), qPrintable(mine.table->lastError().text()));
+        QCOMPARE(desks.stored(1)[Note].toString(), QStringLiteral("потом"));
+        QCOMPARE(desks.count(), 3);
+    }
+
     void shouldCheckEveryKindOfValueExactly_data()
     {
         QTest::addColumn<QString>("driver");
