@@ -15,7 +15,8 @@ namespace {
 
 // The function every change trigger runs: the channel carries the table's oid, the payload the
 // operation's letter and the key's values, read from the row by the key's column names, which
-// the trigger passes as its arguments.
+// the trigger passes as its arguments. Each value goes as its text (->>), never as a JSON
+// number: a reader of JSON would take a bigint or numeric past 2^53 for a double.
 const QString notifyFunction =
     QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $kardovia$\n"
                    "DECLARE\n"
@@ -25,7 +26,7 @@ const QString notifyFunction =
                    "BEGIN\n"
                    "  IF TG_OP = 'DELETE' THEN changed := to_jsonb(OLD); ELSE changed := to_jsonb(NEW); END IF;\n"
                    "  FOR part IN 0 .. TG_NARGS - 1 LOOP\n"
-                   "    key := key || jsonb_build_array(changed -> TG_ARGV[part]);\n"
+                   "    key := key || jsonb_build_array(changed ->> TG_ARGV[part]);\n"
                    "  END LOOP;\n"
                    "  PERFORM pg_notify('kardovia_' || TG_RELID::text, left(TG_OP, 1) || key::text);\n"
                    "  RETURN NULL;\n"

@@ -136,15 +136,21 @@ bool KeyedTableModel::rereadRecord(const QVariant& key)
     if (!d->hasTable() || d->change || d->resetting || d->backgroundCount.counting() || !key.isValid()) {
         return false;
     }
-    QVariant wanted = key;
-    wanted.convert(d->sql.fields.field(d->sql.key).metaType());
+    // The key told (its text, or a number) is compared in the type of the key held: a bigint's
+    // text turns to its qlonglong exactly, and a numeric held as its text is compared as text.
+    const auto names = [&key](const QVariant& held) {
+        QVariant told = key;
+        return !held.isNull() && (told.metaType() == held.metaType() || told.convert(held.metaType())) && told == held;
+    };
+    QVariant wanted;
     const int width = d->width();
     int row = -1;
     QVariant sortValue;
     for (const Window& window : d->windows.windows()) {
         for (int at = 0; at < window.rows && row < 0; ++at) {
             const QVariant* cells = window.cells.data() + static_cast<std::size_t>(at) * width;
-            if (d->sql.exact(cells, d->sql.key) == wanted) {
+            if (names(d->sql.exact(cells, d->sql.key))) {
+                wanted = d->sql.exact(cells, d->sql.key);
                 row = window.first + at;
                 sortValue = d->sql.sortsByColumn() ? d->sql.exact(cells, d->sql.sortColumn) : QVariant();
             }
@@ -174,17 +180,24 @@ bool KeyedTableModelPrivate::followForeignChanges(const QList<ForeignChange>& ch
         return false;
     }
     // Each record's changes taken together: a record inserted and deleted again is none.
-    const QMetaType keyType = sql.fields.field(sql.key).metaType();
+    // The key told (its text, or an earlier trigger's number, read from its digits) as the model
+    // holds its keys: a PostgreSQL numeric as its text, which is what the driver reads for it;
+    // any other turned to the column's type, a bigint's text to its qlonglong exactly.
+    const QSqlField keyField = sql.fields.field(sql.key);
+    constexpr int numericType = 1700; // PostgreSQL's numeric, which the driver calls a double
+    const bool keyAsText = keyField.metaType().id() == QMetaType::Double && keyField.typeID() == numericType;
     std::vector<RecordChange> records;
     for (const ForeignChange& foreign : changes) {
         if (foreign.kind == ForeignChange::Kind::Unknown || foreign.key.size() != 1) {
             return false;
         }
         QVariant key = foreign.key.front();
-        // A whole number past 2^53 came through a double, and may name a neighbour.
-        constexpr qlonglong exactDoubles = qlonglong(1) << 53;
-        if (key.isNull() || (key.typeId() == QMetaType::LongLong && std::abs(key.toLongLong()) > exactDoubles) ||
-            !key.convert(keyType)) {
+        if (key.isNull()) {
+            return false;
+        }
+        if (keyAsText) {
+            key = QVariant(key.toString());
+        } else if (!key.convert(keyField.metaType())) {
             return false;
         }
         const auto known =

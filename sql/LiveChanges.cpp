@@ -1,12 +1,16 @@
 #include "sql/LiveChanges_p.h"
 
 #include "sql/DatabaseError.h"
+#include "sql/PostgresNotifications_p.h"
 #include "sql/SqlNames_p.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace kardovia {
 
@@ -22,6 +26,91 @@ QString changeChannel(quint32 tableOid)
     return QStringLiteral("kardovia_") + QString::number(tableOid);
 }
 
+namespace {
+
+// The parts of a key written as a JSON array of scalars, each number kept as its own digits: a
+// qlonglong where it is whole and fits one, else its text (a double would name a record next
+// to a bigint or numeric key past 2^53). Nullopt for anything else.
+std::optional<QVariantList> keyParts(QStringView text)
+{
+    qsizetype at = 0;
+    const auto skipSpace = [&] {
+        while (at < text.size() && text[at].isSpace()) {
+            ++at;
+        }
+    };
+    skipSpace();
+    if (at >= text.size() || text[at] != u'[') {
+        return std::nullopt;
+    }
+    ++at;
+    QVariantList parts;
+    skipSpace();
+    if (at < text.size() && text[at] == u']') {
+        ++at;
+        skipSpace();
+        return at == text.size() ? std::optional<QVariantList>(parts) : std::nullopt;
+    }
+    for (;;) {
+        skipSpace();
+        if (at >= text.size()) {
+            return std::nullopt;
+        }
+        const qsizetype start = at;
+        if (text[at] == u'"') {
+            for (++at; at < text.size() && text[at] != u'"'; ++at) {
+                if (text[at] == u'\\') {
+                    ++at;
+                }
+            }
+            if (at >= text.size()) {
+                return std::nullopt;
+            }
+            ++at;
+            // The string's escapes are read as JSON reads them.
+            const QJsonDocument string = QJsonDocument::fromJson('[' + text.sliced(start, at - start).toUtf8() + ']');
+            if (!string.isArray() || string.array().size() != 1 || !string.array().first().isString()) {
+                return std::nullopt;
+            }
+            parts.append(string.array().first().toString());
+        } else {
+            while (at < text.size() && !text[at].isSpace() && text[at] != u',' && text[at] != u']') {
+                ++at;
+            }
+            const QStringView token = text.sliced(start, at - start);
+            if (token == u"null") {
+                parts.append(QVariant());
+            } else if (token == u"true" || token == u"false") {
+                parts.append(token == u"true");
+            } else {
+                static const QRegularExpression number(
+                    QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
+                if (!number.match(token).hasMatch()) {
+                    return std::nullopt;
+                }
+                bool whole = false;
+                const qlonglong value = token.toLongLong(&whole);
+                parts.append(whole ? QVariant(value) : QVariant(token.toString()));
+            }
+        }
+        skipSpace();
+        if (at >= text.size()) {
+            return std::nullopt;
+        }
+        if (text[at] == u']') {
+            ++at;
+            skipSpace();
+            return at == text.size() ? std::optional<QVariantList>(parts) : std::nullopt;
+        }
+        if (text[at] != u',') {
+            return std::nullopt;
+        }
+        ++at;
+    }
+}
+
+} // namespace
+
 ForeignChange parseChangePayload(const QString& payload)
 {
     ForeignChange change;
@@ -29,19 +118,12 @@ ForeignChange parseChangePayload(const QString& payload)
         return change;
     }
     const QChar kind = payload.front();
-    const QJsonDocument key = QJsonDocument::fromJson(payload.mid(1).toUtf8());
-    if (!key.isArray()) {
+    // The trigger writes each part as its text; a payload of an earlier trigger, as a number.
+    std::optional<QVariantList> key = keyParts(QStringView(payload).sliced(1));
+    if (!key) {
         return change;
     }
-    for (const QJsonValue& part : key.array()) {
-        if (part.isDouble()) {
-            const double value = part.toDouble();
-            const auto whole = static_cast<qint64>(value);
-            change.key.append(static_cast<double>(whole) == value ? QVariant(qlonglong(whole)) : QVariant(value));
-        } else {
-            change.key.append(part.toVariant());
-        }
-    }
+    change.key = std::move(*key);
     change.kind = kind == u'I'   ? ForeignChange::Kind::Insert
                   : kind == u'U' ? ForeignChange::Kind::Update
                   : kind == u'D' ? ForeignChange::Kind::Delete
@@ -54,13 +136,19 @@ LiveChanges::LiveChanges(const QSqlDatabase& database, const QString& table, QOb
 {
     poll_.setInterval(kPollInterval);
     connect(&poll_, &QTimer::timeout, this, &LiveChanges::poll);
-    // A notification that came in while the connection ran a statement waits in the client
-    // library's queue, with nothing more on the socket to wake the driver: it is looked for
-    // now and then, which reads the socket and sends the server nothing.
+    // A notification that came in with a result read past the driver (a COPY on the
+    // connection's own handle) waits in the client library's queue, with nothing more on the
+    // socket to wake the driver: it is looked for now and then, which reads the socket and
+    // sends the server nothing. Through libpq where this build has it; else through the
+    // driver's own handler, by its name, while the driver has one.
     queued_.setInterval(kQueueInterval);
     connect(&queued_, &QTimer::timeout, this, [this] {
-        if (QSqlDriver* driver = database_.driver(); driver != nullptr && subscribed_) {
-            QMetaObject::invokeMethod(driver, "_q_handleNotification", Qt::DirectConnection);
+        QSqlDriver* driver = database_.driver();
+        if (driver == nullptr || !subscribed_ || postgres::deliverQueuedNotifications(database_)) {
+            return;
+        }
+        if (!QMetaObject::invokeMethod(driver, "_q_handleNotification", Qt::DirectConnection)) {
+            queued_.stop(); // nothing to look with: the driver's socket is heard all the same
         }
     });
 }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlField>
@@ -42,6 +43,10 @@ struct TableModelAccess : QSqlTableModel {
         QSqlRecord read = storedKey(table, row);
         (model.*(&TableModelAccess::setPrimaryKey))(key);
         return read;
+    }
+    static void setKey(QSqlTableModel& table, const QSqlIndex& key)
+    {
+        (table.*(&TableModelAccess::setPrimaryKey))(key);
     }
 };
 
@@ -90,6 +95,66 @@ bool exec(QSqlQuery& query, const QString& statement, bool prepared, const QSqlR
     return query.exec();
 }
 
+// The statements one store runs, each prepared once: the changes of one shape (the same fields
+// written, named and checked) run one prepared statement, bound anew for each, rather than one
+// prepared, run and dropped again for each change.
+class StoreStatements {
+  public:
+    StoreStatements(const QSqlDatabase& database, bool prepared) : database_(database), prepared_(prepared) {}
+
+    // Runs `statement` with the generated values of `values`, then of `where` (where not NULL),
+    // then `checked`; returns the query it ran on, its result and error there.
+    QSqlQuery& run(const QString& statement, const QSqlRecord& values, const QSqlRecord& where,
+                   const QList<QVariant>& checked, bool& ran)
+    {
+        if (!prepared_) {
+            single_ = QSqlQuery(database_);
+            ran = single_.exec(statement);
+            return single_;
+        }
+        auto found = statements_.find(statement);
+        if (found == statements_.end()) {
+            QSqlQuery query(database_);
+            if (!query.prepare(statement)) {
+                single_ = std::move(query);
+                ran = false;
+                return single_;
+            }
+            found = statements_.insert(statement, query);
+        }
+        QSqlQuery& query = *found;
+        int at = 0;
+        for (int field = 0; field < values.count(); ++field) {
+            if (values.isGenerated(field)) {
+                query.bindValue(at++, values.value(field));
+            }
+        }
+        // A null in the WHERE is written IS NULL, with no placeholder.
+        for (int field = 0; field < where.count(); ++field) {
+            if (where.isGenerated(field) && !where.isNull(field)) {
+                query.bindValue(at++, where.value(field));
+            }
+        }
+        for (const QVariant& value : checked) {
+            query.bindValue(at++, value);
+        }
+        ran = query.exec();
+        return query;
+    }
+    // Drops every statement, before the transaction ends.
+    void clear()
+    {
+        statements_.clear();
+        single_ = QSqlQuery();
+    }
+
+  private:
+    QSqlDatabase database_;
+    bool prepared_;
+    QHash<QString, QSqlQuery> statements_;
+    QSqlQuery single_; // the last statement run unprepared, or that would not prepare
+};
+
 // Whether two values of one field are the same: NULL only as NULL.
 bool sameValue(const QVariant& left, const QVariant& right)
 {
@@ -114,16 +179,21 @@ QStringList checkedFields(const QSqlTableModel& table, const PendingChange& chan
     }
     const bool postgres = isPostgres(table.database());
     for (int field = 0; field < change.read.count(); ++field) {
-        const QString name = change.read.fieldName(field);
+        QString name = change.read.fieldName(field);
+        if (change.kind == PendingChange::Kind::Update) {
+            // Both records are the table's, field for field, as the model gives them; the name
+            // is looked up where they are not.
+            const int written = field < change.values.count() && change.values.fieldName(field) == name
+                                    ? field
+                                    : change.values.indexOf(name);
+            if (written < 0 || !change.values.isGenerated(written)) {
+                continue;
+            }
+        }
         if (postgres && !roundedType(postgresType(table, name)).isEmpty()) {
             continue;
         }
-        if (change.kind == PendingChange::Kind::Delete) {
-            names << name;
-        } else if (const int written = change.values.indexOf(name);
-                   written >= 0 && change.values.isGenerated(written)) {
-            names << name;
-        }
+        names << std::move(name);
     }
     return names;
 }
@@ -145,6 +215,30 @@ QString checkCondition(const QSqlDriver& driver, const PendingChange& change, co
         values << change.read.value(name);
     }
     return condition;
+}
+
+// What a store checks for the changes of one statement: the fields, their places in `read`, and
+// the statement with the condition added (where the driver can write it).
+struct CheckShape {
+    QStringList names;
+    QList<int> readFields;
+    QString condition;
+    QString text;
+};
+CheckShape checkShape(const QSqlTableModel& table, const QSqlDriver& driver, const PendingChange& change,
+                      const QString& statement, bool prepared)
+{
+    CheckShape shape;
+    shape.names = checkedFields(table, change);
+    for (const QString& name : std::as_const(shape.names)) {
+        shape.readFields << change.read.indexOf(name);
+    }
+    if (!shape.names.isEmpty() && prepared) {
+        QList<QVariant> values;
+        shape.condition = checkCondition(driver, change, shape.names, values);
+        shape.text = statement + shape.condition;
+    }
+    return shape;
 }
 
 // How the record `change` names is stored now: found (with its fields in `stored`), gone, or
@@ -599,6 +693,24 @@ bool recordHoldsWhatWasRead(const QSqlTableModel& table, const PendingChange& ch
     return true;
 }
 
+QSqlIndex withholdKey(QSqlTableModel& table)
+{
+    const QSqlIndex key = table.primaryKey();
+    QSqlIndex withheld(key.cursorName(), key.name());
+    for (int part = 0; part < key.count(); ++part) {
+        QSqlField field = key.field(part);
+        field.setGenerated(false);
+        withheld.append(field, key.isDescending(part));
+    }
+    TableModelAccess::setKey(table, withheld);
+    return key;
+}
+
+void putKeyBack(QSqlTableModel& table, const QSqlIndex& key)
+{
+    TableModelAccess::setKey(table, key);
+}
+
 QSqlRecord readKeyOf(const QSqlTableModel& table, int row)
 {
     return TableModelAccess::storedKey(table, row);
@@ -618,9 +730,12 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
     const bool prepared = driver->hasFeature(QSqlDriver::PreparedQueries);
     const QString name = table.tableName();
     std::optional<QSqlRecord> fields; // the table as the driver describes it, read for the first insert
+    StoreStatements statements(database, prepared);
+    QHash<QString, CheckShape> shapes; // by the statement the check is added to
     auto fail = [&](int change, const QSqlError& error) {
         outcome.failedChange = change;
         outcome.error = error;
+        statements.clear();
         if (transactions) {
             database.rollback();
         }
@@ -679,18 +794,34 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
         }
         // The record is written only where it still holds what this desk read: checked in the
         // statement itself, and where that finds nothing, against the record as stored now.
-        const QStringList checked = checkedFields(table, change);
-        QList<QVariant> checkValues;
-        const QString condition =
-            checked.isEmpty() || !prepared ? QString() : checkCondition(*driver, change, checked, checkValues);
-        QSqlQuery query(database);
-        if (!exec(query, condition.isEmpty() ? statement : statement + condition, prepared, values, whereValues,
-                  checkValues)) {
-            return fail(at, query.lastError());
+        // Changes of one statement check the same fields (those it writes, or every one): what
+        // to check and the condition are made once for them.
+        static const CheckShape unchecked;
+        const CheckShape* shape = &unchecked;
+        if (!change.read.isEmpty()) {
+            auto known = shapes.find(statement);
+            if (known == shapes.end()) {
+                known = shapes.insert(statement, checkShape(table, *driver, change, statement, prepared));
+            }
+            shape = &*known;
         }
-        if (!checked.isEmpty() && (condition.isEmpty() || query.numRowsAffected() == 0)) {
+        const QStringList& checked = shape->names;
+        QList<QVariant> checkValues;
+        checkValues.reserve(shape->readFields.size());
+        for (int field : shape->readFields) {
+            checkValues << change.read.value(field);
+        }
+        bool ran = false;
+        QSqlQuery* query = &statements.run(shape->condition.isEmpty() ? statement : shape->text, values, whereValues,
+                                           shape->condition.isEmpty() ? QList<QVariant>() : checkValues, ran);
+        if (!ran) {
+            return fail(at, query->lastError());
+        }
+        // The statement found the record holding what was read: no second read of it.
+        if (!checked.isEmpty() && (shape->condition.isEmpty() || query->numRowsAffected() == 0)) {
             if (!holdsWhatWasRead(database, name, change, checked, prepared, outcome)) {
                 outcome.failedChange = at;
+                statements.clear();
                 if (transactions) {
                     database.rollback();
                 }
@@ -699,30 +830,32 @@ bool storeInOneTransaction(QSqlTableModel& table, const QList<PendingChange>& ch
             // The record holds what was read, in a form the comparison in the statement did
             // not match (a value the driver binds less exactly than it reads): it is locked,
             // or the transaction's own, and stored by its key.
-            query = QSqlQuery(database);
-            if (!exec(query, statement, prepared, values, change.where)) {
-                return fail(at, query.lastError());
+            query = &statements.run(statement, values, change.where, {}, ran);
+            if (!ran) {
+                return fail(at, query->lastError());
             }
         }
+        const int affected = change.kind == PendingChange::Kind::Insert ? 1 : query->numRowsAffected();
         if (change.kind == PendingChange::Kind::Insert) {
             if (!fields) {
                 fields = database.record(name);
             }
-            outcome.insertedKeys[at] = insertedKey(table, *fields, values, query);
-        } else if (query.numRowsAffected() == 0) {
+            outcome.insertedKeys[at] = insertedKey(table, *fields, values, *query);
+        } else if (affected == 0) {
             outcome.recordVanished = true;
             return fail(at, QSqlError());
-        } else if (query.numRowsAffected() > 1) {
+        } else if (affected > 1) {
             // A table without a key names a record by its values, which another record may
             // share: a change of several is undone, never reported as done.
             return fail(at, QSqlError(QCoreApplication::translate(
                                           "Kardovia", "Запись нельзя отличить от других таких же: изменение "
                                                       "затронуло бы %1 записи")
-                                          .arg(query.numRowsAffected()),
+                                          .arg(affected),
                                       QString(), QSqlError::StatementError));
         }
     }
 
+    statements.clear();
     if (transactions && !database.commit()) {
         const QSqlError error = database.lastError();
         database.rollback();

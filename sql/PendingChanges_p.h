@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QSqlError>
+#include <QSqlIndex>
 #include <QSqlRecord>
 #include <QVariant>
 
@@ -43,6 +44,13 @@ struct PendingChange {
 /// The key of `table`'s `row` as it was read: what an update or a delete of it names in its
 /// WHERE (each stored value where the table has no key).
 [[nodiscard]] QSqlRecord readKeyOf(const QSqlTableModel& table, int row);
+
+/// Leaves every field of `table`'s key out of the statements the model makes itself, so that
+/// its own delete (or update, or selectRow()) names no record and fails before it is sent;
+/// returns the key to give back to putKeyBack() once that statement has failed.
+[[nodiscard]] QSqlIndex withholdKey(QSqlTableModel& table);
+/// Gives `table` back the key withholdKey() took.
+void putKeyBack(QSqlTableModel& table, const QSqlIndex& key);
 
 /// How many stored records of `table`'s database table hold the values the model's `row` was
 /// read with: 1 for a table with a primary key; -1 where they cannot be counted. A table

@@ -11,6 +11,7 @@
 #include "sql/TableReload_p.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlField>
@@ -83,6 +84,14 @@ bool namesOneRecord(const QSqlTableModel& table, int row, ModelFailure& failure)
 class SqlTableAdapterPrivate {
   public:
     SqlTableAdapterPrivate(SqlTableAdapter& adapter, QSqlTableModel* model) : q(adapter), table(model) {}
+    ~SqlTableAdapterPrivate()
+    {
+        if (withheldKey && keyWithheldFrom) {
+            putKeyBack(*keyWithheldFrom, *withheldKey);
+        }
+    }
+    SqlTableAdapterPrivate(const SqlTableAdapterPrivate&) = delete;
+    SqlTableAdapterPrivate& operator=(const SqlTableAdapterPrivate&) = delete;
 
     // The rows and columns of the navigated model, through its chain of proxies, as the table's.
     [[nodiscard]] ProxyMapper toTableMapper() const { return {q.model(), table}; }
@@ -145,6 +154,23 @@ class SqlTableAdapterPrivate {
         for (qsizetype part = 0; part < parts.size(); ++part) {
             const QVariant value = table->data(table->index(row, columns[part]), Qt::EditRole);
             if (value.isNull() || !(value == parts[part])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Whether the model's `row` holds the key another desk's change told (each part as its text,
+    // or a number from an earlier trigger): each part compared in the type of the value held, so
+    // that a text names a bigint exactly and a numeric the model holds as its text is compared as
+    // text.
+    [[nodiscard]] bool toldKeyMatches(int row, const QList<int>& columns, const QVariantList& parts) const
+    {
+        for (qsizetype part = 0; part < parts.size(); ++part) {
+            const QVariant held = table->data(table->index(row, columns[part]), Qt::EditRole);
+            QVariant told = parts[part];
+            if (held.isNull() || told.isNull() ||
+                (told.metaType() != held.metaType() && !told.convert(held.metaType())) || !(told == held)) {
                 return false;
             }
         }
@@ -214,12 +240,19 @@ class SqlTableAdapterPrivate {
             return true;
         }
         describeTableError(failure);
+        if (failure.kind == Kind::Conflict && failure.recordDeleted) {
+            dropDeletedElsewhere();
+        }
         return false;
     }
 
     // Whether the adapter may change the table now: no changes waiting for a reconnect, and
     // what a view left pending stored first.
-    [[nodiscard]] bool mayChange(ModelFailure& failure) { return !waitsForReconnect(failure) && storePending(failure); }
+    [[nodiscard]] bool mayChange(ModelFailure& failure)
+    {
+        giveKeyBack();
+        return !waitsForReconnect(failure) && storePending(failure);
+    }
 
     // The table's row under the navigated `row`, or -1 with the refusal in `failure`.
     [[nodiscard]] int tableRowToChange(int row, ModelFailure& failure)
@@ -271,7 +304,6 @@ class SqlTableAdapterPrivate {
         selectAgain(change.kind == PendingChange::Kind::Delete ? fetched - 1 : fetched);
         return true;
     }
-
 
     // Puts a row the adapter changed back: a stored record as stored, an added one (which
     // revertRow() would take out) with its earlier values.
@@ -383,6 +415,7 @@ class SqlTableAdapterPrivate {
     // Sets the table anew and selects it, every change it held put back: see reconnect().
     [[nodiscard]] bool readAnew(ModelFailure& failure)
     {
+        giveKeyBack();
         QSqlTableModel& table = *this->table;
         const QSqlDatabase database = table.database();
         if (!held) {
@@ -413,6 +446,7 @@ class SqlTableAdapterPrivate {
     // stored; false where the table must be read anew.
     [[nodiscard]] bool rereadRows(const QList<ForeignChange>& changes)
     {
+        giveKeyBack();
         if (changes.isEmpty() || !table->filter().isEmpty() || !lookOf(*table).orderBy.isEmpty()) {
             return false;
         }
@@ -423,14 +457,9 @@ class SqlTableAdapterPrivate {
                 columns.isEmpty()) {
                 return false;
             }
-            QVariantList parts = change.key;
-            const QSqlRecord fields = table->record();
-            for (qsizetype part = 0; part < parts.size(); ++part) {
-                parts[part].convert(fields.field(columns[part]).metaType());
-            }
             int found = -1;
             for (int row = 0; row < table->rowCount(); ++row) { // the rows fetched: no statement
-                if (keyMatches(row, columns, parts)) {
+                if (toldKeyMatches(row, columns, change.key)) {
                     found = row;
                     break;
                 }
@@ -551,6 +580,7 @@ class SqlTableAdapterPrivate {
     // that it fails without writing.
     void checkModelUpdate(int row, QSqlRecord& values)
     {
+        giveKeyBack();
         if (storing || manual() || table->primaryKey().isEmpty()) {
             return;
         }
@@ -606,9 +636,80 @@ class SqlTableAdapterPrivate {
     {
         storeFailure.reset();
         const bool submitted = table->submit();
+        giveKeyBack();
         finishCheck(submitted);
         return submitted && !storeFailure;
     }
+
+    // A view's delete under the strategies that store at once (a host's removeRows(), stored by
+    // the model with its own statement at once): checked here as checkModelUpdate() checks an
+    // update, the model's statement run in the check's transaction. When the check fails, the
+    // model's statement is left without a key to name its record by, so that it fails before it
+    // is sent and the delete stays pending: the next store tells the conflict again.
+    void checkModelDelete(int row)
+    {
+        giveKeyBack();
+        if (storing || manual() || table->primaryKey().isEmpty()) {
+            return;
+        }
+        finishCheck(false);
+        PendingChange change{PendingChange::Kind::Delete, row, QSqlRecord(), readKeyOf(*table, row),
+                             readValuesOf(*table, row)};
+        if (change.read.isEmpty() || keyReadRounded(*table, row)) {
+            return;
+        }
+        applyAccepted(change);
+        QSqlDatabase database = table->database();
+        StoreOutcome outcome;
+        const bool own = database.transaction();
+        if (recordHoldsWhatWasRead(*table, change, outcome)) {
+            forgetAccepted(change.where);
+            checkOpen = own;
+            if (own) {
+                QTimer::singleShot(0, &q, [this] { finishCheck(false); });
+            }
+            return;
+        }
+        if (own) {
+            database.rollback();
+        }
+        ModelFailure failure;
+        describeStoreFailure(change, outcome, failure);
+        storeFailure = failure;
+        deletedElsewhere =
+            outcome.recordDeleted ? QPersistentModelIndex(table->index(row, 0)) : QPersistentModelIndex();
+        withheldKey = withholdKey(*table);
+        keyWithheldFrom = table;
+        // The model's statement fails now; its key is given back at the latest when control
+        // returns to the event loop, before anything else of the model's needs it.
+        QTimer::singleShot(0, &q, [this] { giveKeyBack(); });
+    }
+    // Gives the model back the key checkModelDelete() withheld from its statement.
+    void giveKeyBack()
+    {
+        if (withheldKey) {
+            putKeyBack(*table, *std::exchange(withheldKey, std::nullopt));
+        }
+    }
+    // A view's delete of a record another desk deleted, once told, has nothing left to do: the
+    // model shows the record gone, as after a delete of its own.
+    void dropDeletedElsewhere()
+    {
+        const QPersistentModelIndex row = std::exchange(deletedElsewhere, QPersistentModelIndex());
+        if (!row.isValid() || pendingStateOf(*table, row.row()) != ModelAdapter::RowState::Removed) {
+            return;
+        }
+        const int fetched = table->rowCount();
+        table->revertRow(row.row());
+        if (table->isDirty()) {
+            table->selectRow(row.row());
+        } else {
+            selectAgain(fetched - 1);
+        }
+    }
+    std::optional<QSqlIndex> withheldKey;     // the key the model's failing delete goes without
+    QPointer<QSqlTableModel> keyWithheldFrom; // the model, while it may outlive the adapter
+    QPersistentModelIndex deletedElsewhere;   // the row of a view's delete another desk's came before
 
     QList<Accepted> accepted;                         // values the user chose to store over
     mutable std::optional<ModelFailure> storeFailure; // what the model's last checked update found
@@ -646,6 +747,8 @@ SqlTableAdapter::SqlTableAdapter(QSqlTableModel* table, QAbstractItemModel* view
 {
     connect(table, &QSqlTableModel::beforeUpdate, this,
             [this](int row, QSqlRecord& values) { d->checkModelUpdate(row, values); });
+    connect(table, &QSqlTableModel::beforeDelete, this, [this](int row) { d->checkModelDelete(row); });
+    connect(table, &QSqlTableModel::beforeInsert, this, [this](QSqlRecord&) { d->giveKeyBack(); });
     // The model reads a row back once its statement stored it.
     connect(table, &QSqlTableModel::headerDataChanged, this, [this](Qt::Orientation orientation) {
         if (orientation == Qt::Vertical) {
@@ -837,9 +940,8 @@ bool SqlTableAdapter::removeRecord(int row, ModelFailure& failure)
         // A key the driver read rounded names no record in the model's own statement.
         // Its times read to the millisecond cannot be checked against what is stored: named by
         // the one stored record they round to, unchecked.
-        return d->storeOwn({PendingChange::Kind::Delete, tableRow, QSqlRecord(), storedKeyOf(table, tableRow),
-                            QSqlRecord()},
-                           failure);
+        return d->storeOwn(
+            {PendingChange::Kind::Delete, tableRow, QSqlRecord(), storedKeyOf(table, tableRow), QSqlRecord()}, failure);
     }
     // Deleted here through the check first: the model's own delete then finds nothing left.
     if (!d->manual() && stored && !table.primaryKey().isEmpty() &&
@@ -848,7 +950,11 @@ bool SqlTableAdapter::removeRecord(int row, ModelFailure& failure)
                          failure)) {
         return false;
     }
-    if (!table.removeRows(tableRow, 1)) {
+    // Checked above: the model's own statement is not checked again.
+    d->storing = true;
+    const bool removed = table.removeRows(tableRow, 1);
+    d->storing = false;
+    if (!removed) {
         d->describeTableError(failure);
         if (failure.kind == Kind::Rejected) {
             failure.kind = Kind::ReadOnly;
@@ -1029,6 +1135,7 @@ bool SqlTableAdapter::setLiveChanges(bool on)
 bool SqlTableAdapter::settleConflict(const ModelFailure& conflict, ConflictChoice choice)
 {
     QSqlTableModel& table = *d->table;
+    d->giveKeyBack();
     if (!conflict.settlesConflict()) {
         return false;
     }

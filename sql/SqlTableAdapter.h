@@ -64,14 +64,18 @@ class SqlTableAdapterPrivate;
 /// pending as it was, so a failed store loses nothing and marks nothing stored that is not.
 ///
 /// Several desks on one table (a table with a primary key): every update and delete, in every
-/// strategy and whoever made it (the adapter, a view's edit the model stores itself), is stored
+/// strategy and whoever made it (the adapter, a view's edit or a host's removeRows() the model
+/// stores itself), is stored
 /// only where the record still holds what this desk read of the fields it changes (every field,
 /// for a delete), compared NULL-safely in the statement and, where that finds nothing, against
 /// the record as stored now. When another desk changed them, nothing is written and the
 /// failure is a ModelFailure::Kind::Conflict naming each field with the value read, the value
 /// stored now and the value typed; when another desk deleted the record, the conflict says so
 /// (recordDeleted) and the record is never written again. Under OnManualSubmit such a conflict
-/// rolls the whole store back with every change still pending.
+/// rolls the whole store back with every change still pending. A delete the model stores itself
+/// in the strategies that store at once is refused by the model where another desk changed the
+/// record, and waits, to be asked at the next store (leaveRow()); where another desk deleted it,
+/// that store tells it once and the model shows the record gone.
 class KARDOVIA_SQL_EXPORT SqlTableAdapter : public ModelAdapter {
     Q_OBJECT
 

@@ -428,6 +428,116 @@ class DeskConflictTest : public QObject {
         QVERIFY(!mine.adapter->hasPendingChanges());
     }
 
+    void shouldCheckAViewsDeleteTheModelStoresItself_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QSqlTableModel::EditStrategy>("strategy");
+        QTest::addColumn<QString>("theirs"); // what the other desk did to record 2 first, as SQL
+        QTest::addColumn<int>("answer");     // 0 mine, 1 theirs
+        for (const QString& driver : {QStringLiteral("QSQLITE"), QStringLiteral("QPSQL")}) {
+            for (auto strategy : {QSqlTableModel::OnFieldChange, QSqlTableModel::OnRowChange}) {
+                const QByteArray prefix =
+                    QByteArray(driver == u"QPSQL" ? "PostgreSQL " : "SQLite ") + strategyName(strategy);
+                const auto row = [&](const char* name, const QString& theirs, int answer) {
+                    QTest::newRow((prefix + name).constData()) << driver << strategy << theirs << answer;
+                };
+                row(" unchanged", QString(), 0);
+                row(" changed, mine", QStringLiteral("UPDATE accounts SET amount = 0.1001 WHERE id = 2"), 0);
+                row(" changed, theirs", QStringLiteral("UPDATE accounts SET amount = 0.1001 WHERE id = 2"), 1);
+                row(" bytes changed, theirs", QStringLiteral("UPDATE accounts SET photo = NULL WHERE id = 2"), 1);
+                row(" deleted", QStringLiteral("DELETE FROM accounts WHERE id = 2"), 0);
+            }
+        }
+    }
+    // A host deletes a view's row through the table model, which stores the delete with its own
+    // statement at once: deleted where nobody else changed the record; where another desk did,
+    // nothing is deleted, the delete waits and the next store asks as any conflict; where
+    // another desk deleted it, told once as deleted, with nothing left waiting.
+    void shouldCheckAViewsDeleteTheModelStoresItself()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QSqlTableModel::EditStrategy, strategy);
+        QFETCH(QString, theirs);
+        QFETCH(int, answer);
+        Desks desks(driver);
+        REQUIRE_DESKS(desks);
+        Desk mine(desks.mine(), strategy);
+        const QVariantList first = desks.stored(1);
+        const QVariantList third = desks.stored(3);
+        if (!theirs.isEmpty()) {
+            desks.otherRuns(Other::Connection, theirs);
+        }
+        const QVariantList changed = desks.stored(2);
+        const bool deleted = theirs.startsWith(QStringLiteral("DELETE"));
+
+        ModelFailure failure;
+        const bool removed = mine.table->removeRows(1, 1);
+        if (theirs.isEmpty()) {
+            QVERIFY2(removed, qPrintable(mine.table->lastError().text()));
+            QVERIFY2(mine.adapter->leaveRow(1, failure), qPrintable(failure.detail));
+            QVERIFY(desks.stored(2).isEmpty());
+            QCOMPARE(desks.count(), 2);
+        } else {
+            QVERIFY(!removed);
+            QCOMPARE(desks.stored(2), changed); // nothing deleted, nothing revived
+            QVERIFY(mine.adapter->hasPendingChanges());
+            QVERIFY(!mine.adapter->leaveRow(1, failure));
+            QCOMPARE(failure.kind, ModelFailure::Kind::Conflict);
+            QCOMPARE(failure.recordDeleted, deleted);
+            QCOMPARE(desks.stored(2), changed);
+            if (deleted) {
+                QVERIFY(!failure.settlesConflict());
+                QVERIFY(!mine.adapter->hasPendingChanges()); // told once: nothing waits
+                QVERIFY2(mine.adapter->leaveRow(1, failure), qPrintable(failure.detail));
+                QCOMPARE(desks.count(), 2);
+            } else {
+                QVERIFY(failure.settlesConflict());
+                QCOMPARE(failure.conflictKey, QVariant(2));
+                QCOMPARE(failure.conflictFields.size(), 1);
+                const ModelFailure::ConflictField& field = failure.conflictFields.front();
+                QCOMPARE(field.column, theirs.contains(QStringLiteral("photo")) ? int(Photo) : int(Amount));
+                QVERIFY(!field.typed.isValid());
+                if (answer == 0) {
+                    QVERIFY(mine.adapter->settleConflict(failure, ModelAdapter::ConflictChoice::KeepMine));
+                    QVERIFY2(mine.adapter->leaveRow(1, failure), qPrintable(failure.detail));
+                    QVERIFY(desks.stored(2).isEmpty());
+                    QCOMPARE(desks.count(), 2);
+                } else {
+                    QVERIFY(!mine.adapter->settleConflict(failure, ModelAdapter::ConflictChoice::KeepTheirs));
+                    QVERIFY(!mine.adapter->hasPendingChanges());
+                    QCOMPARE(desks.stored(2), changed);
+                    QCOMPARE(mine.table->data(mine.table->index(1, Amount)), changed[Amount]);
+                    QCOMPARE(mine.table->data(mine.table->index(1, Photo)), changed[Photo]);
+                    // What this desk now read is theirs: its next delete of the record is stored.
+                    QVERIFY2(mine.table->removeRows(1, 1), qPrintable(mine.table->lastError().text()));
+                    QVERIFY(desks.stored(2).isEmpty());
+                }
+            }
+        }
+        QCOMPARE(desks.stored(1), first);
+        QCOMPARE(desks.stored(3), third);
+        // The model's own statements name records by their key again: a later edit is stored.
+        QVERIFY(mine.table->setData(mine.table->index(0, Note), QStringLiteral("потом")));
+        QVERIFY2(mine.adapter->leaveRow(0, failure), qPrintable(failure.detail));
+        QCOMPARE(desks.stored(1)[Note].toString(), QStringLiteral("потом"));
+    }
+
+    // The adapter gone right after it refused a view's delete, before control returned to the
+    // event loop: the model names its records by their key again, and stores an edit.
+    void shouldLeaveTheModelWholeWhenTheAdapterGoesAfterARefusedDelete()
+    {
+        Desks desks(QStringLiteral("QSQLITE"));
+        Desk mine(desks.mine(), QSqlTableModel::OnRowChange);
+        desks.otherRuns(Other::Connection, QStringLiteral("UPDATE accounts SET amount = 0.1001 WHERE id = 2"));
+        QVERIFY(!mine.table->removeRows(1, 1));
+        mine.adapter.reset();
+        mine.table->revertRow(1);
+        QVERIFY(mine.table->setData(mine.table->index(0, Note), QStringLiteral("потом")));
+        QVERIFY2(mine.table->submit(), qPrintable(mine.table->lastError().text()));
+        QCOMPARE(desks.stored(1)[Note].toString(), QStringLiteral("потом"));
+        QCOMPARE(desks.count(), 3);
+    }
+
     void shouldCheckEveryKindOfValueExactly_data()
     {
         QTest::addColumn<QString>("driver");

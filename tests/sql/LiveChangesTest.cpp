@@ -6,6 +6,9 @@
 
 #include "sql/ChangeTrigger.h"
 #include "sql/KeyedTableAdapter.h"
+#include "sql/LiveChanges_p.h"
+#include "sql/PostgresCopy_p.h"
+#include "sql/PostgresNotifications_p.h"
 #include "sql/SqlTableAdapter.h"
 #include "ui/ModelNavigator.h"
 
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -370,6 +374,229 @@ class LiveChangesTest : public QObject {
             QVERIFY(form.navigator->submit());
             QCOMPARE(desks.stored(), (QStringList{"Ноль", "Имя 2", "Имя 4", "Моё 5", "Имя 6"}));
         }
+    }
+
+    // A key part past 2^53 names its own record: the trigger sends it as its text, and a payload
+    // of an earlier trigger, with the key as a JSON number, is read from its digits.
+    void keyPartsAreExact_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<int>("kind"); // ForeignChange::Kind
+        QTest::addColumn<QVariantList>("key");
+        const auto row = [](const char* name, const QString& payload, ForeignChange::Kind kind,
+                            const QVariantList& key) { QTest::newRow(name) << payload << int(kind) << key; };
+        using Kind = ForeignChange::Kind;
+        row("text past 2^53", QStringLiteral("U[\"9007199254740993\"]"), Kind::Update,
+            {QStringLiteral("9007199254740993")});
+        row("number past 2^53", QStringLiteral("D[9007199254740993]"), Kind::Delete, {qlonglong(9007199254740993LL)});
+        row("negative number", QStringLiteral("I[-9007199254740993]"), Kind::Insert, {qlonglong(-9007199254740993LL)});
+        row("number past a qlonglong", QStringLiteral("U[123456789012345678901234567890]"), Kind::Update,
+            {QStringLiteral("123456789012345678901234567890")});
+        row("fraction", QStringLiteral("U[12345678901234567.89, 1.50, -0.5e3]"), Kind::Update,
+            {QStringLiteral("12345678901234567.89"), QStringLiteral("1.50"), QStringLiteral("-0.5e3")});
+        row("several kinds", QStringLiteral("U[ \"a\\\"b\\u0416\" , null,true, 7 ]"), Kind::Update,
+            {QStringLiteral("a\"bЖ"), QVariant(), true, qlonglong(7)});
+        row("empty key", QStringLiteral("U[]"), Kind::Update, {});
+        row("unknown operation", QStringLiteral("X[1]"), Kind::Unknown, {qlonglong(1)});
+        for (const char* bad : {"U", "U[1", "U1]", "U[1,]", "U[1 2]", "U[{\"a\":1}]", "U[[1]]", "U[01]", "U[\"a]",
+                                "U[1]x", "U[nul]", "U[1e]"}) {
+            row(bad, QString::fromLatin1(bad), Kind::Unknown, {});
+        }
+        row("nothing", QString(), Kind::Unknown, {});
+    }
+    void keyPartsAreExact()
+    {
+        QFETCH(QString, payload);
+        QFETCH(int, kind);
+        QFETCH(QVariantList, key);
+        const ForeignChange change = parseChangePayload(payload);
+        QCOMPARE(int(change.kind), kind);
+        QCOMPARE(change.key.size(), key.size());
+        for (qsizetype part = 0; part < key.size(); ++part) {
+            QCOMPARE(change.key[part].metaType(), key[part].metaType());
+            QCOMPARE(change.key[part], key[part]);
+        }
+    }
+
+    // Another desk changes the record keyed 9007199254740993 (a bigint or a numeric past 2^53,
+    // next to 9007199254740992): the navigator, its grid and its card show that record changed
+    // and its neighbour as it was, whether the trigger told the key as text or, as an earlier
+    // trigger did, as a number.
+    void liveChangeOfAKeyPast2To53_data()
+    {
+        QTest::addColumn<bool>("keyed");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("earlierTrigger");
+        for (bool keyed : {false, true}) {
+            for (const QString& type : {QStringLiteral("bigint"), QStringLiteral("numeric(20,0)")}) {
+                for (bool earlier : {false, true}) {
+                    QTest::addRow("%s %s %s", keyed ? "keyed" : "table", qPrintable(type),
+                                  earlier ? "number payload" : "text payload")
+                        << keyed << type << earlier;
+                }
+            }
+        }
+    }
+    void liveChangeOfAKeyPast2To53()
+    {
+        QFETCH(bool, keyed);
+        QFETCH(QString, type);
+        QFETCH(bool, earlierTrigger);
+        Desks desks(true);
+        KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks);
+        Desks::exec(desks.mine(), QStringLiteral("CREATE TABLE big (id %1 PRIMARY KEY, name TEXT NOT NULL)").arg(type));
+        Desks::exec(desks.mine(), QStringLiteral("INSERT INTO big VALUES (9007199254740992, 'Меньший'), "
+                                                 "(9007199254740993, 'Больший'), (9007199254740994, 'Третий')"));
+        QSqlError error;
+        QVERIFY2(installChangeTrigger(desks.mine(), QStringLiteral("big"), &error), qPrintable(error.text()));
+
+        std::unique_ptr<QSqlTableModel> table;
+        std::unique_ptr<KeyedTableModel> keyedTable;
+        std::unique_ptr<ModelAdapter> adapter;
+        QAbstractItemModel* model = nullptr;
+        if (keyed) {
+            keyedTable = std::make_unique<KeyedTableModel>(nullptr, desks.mine());
+            QVERIFY(keyedTable->setTable(QStringLiteral("big")));
+            QVERIFY(keyedTable->select());
+            adapter = std::make_unique<KeyedTableAdapter>(keyedTable.get());
+            model = keyedTable.get();
+        } else {
+            table = std::make_unique<QSqlTableModel>(nullptr, desks.mine());
+            table->setTable(QStringLiteral("big"));
+            QVERIFY(table->select()); // unsorted: a change in place re-reads its row alone
+            adapter = std::make_unique<SqlTableAdapter>(table.get());
+            model = table.get();
+        }
+        Form form(model, adapter.get());
+        QVERIFY(form.navigator->setLiveChanges(true));
+        const auto names = [&] {
+            QMap<QString, QString> byKey;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                byKey.insert(adapter->keyOf(row).toString(), model->index(row, 1).data().toString());
+            }
+            return byKey;
+        };
+        const auto rowOf = [&](const QString& key) {
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (adapter->keyOf(row).toString() == key) {
+                    return row;
+                }
+            }
+            return -1;
+        };
+        form.navigator->setCurrentRow(rowOf(QStringLiteral("9007199254740993")));
+        QCOMPARE(form.currentKey().toString(), QStringLiteral("9007199254740993"));
+
+        if (earlierTrigger) {
+            // The change stored unseen, and told as an earlier trigger told it.
+            desks.storeElsewhere(QStringLiteral("ALTER TABLE big DISABLE TRIGGER kardovia_change_notify; "
+                                                "UPDATE big SET name = 'Их' WHERE id = 9007199254740993; "
+                                                "ALTER TABLE big ENABLE TRIGGER kardovia_change_notify; "
+                                                "SELECT pg_notify('kardovia_' || 'big'::regclass::oid::text, "
+                                                "'U[9007199254740993]')"),
+                                 true);
+        } else {
+            desks.storeElsewhere(QStringLiteral("UPDATE big SET name = 'Их' WHERE id = 9007199254740993"), true);
+        }
+        QTRY_VERIFY(form.allShow(QStringLiteral("Их")));
+        QCOMPARE(form.currentKey().toString(), QStringLiteral("9007199254740993"));
+        QCOMPARE(names(), (QMap<QString, QString>{{QStringLiteral("9007199254740992"), QStringLiteral("Меньший")},
+                                                  {QStringLiteral("9007199254740993"), QStringLiteral("Их")},
+                                                  {QStringLiteral("9007199254740994"), QStringLiteral("Третий")}}));
+        QVERIFY(form.messages.isEmpty());
+    }
+
+    // Another desk's change told while this desk's connection runs a statement of its own: the
+    // notification comes in with that statement's result, and nothing more comes on the socket
+    // after it; it is seen all the same, whether the driver read the result or a COPY on the
+    // connection's own handle did, past the driver.
+    void liveChangeToldDuringAStatement_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("statement") << false;
+        QTest::newRow("copy on the handle") << true;
+    }
+    void liveChangeToldDuringAStatement()
+    {
+        QFETCH(bool, copy);
+        Desks desks(true);
+        KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks);
+        if (copy && !postgres::canCopyInto(desks.mine())) {
+            QSKIP("built without libpq: no copy on the handle");
+        }
+        QVERIFY(installChangeTrigger(desks.mine(), QStringLiteral("contacts")));
+        QSqlTableModel table(nullptr, desks.mine());
+        table.setTable(QStringLiteral("contacts"));
+        table.setSort(0, Qt::AscendingOrder);
+        QVERIFY(table.select());
+        SqlTableAdapter adapter(&table);
+        Form form(&table, &adapter);
+        QVERIFY(form.navigator->setLiveChanges(true));
+        form.navigator->setCurrentRow(1); // id 2
+        QSignalSpy told(&adapter, &ModelAdapter::changedElsewhere);
+
+        QProcess other;
+        other.start(QStringLiteral("psql"),
+                    {qEnvironmentVariable("KARDOVIA_PG"), QStringLiteral("-X"), QStringLiteral("-q"),
+                     QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
+                     QStringLiteral("SELECT pg_sleep(0.5); SET search_path TO %1; "
+                                    "UPDATE contacts SET name = 'Их 2' WHERE id = 2")
+                         .arg(desks.server().schema())});
+        QVERIFY(other.waitForStarted());
+        // The other desk stores meanwhile.
+        if (copy) {
+            const postgres::CopyOutcome outcome =
+                postgres::copyOutOf(desks.mine(), QStringLiteral("SELECT pg_sleep(2.5)::text"),
+                                    [](std::span<const QStringView>) { return true; });
+            QVERIFY2(outcome.status == postgres::CopyOutcome::Status::Copied, qPrintable(outcome.error.text()));
+        } else {
+            QSqlQuery busy(desks.mine());
+            QVERIFY(busy.exec(QStringLiteral("SELECT pg_sleep(2.5)")));
+        }
+        QVERIFY(other.waitForFinished(20000));
+        QCOMPARE(other.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(form.allShow(QStringLiteral("Их 2")), 3000);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(form.currentKey().toInt(), 2);
+    }
+
+    // What waits in the client library's queue is delivered through the driver's signal, the
+    // channels it is not subscribed to left out, nothing sent to the server.
+    void queuedNotificationsAreDelivered()
+    {
+        Desks desks(true);
+        KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks);
+        if (!postgres::canCopyInto(desks.mine())) {
+            QVERIFY(!postgres::deliverQueuedNotifications(desks.mine()));
+            QSKIP("built without libpq");
+        }
+        QSqlDriver* driver = desks.mine().driver();
+        QVERIFY(driver->subscribeToNotification(QStringLiteral("kardovia_test_heard")));
+        QSqlQuery listen(desks.mine());
+        QVERIFY(listen.exec(QStringLiteral("LISTEN kardovia_test_unheard"))); // past the driver
+        QSignalSpy heard(driver, &QSqlDriver::notification);
+        // Told while a COPY runs on the handle: they come in with its result, unseen by the driver.
+        QProcess other;
+        other.start(QStringLiteral("psql"),
+                    {qEnvironmentVariable("KARDOVIA_PG"), QStringLiteral("-X"), QStringLiteral("-q"),
+                     QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
+                     QStringLiteral("SELECT pg_sleep(0.3); NOTIFY kardovia_test_unheard, 'x'; "
+                                    "NOTIFY kardovia_test_heard, 'U[\"Ж\"]'")});
+        QVERIFY(other.waitForStarted());
+        const postgres::CopyOutcome outcome =
+            postgres::copyOutOf(desks.mine(), QStringLiteral("SELECT pg_sleep(1.5)::text"),
+                                [](std::span<const QStringView>) { return true; });
+        QVERIFY2(outcome.status == postgres::CopyOutcome::Status::Copied, qPrintable(outcome.error.text()));
+        QVERIFY(other.waitForFinished(20000));
+        QVERIFY(postgres::deliverQueuedNotifications(desks.mine()));
+        QCOMPARE(heard.size(), 1);
+        QCOMPARE(heard.front()[0].toString(), QStringLiteral("kardovia_test_heard"));
+        QCOMPARE(heard.front()[1].value<QSqlDriver::NotificationSource>(), QSqlDriver::OtherSource);
+        QCOMPARE(heard.front()[2].toString(), QStringLiteral("U[\"Ж\"]"));
+        QVERIFY(postgres::deliverQueuedNotifications(desks.mine())); // each once
+        QCOMPARE(heard.size(), 1);
+        QVERIFY(listen.exec(QStringLiteral("UNLISTEN kardovia_test_unheard")));
+        QVERIFY(driver->unsubscribeFromNotification(QStringLiteral("kardovia_test_heard")));
     }
 
     // Without the trigger PostgreSQL tells nothing: live changes are off, and nobody is told.
