@@ -13,6 +13,18 @@ namespace {
 constexpr QChar kYeLower = u'\u0435';
 constexpr QChar kYoLower = u'\u0451';
 
+// A text as a PostgreSQL string constant that reads the same whatever the session's
+// standard_conforming_strings says: an escape string constant, its backslashes and quotes
+// doubled. A plain constant the driver writes doubles the quotes alone, which a session that
+// takes backslashes as escapes reads as the constant's end.
+QString postgresText(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'\'', QStringLiteral("''"));
+    return QStringLiteral("E'") + escaped + u'\'';
+}
+
 } // namespace
 
 QString likeContaining(const QString& text)
@@ -59,11 +71,11 @@ std::optional<QString> formattedFilter(const QSqlDatabase& database, const QSqlR
         const QString column = sqlnames::quotedName(fields.fieldName(condition.column));
         using Comparison = FieldCondition::Comparison;
         if (condition.comparison == Comparison::Contains) {
-            QSqlField text(QString(), QMetaType(QMetaType::QString));
             if (postgres) {
-                text.setValue(likeContaining(condition.value.toString()));
-                parts << QStringLiteral("CAST(%1 AS TEXT) ILIKE %2").arg(column, driver->formatValue(text));
+                parts << QStringLiteral("CAST(%1 AS TEXT) ILIKE %2")
+                             .arg(column, postgresText(likeContaining(condition.value.toString())));
             } else {
+                QSqlField text(QString(), QMetaType(QMetaType::QString));
                 text.setValue(globContaining(condition.value.toString(), false));
                 parts << QStringLiteral("CAST(%1 AS TEXT) GLOB %2").arg(column, driver->formatValue(text));
             }
@@ -84,8 +96,9 @@ std::optional<QString> formattedFilter(const QSqlDatabase& database, const QSqlR
         }
         value.setValue(typed);
         static constexpr const char* kOperators[] = {" = ", " <> ", " < ", " <= ", " > ", " >= "};
+        const bool text = typed.metaType() == QMetaType(QMetaType::QString);
         parts << column + QLatin1String(kOperators[static_cast<int>(condition.comparison)]) +
-                     driver->formatValue(value);
+                     (postgres && text ? postgresText(typed.toString()) : driver->formatValue(value));
     }
     return parts.join(QStringLiteral(" AND "));
 }

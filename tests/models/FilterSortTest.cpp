@@ -330,6 +330,54 @@ class FilterSortTest : public QObject {
         QCOMPARE(form.current(), QStringLiteral("Петров"));
     }
 
+    // A value another desk stored, with a backslash before its quote, filtered by on a
+    // PostgreSQL session that reads backslashes in strings as escapes
+    // (standard_conforming_strings off) as on one that does not: the value stays a value.
+    void filterSqlTableModelWhateverTheStringRule_data()
+    {
+        QTest::addColumn<bool>("conforming");
+        QTest::newRow("standard_conforming_strings on") << true;
+        QTest::newRow("standard_conforming_strings off") << false;
+    }
+    void filterSqlTableModelWhateverTheStringRule()
+    {
+        QFETCH(bool, conforming);
+        postgres_ = std::make_unique<test::PostgresTestSchema>();
+        KARDOVIA_QTEST_REQUIRE_POSTGRES(*postgres_);
+        const QSqlDatabase db = postgres_->database();
+        const QString planted = QStringLiteral("x\\'; DROP TABLE victim; --");
+        QSqlQuery make(db);
+        QVERIFY(make.exec(QStringLiteral("CREATE TABLE victim (id INTEGER)")));
+        QVERIFY(make.exec(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, note TEXT)")));
+        QVERIFY(make.prepare(QStringLiteral("INSERT INTO notes VALUES (1, 'plain'), (2, ?), (3, 'x\\y')")));
+        make.addBindValue(planted);
+        QVERIFY2(make.exec(), qPrintable(make.lastError().text()));
+        QVERIFY(make.exec(QStringLiteral("SET standard_conforming_strings = %1")
+                              .arg(conforming ? QStringLiteral("on") : QStringLiteral("off"))));
+        QSqlTableModel table(nullptr, db);
+        table.setTable(QStringLiteral("notes"));
+        table.setSort(0, Qt::AscendingOrder);
+        QVERIFY(table.select());
+        SqlTableAdapter adapter(&table);
+        Form form;
+        form.navigator->setAdapter(&adapter);
+        QStringList told;
+        form.navigator->setMessageBoxFunction([&](QWidget*, const QString& text, MessageStyle, const QString&) {
+            told << text;
+            return MessageResult::Ok;
+        });
+        form.navigator->setCurrentRow(1);
+        form.navigator->setCurrentField(1);
+        QVERIFY2(form.navigator->filterByCurrentValue(), qPrintable(told.join(u'\n')));
+        QVERIFY2(make.exec(QStringLiteral("SELECT count(*) FROM victim")), qPrintable(make.lastError().text()));
+        QCOMPARE(form.column(1), QStringList{planted});
+        QVERIFY(form.navigator->clearFilter());
+        QVERIFY(form.navigator->addFilterCondition({1, Comparison::Contains, QStringLiteral("\\")}));
+        QCOMPARE(form.column(1), (QStringList{planted, QStringLiteral("x\\y")}));
+        QVERIFY(form.navigator->clearFilter());
+        QVERIFY2(make.exec(QStringLiteral("SELECT count(*) FROM victim")), qPrintable(make.lastError().text()));
+    }
+
     // QSqlTableModel reads its rows anew to sort, which would drop a pending change: it is
     // stored first, and the cursor stays on its record.
     void sortStoresPendingChanges()
