@@ -49,14 +49,6 @@ bool isPostgres(const QSqlDatabase& database)
     return database.driver() != nullptr && database.driver()->dbmsType() == QSqlDriver::PostgreSQL;
 }
 
-// A string literal of `text` for the trigger's arguments: quoted, every quote doubled.
-QString literal(const QString& text)
-{
-    QString doubled = text;
-    doubled.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + doubled + u'\'';
-}
-
 // The function in the table's own schema (the connection's first, for a table found there).
 QString functionName(const sqlnames::TableName& table)
 {
@@ -87,7 +79,7 @@ QString changeTriggerSql(const QSqlDatabase& database, const QString& table, QSq
         for (const sqlnames::ColumnInfo& column : sqlnames::tableColumns(database, *found)) {
             if (column.keyPart > 0) {
                 keyNames.resize(std::max<qsizetype>(keyNames.size(), column.keyPart));
-                keyNames[column.keyPart - 1] = literal(column.name);
+                keyNames[column.keyPart - 1] = sqlnames::postgresTextConstant(column.name);
             }
         }
         if (keyNames.isEmpty()) {

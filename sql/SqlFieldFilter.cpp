@@ -13,18 +13,6 @@ namespace {
 constexpr QChar kYeLower = u'\u0435';
 constexpr QChar kYoLower = u'\u0451';
 
-// A text as a PostgreSQL string constant that reads the same whatever the session's
-// standard_conforming_strings says: an escape string constant, its backslashes and quotes
-// doubled. A plain constant the driver writes doubles the quotes alone, which a session that
-// takes backslashes as escapes reads as the constant's end.
-QString postgresText(const QString& text)
-{
-    QString escaped = text;
-    escaped.replace(u'\\', QStringLiteral("\\\\"));
-    escaped.replace(u'\'', QStringLiteral("''"));
-    return QStringLiteral("E'") + escaped + u'\'';
-}
-
 } // namespace
 
 QString likeContaining(const QString& text)
@@ -73,7 +61,7 @@ std::optional<QString> formattedFilter(const QSqlDatabase& database, const QSqlR
         if (condition.comparison == Comparison::Contains) {
             if (postgres) {
                 parts << QStringLiteral("CAST(%1 AS TEXT) ILIKE %2")
-                             .arg(column, postgresText(likeContaining(condition.value.toString())));
+                             .arg(column, sqlnames::postgresTextConstant(likeContaining(condition.value.toString())));
             } else {
                 QSqlField text(QString(), QMetaType(QMetaType::QString));
                 text.setValue(globContaining(condition.value.toString(), false));
@@ -98,7 +86,7 @@ std::optional<QString> formattedFilter(const QSqlDatabase& database, const QSqlR
         static constexpr const char* kOperators[] = {" = ", " <> ", " < ", " <= ", " > ", " >= "};
         const bool text = typed.metaType() == QMetaType(QMetaType::QString);
         parts << column + QLatin1String(kOperators[static_cast<int>(condition.comparison)]) +
-                     (postgres && text ? postgresText(typed.toString()) : driver->formatValue(value));
+                     (postgres && text ? sqlnames::postgresTextConstant(typed.toString()) : driver->formatValue(value));
     }
     return parts.join(QStringLiteral(" AND "));
 }

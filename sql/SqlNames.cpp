@@ -139,6 +139,14 @@ QString quotedName(const QString& name)
     return u'"' + quoted + u'"';
 }
 
+QString postgresTextConstant(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'\'', QStringLiteral("''"));
+    return QStringLiteral("E'") + escaped + u'\'';
+}
+
 QString quotedTable(const TableName& table)
 {
     return table.schema.isEmpty() ? quotedName(table.table) : quotedName(table.schema) + u'.' + quotedName(table.table);

@@ -49,6 +49,12 @@ void requireUsableName(const QSqlDatabase& database, const QString& name);
 /// `table` quoted for a statement: "schema"."table", or "table" alone.
 [[nodiscard]] QString quotedTable(const TableName& table);
 
+/// `text` as a PostgreSQL string constant that reads the same whatever the session's
+/// standard_conforming_strings says: an escape string constant, E'...', its backslashes and
+/// quotes doubled. A plain constant with its quotes doubled alone ends early on a session that
+/// takes backslashes as escapes, at a backslash before a quote.
+[[nodiscard]] QString postgresTextConstant(const QString& text);
+
 /// The existing table (or view) that `name` names on `database`, found through bound catalog
 /// lookups; none where there is no such table.
 /// \throws DatabaseError where `name` is unusable or the catalog cannot be read.

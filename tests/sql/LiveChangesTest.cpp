@@ -599,6 +599,46 @@ class LiveChangesTest : public QObject {
         QVERIFY(driver->unsubscribeFromNotification(QStringLiteral("kardovia_test_heard")));
     }
 
+    // A key column named to end the trigger's argument early, installed on a session that takes
+    // backslashes in strings as escapes and on one that does not: nothing of the name runs, and
+    // the trigger tells the key of a row changed.
+    void triggerOfAHostileKeyName_data()
+    {
+        QTest::addColumn<bool>("conforming");
+        QTest::newRow("standard_conforming_strings on") << true;
+        QTest::newRow("standard_conforming_strings off") << false;
+    }
+    void triggerOfAHostileKeyName()
+    {
+        QFETCH(bool, conforming);
+        Desks desks(true);
+        KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks);
+        Desks::exec(desks.mine(), QStringLiteral("CREATE TABLE victim (id INTEGER)"));
+        Desks::exec(desks.mine(),
+                    QStringLiteral("CREATE TABLE odd (\"k\\'); DROP TABLE victim; --\" INTEGER PRIMARY KEY,"
+                                   " note TEXT)"));
+        Desks::exec(desks.mine(), QStringLiteral("INSERT INTO odd VALUES (7, 'a')"));
+        Desks::exec(desks.mine(), QStringLiteral("SET standard_conforming_strings = %1")
+                                      .arg(conforming ? QStringLiteral("on") : QStringLiteral("off")));
+        QSqlError error;
+        QVERIFY2(installChangeTrigger(desks.mine(), QStringLiteral("odd"), &error), qPrintable(error.text()));
+        QSqlQuery victim(desks.other());
+        QVERIFY2(victim.exec(QStringLiteral("SELECT count(*) FROM victim")), qPrintable(victim.lastError().text()));
+        victim.finish();
+
+        QSqlQuery oid(desks.mine());
+        QVERIFY(oid.exec(QStringLiteral("SELECT 'odd'::regclass::oid")) && oid.next());
+        const QString channel = QStringLiteral("kardovia_") + oid.value(0).toString();
+        oid.finish();
+        QSqlDriver* driver = desks.mine().driver();
+        QVERIFY(driver->subscribeToNotification(channel));
+        QSignalSpy heard(driver, &QSqlDriver::notification);
+        Desks::exec(desks.other(), QStringLiteral("UPDATE odd SET note = 'b'"));
+        QTRY_COMPARE(heard.size(), 1);
+        QCOMPARE(heard.front()[2].toString(), QStringLiteral("U[\"7\"]"));
+        QVERIFY(driver->unsubscribeFromNotification(channel));
+    }
+
     // Without the trigger PostgreSQL tells nothing: live changes are off, and nobody is told.
     void postgresWithoutTrigger()
     {
