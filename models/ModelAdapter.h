@@ -256,6 +256,13 @@ class KARDOVIA_MODELS_EXPORT ModelAdapter : public QObject {
     /// tells `failure` at the move, a lost connection as its reconnect question, rather than
     /// show the rows it could not read as blank records. The default adapter never emits it.
     void readFailed(const kardovia::ModelFailure& failure);
+    /// A change a view made in the model itself, not through the adapter (a grid's edit or
+    /// delete), was refused because another writer changed or deleted the record since it was
+    /// read: `failure` is the conflict, as updateRecord() or removeRecord() would have told it
+    /// (its operation Edit or Delete, the record's key and each field). The navigator asks as for
+    /// its own store; on Да it stores the typed values over theirs, or deletes again. Emitted
+    /// from the event loop.
+    void viewChangeRefused(const kardovia::ModelFailure& failure);
 
   private:
     QAbstractItemModel* model_;

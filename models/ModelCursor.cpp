@@ -28,9 +28,12 @@ void ModelCursor::setAdapter(ModelAdapter* adapter)
         delete fallback_;
     }
     QObject::disconnect(adapterReadFailed_);
+    QObject::disconnect(adapterViewChangeRefused_);
     if (adapter != nullptr) {
         adapterGone_ = connect(adapter, &QObject::destroyed, this, &ModelCursor::adapterDestroyed);
         adapterReadFailed_ = connect(adapter, &ModelAdapter::readFailed, this, &ModelCursor::readFailed);
+        adapterViewChangeRefused_ =
+            connect(adapter, &ModelAdapter::viewChangeRefused, this, &ModelCursor::viewChangeRefused);
     }
     model_ = adapter != nullptr ? adapter->model() : nullptr;
     // An adapter the host set up under a root of its own brings the root with it.

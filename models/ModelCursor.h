@@ -168,6 +168,8 @@ class KARDOVIA_MODELS_EXPORT ModelCursor : public QObject, public SelectionBindi
     void failed(const kardovia::ModelFailure& failure);
     /// The adapter could not read the model (see ModelAdapter::readFailed()).
     void readFailed(const kardovia::ModelFailure& failure);
+    /// A view's own change was refused by a conflict (see ModelAdapter::viewChangeRefused()).
+    void viewChangeRefused(const kardovia::ModelFailure& failure);
     /// A move's fetching was stopped by its watch; the cursor stayed where it was.
     void fetchCancelled(const kardovia::ModelFailure& failure);
     /// After every move, and after every change of the model once the cursor stands where the
@@ -198,6 +200,7 @@ class KARDOVIA_MODELS_EXPORT ModelCursor : public QObject, public SelectionBindi
     QPointer<ModelAdapter> fallback_; // the default adapter put in place of one destroyed
     QMetaObject::Connection adapterGone_;
     QMetaObject::Connection adapterReadFailed_;
+    QMetaObject::Connection adapterViewChangeRefused_;
     QPointer<QAbstractItemModel> model_;
     QPersistentModelIndex root_;
     std::vector<QMetaObject::Connection> connections_;

@@ -6,6 +6,7 @@
 #include "sql/SqlColumnTraits_p.h"
 #include "sql/SqlError.h"
 
+#include <QScopedValueRollback>
 #include <QSqlField>
 
 #include <algorithm>
@@ -22,9 +23,28 @@ KeyedTableAdapter::KeyedTableAdapter(KeyedTableModel* model, QObject* parent)
         describeSqlError(error, table_->database(), failure);
         Q_EMIT readFailed(failure);
     });
+    // A view's own change another connection's change refused is passed on for the navigator
+    // to ask about; the adapter's own stores tell their caller.
+    hooked_ = model;
+    KeyedTableModelPrivate::of(*model)->viewChangeRefused = [this](bool deleting) {
+        if (storing_) {
+            return;
+        }
+        ModelFailure failure;
+        describeStoreFailure(failure);
+        failure.operation = deleting ? ModelFailure::Operation::Delete : ModelFailure::Operation::Edit;
+        failure.row = table_->rowOf(failure.conflictKey);
+        QMetaObject::invokeMethod(
+            this, [this, failure] { Q_EMIT viewChangeRefused(failure); }, Qt::QueuedConnection);
+    };
 }
 
-KeyedTableAdapter::~KeyedTableAdapter() = default;
+KeyedTableAdapter::~KeyedTableAdapter()
+{
+    if (hooked_) {
+        KeyedTableModelPrivate::of(*hooked_)->viewChangeRefused = nullptr;
+    }
+}
 
 KeyedTableModel* KeyedTableAdapter::table() const noexcept
 {
@@ -62,6 +82,7 @@ bool KeyedTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes
         failure.field = table_->headerData(table_->keyColumn(), Qt::Horizontal).toString();
         return false;
     }
+    const QScopedValueRollback storing(storing_, true);
     if (!table_->updateRecord(row, changes)) {
         describeStoreFailure(failure);
         return false;
@@ -71,6 +92,7 @@ bool KeyedTableAdapter::updateRecord(int row, const QMap<int, QVariant>& changes
 
 bool KeyedTableAdapter::removeRecord(int row, ModelFailure& failure)
 {
+    const QScopedValueRollback storing(storing_, true);
     if (!table_->removeRows(row, 1)) {
         describeStoreFailure(failure);
         return false;

@@ -8,6 +8,8 @@
 #include <kardovia/SqlExport.h>
 
 #include <QList>
+#include <QPointer>
+
 #include <memory>
 
 namespace kardovia {
@@ -104,6 +106,8 @@ class KARDOVIA_SQL_EXPORT KeyedTableAdapter : public ModelAdapter {
     mutable QString catalogTable_;       // the table the catalog's columns were read for
     mutable QList<ColumnTraits> traits_; // by column
     std::unique_ptr<LiveChanges> live_;  // while live changes are on
+    bool storing_ = false;               // within the adapter's own update or delete
+    QPointer<KeyedTableModel> hooked_;   // the model told to pass on a view's refused change
 };
 
 } // namespace kardovia

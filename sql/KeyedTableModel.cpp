@@ -379,7 +379,11 @@ bool KeyedTableModel::setData(const QModelIndex& index, const QVariant& value, i
     if (role != Qt::EditRole || !d->holds(index)) {
         return false;
     }
-    return d->updateRecord(index.row(), {{index.column(), value}});
+    if (d->updateRecord(index.row(), {{index.column(), value}})) {
+        return true;
+    }
+    d->tellViewChangeRefused(false);
+    return false;
 }
 
 bool KeyedTableModel::insertRows(int row, int count, const QModelIndex& parent)
@@ -395,7 +399,13 @@ bool KeyedTableModel::removeRows(int row, int count, const QModelIndex& parent)
     if (parent.isValid() || count < 1 || row < 0 || row + count > d->rows || !d->hasTable()) {
         return false;
     }
-    return d->removeRecords(row, count);
+    if (d->removeRecords(row, count)) {
+        return true;
+    }
+    if (count == 1) {
+        d->tellViewChangeRefused(true);
+    }
+    return false;
 }
 
 } // namespace kardovia

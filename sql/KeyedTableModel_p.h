@@ -11,6 +11,7 @@
 #include "sql/KeyedTableModel.h"
 #include "sql/KeyedWindowCache_p.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -242,6 +243,15 @@ class KeyedTableModelPrivate {
     // Off only to measure what the check costs: every update and delete then names its record
     // by the key alone.
     bool checksStores = true;
+    // Told when a view's own change (setData(), removeRows() of one row) was refused by another
+    // connection's change, `conflict` saying how; `deleting` for the delete. Set by the adapter.
+    std::function<void(bool deleting)> viewChangeRefused;
+    void tellViewChangeRefused(bool deleting)
+    {
+        if (conflict && viewChangeRefused) {
+            viewChangeRefused(deleting);
+        }
+    }
     // Takes the values `settled` found stored as read, for the record's next store.
     void acceptStored(const StoreConflict& settled);
     void forgetAccepted(const QVariant& recordKey);

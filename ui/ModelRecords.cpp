@@ -71,6 +71,7 @@ ModelRecords::ModelRecords(QtSite& site, QWidget* owner)
         Q_EMIT failed(failure); // the user stopped it: nothing to tell them
     });
     connect(&cursor_, &ModelCursor::readFailed, this, &ModelRecords::tellReadFailure);
+    connect(&cursor_, &ModelCursor::viewChangeRefused, this, &ModelRecords::askAboutViewChange);
     connect(&cursor_, &ModelCursor::currentRowChanged, this, [this] { readFailureToldAt_ = kNoRow; });
 }
 
@@ -99,6 +100,39 @@ void ModelRecords::tellReadFailure(const ModelFailure& failure)
     if (reconnected) {
         readFailureToldAt_ = kNoRow;
     }
+}
+
+void ModelRecords::askAboutViewChange(const ModelFailure& conflict)
+{
+    if (telling_ || adapter() == nullptr) {
+        return;
+    }
+    telling_ = true;
+    bool first = true;
+    (void)messages_.perform(conflict.operation, [&](ModelFailure& told, int& row) {
+        if (first) {
+            first = false;
+            told = conflict;
+            row = conflict.row;
+            return false;
+        }
+        // Да: the view's change once more, over what the other writer stored.
+        row = adapter()->rowOf(conflict.conflictKey);
+        if (row < 0) {
+            told = conflict;
+            told.recordDeleted = true;
+            return false;
+        }
+        if (conflict.operation == ModelFailure::Operation::Delete) {
+            return adapter()->removeRecord(row, told);
+        }
+        QMap<int, QVariant> typed;
+        for (const ModelFailure::ConflictField& field : conflict.conflictFields) {
+            typed.insert(field.column, field.typed);
+        }
+        return adapter()->updateRecord(row, typed, told);
+    });
+    telling_ = false;
 }
 
 ModelRecords::~ModelRecords() = default;

@@ -143,6 +143,10 @@ class ModelRecords final : public QObject, public Navigator, public TypedEntry {
     // Brings the label up to date as the cursor settles.
     void showLabel();
     void tellReadFailure(const ModelFailure& failure);
+    // Asks about a view's own change another writer's change refused, as about the
+    // navigator's own store: on Да the typed values are stored over theirs, or the record is
+    // deleted again.
+    void askAboutViewChange(const ModelFailure& conflict);
     [[nodiscard]] QModelIndex cell(int row, int column) const;
     [[nodiscard]] bool rowEditable(int row) const;
     // A row whose flags tell what the model lets edit: the current one, or the nearest that is

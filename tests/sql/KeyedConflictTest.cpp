@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -781,6 +782,89 @@ class KeyedConflictTest : public QObject {
             break;
         }
         QCOMPARE(desks.count(), removing && answer == int(MessageResult::Yes) ? 2 : 3);
+        navigator->setAdapter(nullptr);
+    }
+
+    void shouldAskAboutAGridsOwnChange_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("removing");
+        QTest::addColumn<int>("answer");
+        for (const QString& driver : kDrivers) {
+            for (bool removing : {false, true}) {
+                for (int answer : {int(MessageResult::Yes), int(MessageResult::No), int(MessageResult::Cancel)}) {
+                    const QByteArray name = driverName(driver) + (removing ? " row deleted" : " cell edited") +
+                                            (answer == int(MessageResult::Yes)  ? " Да"
+                                             : answer == int(MessageResult::No) ? " Нет"
+                                                                                : " Отмена");
+                    QTest::newRow(name.constData()) << driver << removing << answer;
+                }
+            }
+        }
+    }
+    // A grid beside the navigator edits a cell, or deletes a row, of a record the other desk
+    // changed: refused by the model, then asked by the navigator once control returns to the
+    // event loop; Да stores the grid's value over theirs (deletes the record), Нет and Отмена
+    // leave theirs, shown.
+    void shouldAskAboutAGridsOwnChange()
+    {
+        QFETCH(QString, driver);
+        QFETCH(bool, removing);
+        QFETCH(int, answer);
+        const Desks desks(driver);
+        KARDOVIA_QTEST_REQUIRE_DESKS(desks);
+        const Desk mine(desks.db());
+        QWidget form;
+        auto* navigator = new ModelNavigator(&form);
+        navigator->setAdapter(mine.adapter.get());
+        auto* grid = new QTableView(&form);
+        grid->setModel(mine.model.get());
+        QStringList asked;
+        navigator->setMessageBoxFunction([&](QWidget*, const QString& text, MessageStyle style, const QString&) {
+            if (style == MessageStyle::QuestionYesNoCancel) {
+                asked << text;
+                return MessageResult(answer);
+            }
+            return MessageResult::Ok;
+        });
+        QSignalSpy failed(navigator, &ModelNavigator::failed);
+        form.show();
+        const QStringList before = desks.stored(2);
+        desks.otherRuns(Other::Connection, QStringLiteral("UPDATE accounts SET name = 'Их' WHERE id = 2"));
+        QStringList theirs = before;
+        theirs[Name] = QStringLiteral("Их");
+
+        if (removing) {
+            QVERIFY(!grid->model()->removeRows(1, 1));
+        } else {
+            QVERIFY(!grid->model()->setData(grid->model()->index(1, Name), QStringLiteral("Мои")));
+        }
+        QCOMPARE(desks.stored(2), theirs);
+        QTRY_COMPARE(asked.size(), 1);
+        QVERIFY2(asked.front().contains(QStringLiteral("«name»: было «Борис», теперь в базе «Их»")),
+                 qPrintable(asked.front()));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.front().front().value<ModelFailure>().operation,
+                 removing ? ModelFailure::Operation::Delete : ModelFailure::Operation::Edit);
+
+        QStringList mineStored = before;
+        mineStored[Name] = QStringLiteral("Мои");
+        if (answer == int(MessageResult::Yes)) {
+            if (removing) {
+                QVERIFY(desks.stored(2).isEmpty());
+                QCOMPARE(mine.model->rowCount(), 2);
+            } else {
+                QCOMPARE(desks.stored(2), mineStored);
+                QCOMPARE(mine.model->index(1, Name).data().toString(), QStringLiteral("Мои"));
+            }
+        } else {
+            QCOMPARE(desks.stored(2), theirs);
+            QCOMPARE(mine.model->rowCount(), 3);
+            if (answer == int(MessageResult::No)) {
+                QCOMPARE(mine.model->index(1, Name).data().toString(), QStringLiteral("Их")); // read anew
+            }
+        }
+        QCOMPARE(asked.size(), 1);
         navigator->setAdapter(nullptr);
     }
 };
