@@ -208,6 +208,16 @@ bool ModelCursor::perform(ModelFailure::Operation operation, const Attempt& atte
         return performer_(operation, attempt);
     }
     ModelFailure failure;
+    if (attemptOnce(operation, attempt, failure)) {
+        return true;
+    }
+    settle();
+    Q_EMIT failed(failure);
+    return false;
+}
+
+bool ModelCursor::attemptOnce(ModelFailure::Operation operation, const Attempt& attempt, ModelFailure& failure)
+{
     int row = -1;
     if (attempt(failure, row)) {
         return true;
@@ -216,8 +226,6 @@ bool ModelCursor::perform(ModelFailure::Operation operation, const Attempt& atte
     if (row >= 0) {
         failure.row = row;
     }
-    settle();
-    Q_EMIT failed(failure);
     return false;
 }
 

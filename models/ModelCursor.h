@@ -50,6 +50,10 @@ class KARDOVIA_MODELS_EXPORT ModelCursor : public QObject, public SelectionBindi
     /// What an operation asks of the adapter: fills `failure` and returns false when it fails,
     /// and sets `row` to the record it was about (-1: the one the adapter names, if any).
     using Attempt = std::function<bool(ModelFailure& failure, int& row)>;
+    /// Runs `attempt` once: true when it succeeded; false with `failure` as it filled it in,
+    /// marked with `operation` and, where the attempt named one, its record's row.
+    [[nodiscard]] static bool attemptOnce(ModelFailure::Operation operation, const Attempt& attempt,
+                                          ModelFailure& failure);
     /// Runs an attempt of `operation` and deals with its failure (tells the user, offers a
     /// reconnect and tries once more, ...); true when it succeeded in the end.
     using Performer = std::function<bool(ModelFailure::Operation operation, const Attempt& attempt)>;

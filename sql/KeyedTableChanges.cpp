@@ -177,24 +177,8 @@ bool KeyedTableModelPrivate::execChecked(const QVariant& recordKey, const std::v
     }
     // Nothing matched, or a cell is known by its start alone: the record as stored now tells
     // a deletion from a change, locked on PostgreSQL until the transaction ends.
-    QSqlQuery* query = run(sql.storedRecord(recordKey, sql.dbms == QSqlDriver::PostgreSQL));
-    if (query == nullptr) {
-        return false;
-    }
     std::optional<std::vector<QVariant>> stored;
-    if (query->next()) {
-        stored.emplace();
-        for (int column = 0; column < width(); ++column) {
-            stored->push_back(query->value(column));
-        }
-        sql.normalize(stored->data());
-        while (query->next()) {
-        }
-    }
-    const QSqlError error = query->lastError();
-    query->finish();
-    if (error.isValid()) {
-        lastError = error;
+    if (!readOneRecord(sql.storedRecord(recordKey, sql.dbms == QSqlDriver::PostgreSQL), stored)) {
         return false;
     }
     if (!stored) {

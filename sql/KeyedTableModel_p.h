@@ -139,6 +139,9 @@ class KeyedTableModelPrivate {
     // The stored cells of the record `recordKey` names into `cells`, none when there is no such
     // record or the filter does not admit it; false when the database cannot tell.
     [[nodiscard]] bool readRecord(const QVariant& recordKey, std::optional<std::vector<QVariant>>& cells);
+    // The cells of the one record `statement` reads into `cells`, none when it reads none; false
+    // when the database cannot tell.
+    [[nodiscard]] bool readOneRecord(const Condition& statement, std::optional<std::vector<QVariant>>& cells);
     // The cells of the row a view sees at `row`, read with their window when not at hand; null
     // when the database cannot give them.
     const QVariant* cellsOf(int row);

@@ -77,8 +77,13 @@ std::optional<Position> KeyedTableModelPrivate::positionPast(const std::optional
 
 bool KeyedTableModelPrivate::readRecord(const QVariant& recordKey, std::optional<std::vector<QVariant>>& cells)
 {
+    return readOneRecord(sql.record(recordKey), cells);
+}
+
+bool KeyedTableModelPrivate::readOneRecord(const Condition& statement, std::optional<std::vector<QVariant>>& cells)
+{
     cells.reset();
-    QSqlQuery* query = run(sql.record(recordKey));
+    QSqlQuery* query = run(statement);
     if (query == nullptr) {
         return false;
     }

@@ -1,5 +1,7 @@
 #include "sql/PostgresCopy_p.h"
 
+#include "sql/PostgresHandle_p.h"
+
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
@@ -86,20 +88,6 @@ namespace {
 // Bytes gathered before they go to the server: large enough that a call costs little against
 // its bytes, small enough that the server parses one while the next is written.
 constexpr qsizetype kBufferBytes = 256 * 1024;
-
-PGconn* connectionOf(const QSqlDatabase& database)
-{
-    if (!database.isOpen() || database.driver() == nullptr) {
-        return nullptr;
-    }
-    // The driver's handle holds a PGconn*, which Qt names by the structure it stands for.
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
-        return nullptr;
-    }
-    return *static_cast<PGconn* const*>(handle.constData());
-}
 
 // "COPY contacts, line 3500, column name: ..." names the row the server refused.
 qint64 rowNamedBy(const char* context)
@@ -288,6 +276,20 @@ class Copy {
 };
 
 } // namespace
+
+PGconn* connectionOf(const QSqlDatabase& database)
+{
+    if (!database.isOpen() || database.driver() == nullptr || database.driver()->dbmsType() != QSqlDriver::PostgreSQL) {
+        return nullptr;
+    }
+    // The driver's handle holds a PGconn*, which Qt names by the structure it stands for.
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
+        return nullptr;
+    }
+    return *static_cast<PGconn* const*>(handle.constData());
+}
 
 bool canCopyInto(const QSqlDatabase& database)
 {

@@ -1,34 +1,14 @@
 #include "sql/PostgresNotifications_p.h"
 
+#include "sql/PostgresHandle_p.h"
+
 #include <QSqlDriver>
 #include <QStringList>
 #include <QVariant>
 
-#ifdef KARDOVIA_HAVE_LIBPQ
-#include <libpq-fe.h>
-#endif
-
 namespace kardovia::postgres {
 
 #ifdef KARDOVIA_HAVE_LIBPQ
-
-namespace {
-
-PGconn* connectionOf(const QSqlDatabase& database)
-{
-    if (!database.isOpen() || database.driver() == nullptr || database.driver()->dbmsType() != QSqlDriver::PostgreSQL) {
-        return nullptr;
-    }
-    // The driver's handle holds a PGconn*, which Qt names by the structure it stands for.
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
-        return nullptr;
-    }
-    return *static_cast<PGconn* const*>(handle.constData());
-}
-
-} // namespace
 
 bool deliverQueuedNotifications(const QSqlDatabase& database)
 {

@@ -587,11 +587,22 @@ class SqlTableAdapterPrivate {
         finishCheck(false);
         PendingChange change{PendingChange::Kind::Update, row, values, readKeyOf(*table, row),
                              readValuesOf(*table, row)};
+        if (!checkBeforeTheModel(change)) {
+            return; // the record holds what was read: the model's statement stores the change
+        }
+        for (int field = 0; field < values.count(); ++field) {
+            values.setGenerated(field, false);
+        }
+    }
+    // Checks `change` before the model's own statement for it runs: where the record holds
+    // what was read, the check's transaction stays open for that statement (inside a
+    // transaction of the host's own, both run in it) and nothing is returned; otherwise the
+    // transaction is rolled back, storeFailure tells why, and the outcome is returned.
+    [[nodiscard]] std::optional<StoreOutcome> checkBeforeTheModel(PendingChange& change)
+    {
         applyAccepted(change);
         QSqlDatabase database = table->database();
-        ModelFailure failure;
         StoreOutcome outcome;
-        // Inside a transaction of the host's own, the check and the statement run in it.
         const bool own = database.transaction();
         if (recordHoldsWhatWasRead(*table, change, outcome)) {
             forgetAccepted(change.where);
@@ -601,16 +612,15 @@ class SqlTableAdapterPrivate {
                 // the caller learns of it, or when control returns to the event loop.
                 QTimer::singleShot(0, &q, [this] { finishCheck(false); });
             }
-            return;
+            return std::nullopt;
         }
         if (own) {
             database.rollback();
         }
+        ModelFailure failure;
         describeStoreFailure(change, outcome, failure);
         storeFailure = failure;
-        for (int field = 0; field < values.count(); ++field) {
-            values.setGenerated(field, false);
-        }
+        return outcome;
     }
     // Ends the transaction a checked update of the model runs in: committed once the model read
     // the stored row back, rolled back otherwise.
@@ -658,26 +668,12 @@ class SqlTableAdapterPrivate {
         if (change.read.isEmpty() || keyReadRounded(*table, row)) {
             return;
         }
-        applyAccepted(change);
-        QSqlDatabase database = table->database();
-        StoreOutcome outcome;
-        const bool own = database.transaction();
-        if (recordHoldsWhatWasRead(*table, change, outcome)) {
-            forgetAccepted(change.where);
-            checkOpen = own;
-            if (own) {
-                QTimer::singleShot(0, &q, [this] { finishCheck(false); });
-            }
+        const std::optional<StoreOutcome> refused = checkBeforeTheModel(change);
+        if (!refused) {
             return;
         }
-        if (own) {
-            database.rollback();
-        }
-        ModelFailure failure;
-        describeStoreFailure(change, outcome, failure);
-        storeFailure = failure;
         deletedElsewhere =
-            outcome.recordDeleted ? QPersistentModelIndex(table->index(row, 0)) : QPersistentModelIndex();
+            refused->recordDeleted ? QPersistentModelIndex(table->index(row, 0)) : QPersistentModelIndex();
         withheldKey = withholdKey(*table);
         keyWithheldFrom = table;
         // The model's statement fails now; its key is given back at the latest when control

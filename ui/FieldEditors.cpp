@@ -36,23 +36,6 @@ QString lower(const QString& text)
     return text.trimmed().toLower();
 }
 
-bool isInteger(QMetaType type)
-{
-    switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::SChar:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong: return true;
-    default: return false;
-    }
-}
-
 // A format's letters as the user's language names them: ДД.ММ.ГГГГ, ЧЧ:ММ:СС.
 QString describedFormat(const QString& format)
 {

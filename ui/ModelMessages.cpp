@@ -16,13 +16,8 @@ ModelMessages::ModelMessages(QtSite& site, ModelCursor& cursor, std::function<vo
 bool ModelMessages::perform(ModelFailure::Operation operation, const ModelCursor::Attempt& attempt)
 {
     ModelFailure failure;
-    int row = -1;
-    if (attempt(failure, row)) {
+    if (ModelCursor::attemptOnce(operation, attempt, failure)) {
         return true;
-    }
-    failure.operation = operation;
-    if (row >= 0) {
-        failure.row = row;
     }
     cursor_.settle();
     if (failure.settlesConflict() && cursor_.adapter() != nullptr) {
@@ -58,13 +53,9 @@ bool ModelMessages::perform(ModelFailure::Operation operation, const ModelCursor
     }
     cursor_.settle();
     ModelFailure again;
-    if (attempt(again, row)) {
+    if (ModelCursor::attemptOnce(operation, attempt, again)) {
         cursor_.settle();
         return true;
-    }
-    again.operation = operation;
-    if (row >= 0) {
-        again.row = row;
     }
     cursor_.settle();
     report(again);
@@ -96,15 +87,10 @@ bool ModelMessages::settle(ModelFailure conflict, const ModelCursor::Attempt& at
             return answer == MessageResult::No; // theirs kept: nothing of this desk's is left to store
         }
         ModelFailure next;
-        int row = -1;
-        const bool done = attempt(next, row);
+        const bool done = ModelCursor::attemptOnce(conflict.operation, attempt, next);
         cursor_.settle();
         if (done) {
             return true;
-        }
-        next.operation = conflict.operation;
-        if (row >= 0) {
-            next.row = row;
         }
         if (!next.settlesConflict()) {
             report(next);

@@ -123,7 +123,7 @@ bool typedValue(const QString& text, QMetaType type, QVariant& value)
     return true;
 }
 
-QString expectedValue(QMetaType type)
+bool isInteger(QMetaType type)
 {
     switch (type.id()) {
     case QMetaType::Int:
@@ -135,7 +135,17 @@ QString expectedValue(QMetaType type)
     case QMetaType::UShort:
     case QMetaType::UChar:
     case QMetaType::ULong:
-    case QMetaType::ULongLong: return QCoreApplication::translate("Kardovia", "нужно целое число");
+    case QMetaType::ULongLong: return true;
+    default: return false;
+    }
+}
+
+QString expectedValue(QMetaType type)
+{
+    if (isInteger(type)) {
+        return QCoreApplication::translate("Kardovia", "нужно целое число");
+    }
+    switch (type.id()) {
     case QMetaType::Double:
     case QMetaType::Float: return QCoreApplication::translate("Kardovia", "нужно число");
     // As a text box shows a truth value ("true"), and the other words it reads.

@@ -14,6 +14,9 @@ namespace kardovia {
 // or false, да or нет, yes or no). False, with `value` untouched, when the text reads as no value of the type.
 [[nodiscard]] bool typedValue(const QString& text, QMetaType type, QVariant& value);
 
+// Whether `type` is one of C++'s whole-number types, signed or not.
+[[nodiscard]] bool isInteger(QMetaType type);
+
 // What a column of `type` takes, in the user's language, as a message says it after the field's
 // name, its verb agreeing with it: "нужно целое число", "нужна дата в виде ГГГГ-ММ-ДД", ...
 [[nodiscard]] QString expectedValue(QMetaType type);

@@ -170,6 +170,25 @@ QByteArray driverName(const QString& driver)
 
 const QStringList kDrivers{QStringLiteral("QSQLITE"), QStringLiteral("QPSQL")};
 
+// A row per driver, edit or delete (named `editing` or `removing`) and answer.
+void addAnswerRows(const char* editing, const char* removing)
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<bool>("removing");
+    QTest::addColumn<int>("answer");
+    for (const QString& driver : kDrivers) {
+        for (bool deletes : {false, true}) {
+            for (int answer : {int(MessageResult::Yes), int(MessageResult::No), int(MessageResult::Cancel)}) {
+                const QByteArray name = driverName(driver) + (deletes ? removing : editing) +
+                                        (answer == int(MessageResult::Yes)  ? " Да"
+                                         : answer == int(MessageResult::No) ? " Нет"
+                                                                            : " Отмена");
+                QTest::newRow(name.constData()) << driver << deletes << answer;
+            }
+        }
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Other)
@@ -667,23 +686,7 @@ class KeyedConflictTest : public QObject {
         navigator->setAdapter(nullptr);
     }
 
-    void shouldAskThroughTheNavigator_data()
-    {
-        QTest::addColumn<QString>("driver");
-        QTest::addColumn<bool>("removing");
-        QTest::addColumn<int>("answer");
-        for (const QString& driver : kDrivers) {
-            for (bool removing : {false, true}) {
-                for (int answer : {int(MessageResult::Yes), int(MessageResult::No), int(MessageResult::Cancel)}) {
-                    const QByteArray name = driverName(driver) + (removing ? " delete" : " dialog") +
-                                            (answer == int(MessageResult::Yes)  ? " Да"
-                                             : answer == int(MessageResult::No) ? " Нет"
-                                                                                : " Отмена");
-                    QTest::newRow(name.constData()) << driver << removing << answer;
-                }
-            }
-        }
-    }
+    void shouldAskThroughTheNavigator_data() { addAnswerRows(" dialog", " delete"); }
     // A form with a navigator: the other desk changes the record, this desk changes it in the
     // entry dialog, or deletes it: asked once, answered through the message box function, the
     // row left as the answer says, failed() told the conflict.
@@ -785,23 +788,7 @@ class KeyedConflictTest : public QObject {
         navigator->setAdapter(nullptr);
     }
 
-    void shouldAskAboutAGridsOwnChange_data()
-    {
-        QTest::addColumn<QString>("driver");
-        QTest::addColumn<bool>("removing");
-        QTest::addColumn<int>("answer");
-        for (const QString& driver : kDrivers) {
-            for (bool removing : {false, true}) {
-                for (int answer : {int(MessageResult::Yes), int(MessageResult::No), int(MessageResult::Cancel)}) {
-                    const QByteArray name = driverName(driver) + (removing ? " row deleted" : " cell edited") +
-                                            (answer == int(MessageResult::Yes)  ? " Да"
-                                             : answer == int(MessageResult::No) ? " Нет"
-                                                                                : " Отмена");
-                    QTest::newRow(name.constData()) << driver << removing << answer;
-                }
-            }
-        }
-    }
+    void shouldAskAboutAGridsOwnChange_data() { addAnswerRows(" cell edited", " row deleted"); }
     // A grid beside the navigator edits a cell, or deletes a row, of a record the other desk
     // changed: refused by the model, then asked by the navigator once control returns to the
     // event loop; Да stores the grid's value over theirs (deletes the record), Нет and Отмена
