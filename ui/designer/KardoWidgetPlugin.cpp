@@ -2,8 +2,6 @@
 
 #include <kardovia/KardoWidget.h>
 
-#include <QCoreApplication>
-#include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 
@@ -36,96 +34,37 @@ QPixmap barPicture(int side)
     return picture;
 }
 
+// Dropped on a form, the control takes its designed size, 5850 x 405 twips.
+const DesignerWidgetPlugin::Description description{
+    KardoWidget::staticMetaObject,
+    QT_TRANSLATE_NOOP("Kardovia", "Навигатор по записям таблицы"),
+    QT_TRANSLATE_NOOP("Kardovia",
+                      "Панель навигации по таблице текстовых записей, общей для всех навигаторов потока: первая, "
+                      "предыдущая, следующая и последняя запись, номер текущей записи, переход к записи по номеру, "
+                      "добавление, правка и удаление записей. Таблица хранится в текстовом файле в кодировке 1251."),
+    "kardovia/KardoWidget.h",
+    barPicture,
+    "kardo",
+    R"(  <property name="geometry">
+   <rect>
+    <x>0</x>
+    <y>0</y>
+    <width>390</width>
+    <height>27</height>
+   </rect>
+  </property>
+)",
+};
+
 } // namespace
 
-KardoWidgetPlugin::KardoWidgetPlugin(QObject* parent) : QObject(parent) {}
-
-QString KardoWidgetPlugin::name() const
-{
-    return QString::fromLatin1(KardoWidget::staticMetaObject.className());
-}
-
-QString KardoWidgetPlugin::group() const
-{
-    return QStringLiteral("Kardovia");
-}
-
-QString KardoWidgetPlugin::toolTip() const
-{
-    return QCoreApplication::translate("Kardovia", "Навигатор по записям таблицы");
-}
-
-QString KardoWidgetPlugin::whatsThis() const
-{
-    return QCoreApplication::translate(
-        "Kardovia", "Панель навигации по таблице текстовых записей, общей для всех навигаторов потока: первая, "
-                    "предыдущая, следующая и последняя запись, номер текущей записи, переход к записи по номеру, "
-                    "добавление, правка и удаление записей. Таблица хранится в текстовом файле в кодировке 1251.");
-}
-
-QString KardoWidgetPlugin::includeFile() const
-{
-    return QStringLiteral("<kardovia/KardoWidget.h>");
-}
-
-QIcon KardoWidgetPlugin::icon() const
-{
-    QIcon icon;
-    for (const int side : {16, 24, 32, 48, 64}) {
-        icon.addPixmap(barPicture(side));
-    }
-    return icon;
-}
-
-bool KardoWidgetPlugin::isContainer() const
-{
-    return false;
-}
+KardoWidgetPlugin::KardoWidgetPlugin(QObject* parent) : QObject(parent), DesignerWidgetPlugin(description) {}
 
 QWidget* KardoWidgetPlugin::createWidget(QWidget* parent)
 {
     auto* control = new KardoWidget(parent);
     control->initNew();
     return control;
-}
-
-bool KardoWidgetPlugin::isInitialized() const
-{
-    return initialized_;
-}
-
-void KardoWidgetPlugin::initialize(QDesignerFormEditorInterface*)
-{
-    initialized_ = true;
-}
-
-// Dropped on a form, the control takes its designed size, 5850 x 405 twips.
-QString KardoWidgetPlugin::domXml() const
-{
-    const QSize size(390, 27);
-    return QStringLiteral(R"(<ui language="c++" displayname="KardoWidget">
- <widget class="%1" name="kardo">
-  <property name="geometry">
-   <rect>
-    <x>0</x>
-    <y>0</y>
-    <width>%2</width>
-    <height>%3</height>
-   </rect>
-  </property>
- </widget>
- <customwidgets>
-  <customwidget>
-   <class>%1</class>
-   <extends>QWidget</extends>
-   <header location="global">kardovia/KardoWidget.h</header>
-  </customwidget>
- </customwidgets>
-</ui>
-)")
-        .arg(name())
-        .arg(size.width())
-        .arg(size.height());
 }
 
 } // namespace kardovia

@@ -1,7 +1,8 @@
 // Internal header of Kardovia: not part of its public API, not installed.
 #pragma once
 
-#include <QDesignerCustomWidgetInterface>
+#include "ui/designer/DesignerWidgetPlugin_p.h"
+
 #include <QObject>
 
 namespace kardovia {
@@ -9,7 +10,7 @@ namespace kardovia {
 // Puts KardoWidget in Qt Designer's widget box, in the group "Kardovia": dropped on a form it
 // is a control as newly placed at design time, 390 x 27 px, with Caption in the property
 // editor; forms include it as <kardovia/KardoWidget.h>.
-class KardoWidgetPlugin : public QObject, public QDesignerCustomWidgetInterface {
+class KardoWidgetPlugin : public QObject, public DesignerWidgetPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.qt-project.QDesignerCustomWidgetInterface")
     Q_INTERFACES(QDesignerCustomWidgetInterface)
@@ -17,20 +18,7 @@ class KardoWidgetPlugin : public QObject, public QDesignerCustomWidgetInterface 
   public:
     explicit KardoWidgetPlugin(QObject* parent = nullptr);
 
-    [[nodiscard]] QString name() const override;
-    [[nodiscard]] QString group() const override;
-    [[nodiscard]] QString toolTip() const override;
-    [[nodiscard]] QString whatsThis() const override;
-    [[nodiscard]] QString includeFile() const override;
-    [[nodiscard]] QIcon icon() const override;
-    [[nodiscard]] bool isContainer() const override;
     [[nodiscard]] QWidget* createWidget(QWidget* parent) override;
-    [[nodiscard]] bool isInitialized() const override;
-    void initialize(QDesignerFormEditorInterface* core) override;
-    [[nodiscard]] QString domXml() const override;
-
-  private:
-    bool initialized_ = false;
 };
 
 } // namespace kardovia

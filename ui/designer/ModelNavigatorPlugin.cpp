@@ -2,8 +2,6 @@
 
 #include <kardovia/ModelNavigator.h>
 
-#include <QCoreApplication>
-#include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 
@@ -34,86 +32,30 @@ QPixmap formBarPicture(int side)
     return picture;
 }
 
+// Dropped on a form, the navigator fits it.
+const DesignerWidgetPlugin::Description description{
+    ModelNavigator::staticMetaObject,
+    QT_TRANSLATE_NOOP("Kardovia", "Навигатор по записям модели"),
+    QT_TRANSLATE_NOOP("Kardovia",
+                      "Панель навигации по строкам любой модели Qt: первая, предыдущая, следующая и последняя запись, "
+                      "номер текущей записи, переход к записи по номеру, добавление, правка, удаление, сохранение и "
+                      "отмена изменений. Модель задаётся в программе."),
+    "kardovia/ModelNavigator.h",
+    formBarPicture,
+    "navigator",
+    R"(  <property name="fitsForm">
+   <bool>true</bool>
+  </property>
+)",
+};
+
 } // namespace
 
-ModelNavigatorPlugin::ModelNavigatorPlugin(QObject* parent) : QObject(parent) {}
-
-QString ModelNavigatorPlugin::name() const
-{
-    return QString::fromLatin1(ModelNavigator::staticMetaObject.className());
-}
-
-QString ModelNavigatorPlugin::group() const
-{
-    return QStringLiteral("Kardovia");
-}
-
-QString ModelNavigatorPlugin::toolTip() const
-{
-    return QCoreApplication::translate("Kardovia", "Навигатор по записям модели");
-}
-
-QString ModelNavigatorPlugin::whatsThis() const
-{
-    return QCoreApplication::translate(
-        "Kardovia", "Панель навигации по строкам любой модели Qt: первая, предыдущая, следующая и последняя запись, "
-                    "номер текущей записи, переход к записи по номеру, добавление, правка, удаление, сохранение и "
-                    "отмена изменений. Модель задаётся в программе.");
-}
-
-QString ModelNavigatorPlugin::includeFile() const
-{
-    return QStringLiteral("<kardovia/ModelNavigator.h>");
-}
-
-QIcon ModelNavigatorPlugin::icon() const
-{
-    QIcon icon;
-    for (const int side : {16, 24, 32, 48, 64}) {
-        icon.addPixmap(formBarPicture(side));
-    }
-    return icon;
-}
-
-bool ModelNavigatorPlugin::isContainer() const
-{
-    return false;
-}
+ModelNavigatorPlugin::ModelNavigatorPlugin(QObject* parent) : QObject(parent), DesignerWidgetPlugin(description) {}
 
 QWidget* ModelNavigatorPlugin::createWidget(QWidget* parent)
 {
     return new ModelNavigator(parent);
-}
-
-bool ModelNavigatorPlugin::isInitialized() const
-{
-    return initialized_;
-}
-
-void ModelNavigatorPlugin::initialize(QDesignerFormEditorInterface*)
-{
-    initialized_ = true;
-}
-
-// Dropped on a form, the navigator fits it.
-QString ModelNavigatorPlugin::domXml() const
-{
-    return QStringLiteral(R"(<ui language="c++" displayname="ModelNavigator">
- <widget class="%1" name="navigator">
-  <property name="fitsForm">
-   <bool>true</bool>
-  </property>
- </widget>
- <customwidgets>
-  <customwidget>
-   <class>%1</class>
-   <extends>QWidget</extends>
-   <header location="global">kardovia/ModelNavigator.h</header>
-  </customwidget>
- </customwidgets>
-</ui>
-)")
-        .arg(name());
 }
 
 } // namespace kardovia

@@ -1,7 +1,8 @@
 // Internal header of Kardovia: not part of its public API, not installed.
 #pragma once
 
-#include <QDesignerCustomWidgetInterface>
+#include "ui/designer/DesignerWidgetPlugin_p.h"
+
 #include <QObject>
 
 namespace kardovia {
@@ -10,7 +11,7 @@ namespace kardovia {
 // is a bar that fits its form, with its properties (fitsForm, visibleActions, confirmDelete,
 // pageStep) in the property editor; forms include it as <kardovia/ModelNavigator.h>. A plugin
 // of its own beside KardoWidget's, in the same folder.
-class ModelNavigatorPlugin : public QObject, public QDesignerCustomWidgetInterface {
+class ModelNavigatorPlugin : public QObject, public DesignerWidgetPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.qt-project.QDesignerCustomWidgetInterface")
     Q_INTERFACES(QDesignerCustomWidgetInterface)
@@ -18,20 +19,7 @@ class ModelNavigatorPlugin : public QObject, public QDesignerCustomWidgetInterfa
   public:
     explicit ModelNavigatorPlugin(QObject* parent = nullptr);
 
-    [[nodiscard]] QString name() const override;
-    [[nodiscard]] QString group() const override;
-    [[nodiscard]] QString toolTip() const override;
-    [[nodiscard]] QString whatsThis() const override;
-    [[nodiscard]] QString includeFile() const override;
-    [[nodiscard]] QIcon icon() const override;
-    [[nodiscard]] bool isContainer() const override;
     [[nodiscard]] QWidget* createWidget(QWidget* parent) override;
-    [[nodiscard]] bool isInitialized() const override;
-    void initialize(QDesignerFormEditorInterface* core) override;
-    [[nodiscard]] QString domXml() const override;
-
-  private:
-    bool initialized_ = false;
 };
 
 } // namespace kardovia
