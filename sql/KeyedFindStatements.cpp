@@ -17,10 +17,7 @@ constexpr QChar kYoLower = u'\u0451';
 Condition KeyedStatements::firstPast(const Position* from, Direction direction, const Condition& condition) const
 {
     Condition parts = from ? beyond(*from, direction) : Condition{};
-    if (!condition.sql.isEmpty()) {
-        parts.sql = parts.sql.isEmpty() ? condition.sql : parts.sql + QStringLiteral(" AND ") + condition.sql;
-        parts.values += condition.values;
-    }
+    parts.andAlso(condition);
     const Condition clause = where(parts);
     return {selectColumns() + clause.sql + orderBy(direction) + QStringLiteral(" LIMIT 1"), clause.values};
 }

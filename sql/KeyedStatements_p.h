@@ -37,6 +37,16 @@ struct Position {
 struct Condition {
     QString sql;
     QVariantList values;
+
+    // Adds `part` to the condition, both to hold.
+    void andAlso(const Condition& part)
+    {
+        if (part.sql.isEmpty()) {
+            return;
+        }
+        sql = sql.isEmpty() ? part.sql : sql + QStringLiteral(" AND ") + part.sql;
+        values += part.values;
+    }
 };
 
 // A field an update or a delete checks: the record is written only where it still holds `read`

@@ -15,25 +15,6 @@ namespace kardovia {
 
 namespace {
 
-// The row a window holds the record `key` names at, and its cells there; -1 where none does.
-struct HeldRow {
-    int row = -1;
-    const QVariant* cells = nullptr;
-};
-
-HeldRow heldRow(const WindowCache& windows, const KeyedStatements& sql, int width, const QVariant& key)
-{
-    for (const Window& window : windows.windows()) {
-        for (int at = 0; at < window.rows; ++at) {
-            const QVariant* cells = window.cells.data() + static_cast<std::size_t>(at) * width;
-            if (sql.exact(cells, sql.key) == key) {
-                return {window.first + at, cells};
-            }
-        }
-    }
-    return {};
-}
-
 // What another connection's changes did to one record, from the first of them to the last.
 struct RecordChange {
     QVariant key;
@@ -104,24 +85,18 @@ std::optional<MappedPlace> placeByMap(KeyedTableModelPrivate& d, const QVariant&
     const int firstRow = before >= 0 ? places.rowOf(before) : -1;
     const int endRow = after < size ? places.rowOf(after) : d.rows;
     Condition between;
-    const auto add = [&between](const Condition& part) {
-        between.sql += (between.sql.isEmpty() ? QString() : QStringLiteral(" AND ")) + part.sql;
-        between.values += part.values;
-    };
     if (before >= 0) {
-        add(d.sql.beyond(places.positionOf(before), Direction::Forward));
+        between.andAlso(d.sql.beyond(places.positionOf(before), Direction::Forward));
     }
     Condition upTo = between;
     if (after < size) {
-        add(d.sql.beyond(places.positionOf(after), Direction::Backward));
+        between.andAlso(d.sql.beyond(places.positionOf(after), Direction::Backward));
     }
     const std::optional<int> there = d.count(between);
     if (!there) {
         return std::nullopt;
     }
-    const Condition toKey = d.sql.beyond(Position{QVariant(), key}, Direction::Backward);
-    upTo.sql += (upTo.sql.isEmpty() ? QString() : QStringLiteral(" AND ")) + toKey.sql;
-    upTo.values += toKey.values;
+    upTo.andAlso(d.sql.beyond(Position{QVariant(), key}, Direction::Backward));
     const std::optional<int> preceding = d.count(upTo);
     if (!preceding) {
         return std::nullopt;
@@ -142,23 +117,13 @@ bool KeyedTableModel::rereadRecord(const QVariant& key)
         QVariant told = key;
         return !held.isNull() && (told.metaType() == held.metaType() || told.convert(held.metaType())) && told == held;
     };
-    QVariant wanted;
-    const int width = d->width();
-    int row = -1;
-    QVariant sortValue;
-    for (const Window& window : d->windows.windows()) {
-        for (int at = 0; at < window.rows && row < 0; ++at) {
-            const QVariant* cells = window.cells.data() + static_cast<std::size_t>(at) * width;
-            if (names(d->sql.exact(cells, d->sql.key))) {
-                wanted = d->sql.exact(cells, d->sql.key);
-                row = window.first + at;
-                sortValue = d->sql.sortsByColumn() ? d->sql.exact(cells, d->sql.sortColumn) : QVariant();
-            }
-        }
-    }
-    if (row < 0) {
+    const KeyedTableModelPrivate::HeldRow held = d->heldRow(names);
+    if (held.row < 0) {
         return true; // read when a view asks for it
     }
+    const int row = held.row;
+    const QVariant wanted = d->sql.exact(held.cells, d->sql.key);
+    const QVariant sortValue = d->sql.sortsByColumn() ? d->sql.exact(held.cells, d->sql.sortColumn) : QVariant();
     std::optional<std::vector<QVariant>> cells;
     if (!d->readRecord(wanted, cells) || !cells) {
         return false;
@@ -168,7 +133,7 @@ bool KeyedTableModel::rereadRecord(const QVariant& key)
     }
     d->wholeCell = {};
     if (Window* window = d->windows.find(row)) {
-        window->setRow(row, cells->data(), width, d->wholeColumns());
+        window->setRow(row, cells->data(), d->width(), d->wholeColumns());
     }
     emit dataChanged(index(row, 0), index(row, d->columns() - 1));
     return true;
@@ -234,7 +199,7 @@ bool KeyedTableModelPrivate::followForeignChanges(const QList<ForeignChange>& ch
         if (!record.before && !record.after) {
             continue;
         }
-        const HeldRow held = heldRow(windows, sql, width, record.key);
+        const HeldRow held = heldRow(record.key);
         std::optional<std::vector<QVariant>> cells;
         if (record.after && !readRecord(record.key, cells)) {
             return false;
@@ -379,7 +344,7 @@ bool KeyedTableModelPrivate::followForeignChanges(const QList<ForeignChange>& ch
         wholeCell = {};
     }
     for (const auto& [key, cells] : reread) {
-        const int row = !moved.empty() && key == movedKey ? moved.front().to : heldRow(windows, sql, width, key).row;
+        const int row = !moved.empty() && key == movedKey ? moved.front().to : heldRow(key).row;
         if (row < 0) {
             continue;
         }

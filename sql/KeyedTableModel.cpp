@@ -284,13 +284,8 @@ int KeyedTableModel::rowOf(const QVariant& key) const
     if (d->rememberedRow >= 0 && d->rememberedKey == key) {
         return d->rememberedRow;
     }
-    const int width = d->width();
-    for (const Window& window : d->windows.windows()) {
-        for (int row = 0; row < window.rows; ++row) {
-            if (d->sql.exact(window.cells.data() + static_cast<std::size_t>(row) * width, d->sql.key) == key) {
-                return window.first + row;
-            }
-        }
+    if (const int row = d->heldRow(key).row; row >= 0) {
+        return row;
     }
     std::optional<std::vector<QVariant>> cells;
     if (!d->readRecord(key, cells) || !cells) {

@@ -102,6 +102,31 @@ class KeyedTableModelPrivate {
     [[nodiscard]] int columns() const { return sql.columns(); }
     // The values of a row held: the columns and the texts after them.
     [[nodiscard]] int width() const { return sql.width(); }
+
+    // The row a window holds of the record whose key `names` accepts, and its cells there; -1
+    // where no window does.
+    struct HeldRow {
+        int row = -1;
+        const QVariant* cells = nullptr;
+    };
+    template <class Names> [[nodiscard]] HeldRow heldRow(Names&& names) const
+    {
+        const int width = this->width();
+        for (const Window& window : windows.windows()) {
+            for (int at = 0; at < window.rows; ++at) {
+                const QVariant* cells = window.cells.data() + static_cast<std::size_t>(at) * width;
+                if (names(sql.exact(cells, sql.key))) {
+                    return {window.first + at, cells};
+                }
+            }
+        }
+        return {};
+    }
+    // The row a window holds of the record `key` names, exactly as the model holds it.
+    [[nodiscard]] HeldRow heldRow(const QVariant& key) const
+    {
+        return heldRow([&key](const QVariant& held) { return held == key; });
+    }
     // Which columns a window keeps whole however long: the key and the sort column, which find
     // rows again.
     [[nodiscard]] std::vector<bool> wholeColumns() const
