@@ -6,7 +6,6 @@
 #include "sql/PendingChanges_p.h"
 #include "support/PostgresServer.h"
 
-#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -176,12 +175,3 @@ BENCHMARK(BM_PostgresKeyedEditsByKey)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_PostgresKeyedEditsChecked)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,20 +6,20 @@
 // Then a filter by the current record's value of a field that a tenth of the records share,
 // applied through the navigator until the first record shows with the count of those it keeps,
 // against the count and the first record's query written by hand.
+#include "BenchRecords.h"
 #include "sql/KeyedTableAdapter.h"
 #include "sql/KeyedTableModel.h"
-#include "support/PostgresServer.h"
 #include "ui/ModelNavigator.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -31,130 +31,59 @@ constexpr int kMatch = 500'001; // the id of the one record that holds the text
 const QString kConnection = QStringLiteral("find-bench");
 const QString kText = QStringLiteral("искомое");
 
-enum class Backend { SQLite, PostgreSQL };
+} // namespace
 
-class SqliteRecords {
+// Records (id, f1 .. f10, grp) with ids 1 .. kRecords, grp the id's last digit, and the text in
+// one record's fifth field.
+kardovia::bench::RecordsShape kardovia::bench::benchRecordsShape()
+{
+    return {kConnection,
+            kRecords,
+            kFields,
+            {{QStringLiteral("grp INTEGER"), QStringLiteral("i % 10"), QStringLiteral("i % 10")}},
+            {QStringLiteral("UPDATE records SET f5 = 'Искомое слово' WHERE id = %1").arg(kMatch)}};
+}
+
+namespace {
+
+using bench::Backend;
+using bench::recordsReady;
+
+// A navigator over the large-table model on the records of `backend`, selected; none, and the
+// benchmark skipped, without them.
+class NavigatedRecords {
   public:
-    SqliteRecords()
+    NavigatedRecords(benchmark::State& state, Backend backend)
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-        db.setDatabaseName(dir_.filePath(QStringLiteral("records.sqlite")));
-        if (!db.open()) {
-            qFatal("cannot open the bench database");
-        }
-        QStringList columns;
-        QStringList values;
-        for (int f = 1; f <= kFields; ++f) {
-            columns << QStringLiteral("f%1 TEXT").arg(f);
-            values << QStringLiteral("printf('f%1-%07d', i)").arg(f);
-        }
-        columns << QStringLiteral("grp INTEGER");
-        values << QStringLiteral("i % 10");
-        QSqlQuery query(db);
-        const bool made =
-            query.exec(QStringLiteral("PRAGMA journal_mode = OFF")) &&
-            query.exec(QStringLiteral("CREATE TABLE records (id INTEGER PRIMARY KEY, %1)").arg(columns.join(", "))) &&
-            query.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                      "INSERT INTO records SELECT i, %2 FROM n")
-                           .arg(kRecords)
-                           .arg(values.join(", "))) &&
-            query.exec(QStringLiteral("UPDATE records SET f5 = 'Искомое слово' WHERE id = %1").arg(kMatch));
-        if (!made) {
-            qFatal("cannot make the bench table: %s", qPrintable(query.lastError().text()));
-        }
-    }
-    ~SqliteRecords()
-    {
-        QSqlDatabase::database(kConnection, false).close();
-        QSqlDatabase::removeDatabase(kConnection);
-    }
-    [[nodiscard]] QSqlDatabase db() const { return QSqlDatabase::database(kConnection); }
-    [[nodiscard]] QString unavailable() const { return {}; }
-
-  private:
-    QTemporaryDir dir_;
-};
-
-class PostgresRecords {
-  public:
-    PostgresRecords()
-    {
-        if (!schema_.available()) {
+        QSqlDatabase db;
+        if (!recordsReady(state, backend, &db)) {
             return;
         }
-        QStringList columns;
-        QStringList values;
-        for (int f = 1; f <= kFields; ++f) {
-            columns << QStringLiteral("f%1 TEXT").arg(f);
-            values << QStringLiteral("'f%1-' || lpad(i::text, 7, '0')").arg(f);
+        model.emplace(nullptr, db);
+        if (!model->setTable(QStringLiteral("records")) || !model->select()) {
+            state.SkipWithError("cannot read the records");
+            return;
         }
-        columns << QStringLiteral("grp INTEGER");
-        values << QStringLiteral("i % 10");
-        QSqlQuery query(schema_.database());
-        const bool made =
-            query.exec(QStringLiteral("CREATE TABLE records (id INTEGER PRIMARY KEY, %1)").arg(columns.join(", "))) &&
-            query.exec(QStringLiteral("INSERT INTO records SELECT i, %1 FROM generate_series(1, %2) AS i")
-                           .arg(values.join(", "))
-                           .arg(kRecords)) &&
-            query.exec(QStringLiteral("UPDATE records SET f5 = 'Искомое слово' WHERE id = %1").arg(kMatch)) &&
-            query.exec(QStringLiteral("VACUUM ANALYZE records"));
-        if (!made) {
-            qFatal("cannot make the bench table: %s", qPrintable(query.lastError().text()));
-        }
+        adapter.emplace(&*model);
+        navigator.emplace();
+        navigator->setAdapter(&*adapter);
     }
-    [[nodiscard]] QString unavailable() const { return schema_.unavailable(); }
-    [[nodiscard]] QSqlDatabase db() const { return schema_.database(); }
+    [[nodiscard]] bool ready() const { return navigator.has_value(); }
 
-  private:
-    kardovia::test::PostgresTestSchema schema_;
+    std::optional<KeyedTableModel> model;
+    std::optional<KeyedTableAdapter> adapter;
+    std::optional<ModelNavigator> navigator;
 };
-
-// The records of `backend`, made on first use and dropped as the application ends.
-QSqlDatabase recordsDb(Backend backend, QString* unavailable)
-{
-    static std::unique_ptr<SqliteRecords> sqlite;
-    static std::unique_ptr<PostgresRecords> postgres;
-    if (backend == Backend::SQLite) {
-        if (!sqlite) {
-            sqlite = std::make_unique<SqliteRecords>();
-            qAddPostRoutine([] { sqlite.reset(); });
-        }
-        return sqlite->db();
-    }
-    if (!postgres) {
-        postgres = std::make_unique<PostgresRecords>();
-        qAddPostRoutine([] { postgres.reset(); });
-    }
-    *unavailable = postgres->unavailable();
-    return postgres->db();
-}
-
-bool recordsReady(benchmark::State& state, Backend backend, QSqlDatabase& db)
-{
-    QString unavailable;
-    db = recordsDb(backend, &unavailable);
-    if (!db.isOpen()) {
-        state.SkipWithError(qPrintable(unavailable));
-        return false;
-    }
-    return true;
-}
 
 // The navigator on the first record, findNext() to the match, half a million records on.
 template <Backend backend> void BM_NavigatorFindNext(benchmark::State& state)
 {
-    QSqlDatabase db;
-    if (!recordsReady(state, backend, db)) {
+    NavigatedRecords records(state, backend);
+    if (!records.ready()) {
         return;
     }
-    KeyedTableModel model(nullptr, db);
-    if (!model.setTable(QStringLiteral("records")) || !model.select()) {
-        state.SkipWithError("cannot read the records");
-        return;
-    }
-    KeyedTableAdapter adapter(&model);
-    ModelNavigator navigator;
-    navigator.setAdapter(&adapter);
+    KeyedTableModel& model = *records.model;
+    ModelNavigator& navigator = *records.navigator;
     navigator.setFindText(kText);
     for (auto _ : state) {
         state.PauseTiming();
@@ -174,7 +103,7 @@ template <Backend backend> void BM_NavigatorFindNext(benchmark::State& state)
 template <Backend backend> void BM_FindQueryByHand(benchmark::State& state)
 {
     QSqlDatabase db;
-    if (!recordsReady(state, backend, db)) {
+    if (!recordsReady(state, backend, &db)) {
         return;
     }
     QStringList tests;
@@ -218,18 +147,12 @@ constexpr int kGroupRecords = kRecords / 10;
 // first record of the group shows, with the count of the group's records.
 template <Backend backend> void BM_NavigatorFilterByValue(benchmark::State& state)
 {
-    QSqlDatabase db;
-    if (!recordsReady(state, backend, db)) {
+    NavigatedRecords records(state, backend);
+    if (!records.ready()) {
         return;
     }
-    KeyedTableModel model(nullptr, db);
-    if (!model.setTable(QStringLiteral("records")) || !model.select()) {
-        state.SkipWithError("cannot read the records");
-        return;
-    }
-    KeyedTableAdapter adapter(&model);
-    ModelNavigator navigator;
-    navigator.setAdapter(&adapter);
+    KeyedTableModel& model = *records.model;
+    ModelNavigator& navigator = *records.navigator;
     navigator.setCurrentField(kGroupColumn);
     for (auto _ : state) {
         state.PauseTiming();
@@ -248,7 +171,7 @@ template <Backend backend> void BM_NavigatorFilterByValue(benchmark::State& stat
 template <Backend backend> void BM_FilterQueriesByHand(benchmark::State& state)
 {
     QSqlDatabase db;
-    if (!recordsReady(state, backend, db)) {
+    if (!recordsReady(state, backend, &db)) {
         return;
     }
     QSqlQuery count(db);

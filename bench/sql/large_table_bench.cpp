@@ -11,6 +11,7 @@
 // the navigator jumps to (a fixed seed), and once for record 500 000: pass after pass, and right
 // after a navigator was opened on the same records, as the navigator's own first jump comes
 // right after its opening. Both forms show the first record before their timed fill.
+#include "BenchRecords.h"
 #include "sql/KeyedTableAdapter.h"
 #include "sql/KeyedTableModel.h"
 #include "sql/KeyedTableModel_p.h"
@@ -54,120 +55,19 @@ QString cellText(int field, int id)
     return QStringLiteral("f%1-%2").arg(field).arg(id, 7, 10, QLatin1Char('0'));
 }
 
-// Where the records are.
-enum class Backend { SQLite, PostgreSQL };
+} // namespace
 
-// The SQLite database, made once per run in a temporary folder: records (id, f1 .. f10) with ids
-// 1 .. kRecords, written in one statement.
-class SqliteRecords {
-  public:
-    SqliteRecords()
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-        db.setDatabaseName(dir_.filePath(QStringLiteral("records.sqlite")));
-        if (!db.open()) {
-            qFatal("cannot open the bench database");
-        }
-        QStringList columns;
-        QStringList values;
-        for (int f = 1; f <= kFields; ++f) {
-            columns << QStringLiteral("f%1 TEXT").arg(f);
-            values << QStringLiteral("printf('f%1-%07d', i)").arg(f);
-        }
-        QSqlQuery query(db);
-        const bool made =
-            query.exec(QStringLiteral("PRAGMA journal_mode = OFF")) &&
-            query.exec(QStringLiteral("CREATE TABLE records (id INTEGER PRIMARY KEY, %1)").arg(columns.join(", "))) &&
-            query.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                      "INSERT INTO records SELECT i, %2 FROM n")
-                           .arg(kRecords)
-                           .arg(values.join(", ")));
-        if (!made) {
-            qFatal("cannot make the bench table: %s", qPrintable(query.lastError().text()));
-        }
-    }
-
-    ~SqliteRecords()
-    {
-        QSqlDatabase::database(kConnection, false).close();
-        QSqlDatabase::removeDatabase(kConnection);
-    }
-
-    [[nodiscard]] QSqlDatabase db() const { return QSqlDatabase::database(kConnection); }
-
-  private:
-    QTemporaryDir dir_;
-};
-
-// The same records on the PostgreSQL server KARDOVIA_PG names, in a schema of the run's own,
-// made once per run and dropped at its end; vacuumed, as a table that has served a while is.
-class PostgresRecords {
-  public:
-    PostgresRecords()
-    {
-        if (!schema_.available()) {
-            return;
-        }
-        QStringList columns;
-        QStringList values;
-        for (int f = 1; f <= kFields; ++f) {
-            columns << QStringLiteral("f%1 TEXT").arg(f);
-            values << QStringLiteral("'f%1-' || lpad(i::text, 7, '0')").arg(f);
-        }
-        QSqlQuery query(schema_.database());
-        const bool made =
-            query.exec(QStringLiteral("CREATE TABLE records (id INTEGER PRIMARY KEY, %1)").arg(columns.join(", "))) &&
-            query.exec(QStringLiteral("INSERT INTO records SELECT i, %1 FROM generate_series(1, %2) AS i")
-                           .arg(values.join(", "))
-                           .arg(kRecords)) &&
-            query.exec(QStringLiteral("VACUUM ANALYZE records"));
-        if (!made) {
-            qFatal("cannot make the bench table: %s", qPrintable(query.lastError().text()));
-        }
-    }
-
-    // Why there is no server, or nothing.
-    [[nodiscard]] QString unavailable() const { return schema_.unavailable(); }
-    [[nodiscard]] QSqlDatabase db() const { return schema_.database(); }
-
-  private:
-    kardovia::test::PostgresTestSchema schema_;
-};
-
-// The records of `backend`, made on first use and dropped as the application ends, while its
-// connections still work; a database that is not open when there is no PostgreSQL server, and
-// then `unavailable` says why.
-QSqlDatabase recordsDb(Backend backend, QString* unavailable = nullptr)
+// Records (id, f1 .. f10) with ids 1 .. kRecords.
+kardovia::bench::RecordsShape kardovia::bench::benchRecordsShape()
 {
-    static std::unique_ptr<SqliteRecords> sqlite;
-    static std::unique_ptr<PostgresRecords> postgres;
-    if (backend == Backend::SQLite) {
-        if (!sqlite) {
-            sqlite = std::make_unique<SqliteRecords>();
-            qAddPostRoutine([] { sqlite.reset(); });
-        }
-        return sqlite->db();
-    }
-    if (!postgres) {
-        postgres = std::make_unique<PostgresRecords>();
-        qAddPostRoutine([] { postgres.reset(); });
-    }
-    if (unavailable != nullptr) {
-        *unavailable = postgres->unavailable();
-    }
-    return postgres->db();
+    return {kConnection, kRecords, kFields, {}, {}};
 }
 
-// Whether the backend's records are there; a benchmark without them is skipped with the reason.
-bool recordsReady(benchmark::State& state, Backend backend)
-{
-    QString unavailable;
-    if (!recordsDb(backend, &unavailable).isOpen()) {
-        state.SkipWithError(qPrintable(unavailable));
-        return false;
-    }
-    return true;
-}
+namespace {
+
+using bench::Backend;
+using bench::recordsDb;
+using bench::recordsReady;
 
 double heapInUseMB()
 {

@@ -3,10 +3,7 @@
 // navigator over the large-table model, its median and 95th percentile; and what an idle live
 // navigator sends in 10 s, on PostgreSQL (its session's last statement, as the server tells it)
 // and on SQLite (SQLite's own trace of the connection's statements).
-#include "sql/ChangeTrigger.h"
-#include "sql/KeyedTableAdapter.h"
-#include "support/PostgresServer.h"
-#include "ui/ModelNavigator.h"
+#include "LiveDesk.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -19,97 +16,25 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <memory>
-#include <vector>
-
 using namespace kardovia;
+using bench::exec;
+using bench::LiveDesk;
+
+// The records keyed 1 .. 1 000 000.
+bench::LiveDeskShape bench::liveDeskShape()
+{
+    return {QStringLiteral("i"), false};
+}
 
 namespace {
 
-constexpr int kRecords = 1000000;
 constexpr int kIdleSeconds = 10;
-
-void exec(const QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql)) {
-        qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-    }
-}
-
-// The million records, the trigger installed, and a shown navigator following them live,
-// standing on record 500 000; `other()` is the other desk.
-class LiveDesk {
-  public:
-    LiveDesk()
-    {
-        if (!schema_.available()) {
-            return;
-        }
-        exec(schema_.database(), QStringLiteral("CREATE TABLE records (id INTEGER PRIMARY KEY, name TEXT NOT NULL)"));
-        exec(schema_.database(), QStringLiteral("INSERT INTO records SELECT i, 'Запись ' || i "
-                                                "FROM generate_series(1, %1) AS i")
-                                     .arg(kRecords));
-        exec(schema_.database(), QStringLiteral("VACUUM ANALYZE records"));
-        QSqlError error;
-        if (!installChangeTrigger(schema_.database(), QStringLiteral("records"), &error)) {
-            qFatal("cannot install the trigger: %s", qPrintable(error.text()));
-        }
-        other_ = schema_.openConnection(QStringLiteral("other"));
-        model_ = std::make_unique<KeyedTableModel>(nullptr, schema_.database());
-        model_->setTable(QStringLiteral("records"));
-        model_->select();
-        adapter_ = std::make_unique<KeyedTableAdapter>(model_.get());
-        navigator_ = std::make_unique<ModelNavigator>();
-        navigator_->setAdapter(adapter_.get());
-        navigator_->show();
-        if (!navigator_->setLiveChanges(true)) {
-            qFatal("live changes are off");
-        }
-        navigator_->setCurrentRow(kRecords / 2 - 1);
-        QCoreApplication::processEvents();
-    }
-
-    [[nodiscard]] QString unavailable() const { return schema_.unavailable(); }
-    [[nodiscard]] QSqlDatabase mine() const { return schema_.database(); }
-    [[nodiscard]] QSqlDatabase other() const { return other_; }
-    [[nodiscard]] ModelNavigator& navigator() const { return *navigator_; }
-    [[nodiscard]] QString shown() const { return model_->index(navigator_->currentRow(), 1).data().toString(); }
-    [[nodiscard]] int currentKey() const { return model_->keyOf(navigator_->currentRow()).toInt(); }
-
-  private:
-    test::PostgresTestSchema schema_;
-    QSqlDatabase other_;
-    std::unique_ptr<KeyedTableModel> model_;
-    std::unique_ptr<KeyedTableAdapter> adapter_;
-    std::unique_ptr<ModelNavigator> navigator_;
-};
-
-// Made on first use; gone, with its widget and schema, while the application still stands.
-std::unique_ptr<LiveDesk> made;
-
-LiveDesk& desk()
-{
-    if (!made) {
-        made = std::make_unique<LiveDesk>();
-        qAddPostRoutine([] { made.reset(); });
-    }
-    return *made;
-}
-
-double percentile95(const std::vector<double>& values)
-{
-    std::vector<double> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted.empty() ? 0.0 : sorted[static_cast<std::size_t>(0.95 * static_cast<double>(sorted.size() - 1))];
-}
 
 // The other desk commits an update of the navigator's record (autocommit: the statement's return
 // is its COMMIT's); the time runs until the navigator's model shows the new value.
 void BM_CommitToShown(benchmark::State& state)
 {
-    LiveDesk& live = desk();
+    LiveDesk& live = bench::liveDesk();
     if (!live.unavailable().isEmpty()) {
         state.SkipWithError(qPrintable(live.unavailable()));
         return;
@@ -127,31 +52,21 @@ void BM_CommitToShown(benchmark::State& state)
         }
         QElapsedTimer clock;
         clock.start();
-        const QDeadlineTimer deadline(5000);
-        while (live.shown() != value && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
-        if (live.shown() != value) {
+        if (!bench::handleEventsUntil([&] { return live.shown() == value; }, 5000)) {
             state.SkipWithError("the change was not shown within 5 s");
             return;
         }
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
     }
 }
-BENCHMARK(BM_CommitToShown)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(200)
-    ->ComputeStatistics("p95", percentile95)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CommitToShown)->Apply(bench::latencies<200>);
 
 // The session of an idle live navigator over PostgreSQL for 10 s: `statements` is 0 when the
 // server tells the same last statement and the same time it began after as before, 1 otherwise
 // (at least one was sent).
 void BM_IdlePostgres(benchmark::State& state)
 {
-    LiveDesk& live = desk();
+    LiveDesk& live = bench::liveDesk();
     if (!live.unavailable().isEmpty()) {
         state.SkipWithError(qPrintable(live.unavailable()));
         return;

@@ -8,7 +8,6 @@
 
 #include <kardovia/StandaloneTable.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -146,12 +145,3 @@ void BM_ImportTableFileIntoPostgres(benchmark::State& state)
 BENCHMARK(BM_ImportTableFileIntoPostgres)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
