@@ -2,13 +2,13 @@
 // read, the conflict asked and settled, over SQLite and PostgreSQL, the other desk a second
 // connection of this process or the database's own command line in a second process.
 #include "support/PostgresServer.h"
+#include "support/TwoDesks.h"
 
 #include "ui/ModelNavigator.h"
 #include <kardovia/SqlTableAdapter.h>
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -95,19 +95,7 @@ class Desks {
             exec(theirs_, sql);
             return;
         }
-        QProcess process;
-        if (postgres_) {
-            process.start(QStringLiteral("psql"),
-                          {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                           QStringLiteral("ON_ERROR_STOP=1"), qEnvironmentVariable("KARDOVIA_PG"), QStringLiteral("-c"),
-                           QStringLiteral("SET search_path TO ") + server_->schema() + QStringLiteral("; ") + sql});
-        } else {
-            process.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), mine_.databaseName(), sql});
-        }
-        if (!process.waitForFinished(20000) || process.exitCode() != 0) {
-            qFatal("the other desk's command line failed: %s %s", process.readAllStandardError().constData(),
-                   qPrintable(process.errorString()));
-        }
+        test::runInAnotherProgram(postgres_, postgres_ ? server_->schema() : QString(), mine_.databaseName(), sql);
     }
 
     // The record `id` as a third connection reads it; empty when it is not stored.

@@ -13,7 +13,6 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -91,19 +90,7 @@ class Desks : public TwoDesks {
             exec(sql, this->other());
             return;
         }
-        QProcess process;
-        if (postgres()) {
-            process.start(QStringLiteral("psql"),
-                          {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                           QStringLiteral("ON_ERROR_STOP=1"), qEnvironmentVariable("KARDOVIA_PG"), QStringLiteral("-c"),
-                           QStringLiteral("SET search_path TO ") + server()->schema() + QStringLiteral("; ") + sql});
-        } else {
-            process.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), db().databaseName(), sql});
-        }
-        if (!process.waitForFinished(20000) || process.exitCode() != 0) {
-            qFatal("the other desk's command line failed: %s %s", process.readAllStandardError().constData(),
-                   qPrintable(process.errorString()));
-        }
+        runInAnotherProgram(postgres(), postgres() ? server()->schema() : QString(), db().databaseName(), sql);
     }
 
     // The record `id` as the third connection reads it, each value as the database's text (a

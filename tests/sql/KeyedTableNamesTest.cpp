@@ -5,25 +5,17 @@
 #include "sql/SqlNames_p.h"
 
 #include "HostileNames.h"
+#include "support/SqlExec.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
 using namespace kardovia;
+using kardovia::test::exec;
 using kardovia::test::TestDatabase;
 
 namespace {
-
-bool exec(const QSqlDatabase& db, const QString& statement)
-{
-    QSqlQuery query(db);
-    if (!query.exec(statement)) {
-        qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
-        return false;
-    }
-    return true;
-}
 
 // The texts of the column `column` of `table`, in the order of its key "Key".
 QStringList stored(const QSqlDatabase& db, const QString& table, const QString& column)

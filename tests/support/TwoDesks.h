@@ -5,6 +5,7 @@
 
 #include "support/PostgresServer.h"
 
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,6 +15,26 @@
 #include <memory>
 
 namespace kardovia::test {
+
+// Runs `sql` as another program on the same database does: psql in the schema `schema` of the
+// tests' server (KARDOVIA_PG) where `postgres`, sqlite3 on the file `sqliteFile` otherwise. A
+// failure ends the test program.
+inline void runInAnotherProgram(bool postgres, const QString& schema, const QString& sqliteFile, const QString& sql)
+{
+    QProcess process;
+    if (postgres) {
+        process.start(QStringLiteral("psql"),
+                      {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                       QStringLiteral("ON_ERROR_STOP=1"), qEnvironmentVariable("KARDOVIA_PG"), QStringLiteral("-c"),
+                       QStringLiteral("SET search_path TO ") + schema + QStringLiteral("; ") + sql});
+    } else {
+        process.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), sqliteFile, sql});
+    }
+    if (!process.waitForFinished(20000) || process.exitCode() != 0) {
+        qFatal("the other desk's command line failed: %s %s", process.readAllStandardError().constData(),
+               qPrintable(process.errorString()));
+    }
+}
 
 class TwoDesks {
   public:
