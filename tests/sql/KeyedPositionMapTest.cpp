@@ -35,8 +35,6 @@ constexpr int kRecords = 300;
 
 using Database = TwoDesks;
 
-#define REQUIRE_SERVER(database) KARDOVIA_QTEST_REQUIRE_DESKS(database)
-
 // Records with keys past 2^53 (a double would merge neighbours), a rank with repeats and NULLs,
 // and a note; `records` of them.
 void makeItems(const Database& database, int records)
@@ -96,6 +94,14 @@ std::unique_ptr<KeyedTableModel> openItems(const Database& database, int sortCol
     return model;
 }
 
+// The database of the global driver as `database`, holding kRecords items; the test ends where
+// the driver's server is missing.
+#define OPEN_ITEMS(database)                                                                                           \
+    QFETCH_GLOBAL(QString, driver);                                                                                    \
+    const Database database(driver);                                                                                   \
+    KARDOVIA_QTEST_REQUIRE_DESKS(database);                                                                            \
+    makeItems(database, kRecords)
+
 class KeyedPositionMapTest : public QObject {
     Q_OBJECT
 
@@ -113,13 +119,10 @@ class KeyedPositionMapTest : public QObject {
     }
     void shouldLandOnTheExactRecordUnderOwnChanges()
     {
-        QFETCH_GLOBAL(QString, driver);
         QFETCH(int, sortColumn);
         QFETCH(Qt::SortOrder, order);
         QFETCH(QString, orderBy);
-        const Database database(driver);
-        REQUIRE_SERVER(database);
-        makeItems(database, kRecords);
+        OPEN_ITEMS(database);
         std::unique_ptr<KeyedTableModel> model = openItems(database, sortColumn, order);
         QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         KeyedTableModelPrivate::of(*model)->finishPositionMap();
@@ -174,10 +177,7 @@ class KeyedPositionMapTest : public QObject {
     // with the map taken anew or not yet.
     void shouldLandOnTheExactRecordUnderAnotherDesksChanges()
     {
-        QFETCH_GLOBAL(QString, driver);
-        const Database database(driver);
-        REQUIRE_SERVER(database);
-        makeItems(database, kRecords);
+        OPEN_ITEMS(database);
         QSqlError error;
         QVERIFY2(installChangeTrigger(database.db(), QStringLiteral("items"), &error), qPrintable(error.text()));
         std::unique_ptr<KeyedTableModel> model = openItems(database, -1, Qt::AscendingOrder);
@@ -243,10 +243,7 @@ class KeyedPositionMapTest : public QObject {
     // place is forgotten, and the gap mended.
     void shouldForgetThePlaceOfARecordSortedAnewInPlace()
     {
-        QFETCH_GLOBAL(QString, driver);
-        const Database database(driver);
-        REQUIRE_SERVER(database);
-        makeItems(database, kRecords);
+        OPEN_ITEMS(database);
         // Ranks 0, 10, 20, ... one each, in the order of the keys.
         database.exec(QStringLiteral("UPDATE items SET rank = (id - %1) / 3 * 10").arg(Q_INT64_C(1) << 60));
         std::unique_ptr<KeyedTableModel> model = openItems(database, 1, Qt::AscendingOrder);
@@ -270,13 +267,10 @@ class KeyedPositionMapTest : public QObject {
     void shouldWalkOnFromAJumpsRowExactly_data() { shouldLandOnTheExactRecordUnderOwnChanges_data(); }
     void shouldWalkOnFromAJumpsRowExactly()
     {
-        QFETCH_GLOBAL(QString, driver);
         QFETCH(int, sortColumn);
         QFETCH(Qt::SortOrder, order);
         QFETCH(QString, orderBy);
-        const Database database(driver);
-        REQUIRE_SERVER(database);
-        makeItems(database, kRecords);
+        OPEN_ITEMS(database);
         std::unique_ptr<KeyedTableModel> model = openItems(database, sortColumn, order);
         QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         KeyedTableModelPrivate* inside = KeyedTableModelPrivate::of(*model);
@@ -304,10 +298,7 @@ class KeyedPositionMapTest : public QObject {
     // model's own (a change that finds the table changed under it) drops them too.
     void shouldDropThePlacesOnRefreshAndReset()
     {
-        QFETCH_GLOBAL(QString, driver);
-        const Database database(driver);
-        REQUIRE_SERVER(database);
-        makeItems(database, kRecords);
+        OPEN_ITEMS(database);
         std::unique_ptr<KeyedTableModel> model = openItems(database, -1, Qt::AscendingOrder);
         QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         KeyedTableModelPrivate* inside = KeyedTableModelPrivate::of(*model);
@@ -350,11 +341,8 @@ class KeyedPositionMapTest : public QObject {
     }
     void shouldTakeThePlacesUnderWayBeforeAChange()
     {
-        QFETCH_GLOBAL(QString, driver);
         QFETCH(bool, readDone);
-        const Database database(driver);
-        REQUIRE_SERVER(database);
-        makeItems(database, kRecords);
+        OPEN_ITEMS(database);
         std::unique_ptr<KeyedTableModel> model = openItems(database, 1, Qt::AscendingOrder);
         QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         QVERIFY(placesOf(*model).reading());
@@ -385,11 +373,8 @@ class KeyedPositionMapTest : public QObject {
     }
     void shouldShowTheFirstRecordBeforeThePlaces()
     {
-        QFETCH_GLOBAL(QString, driver);
         QFETCH(bool, countInBackground);
-        const Database database(driver);
-        REQUIRE_SERVER(database);
-        makeItems(database, kRecords);
+        OPEN_ITEMS(database);
         std::unique_ptr<KeyedTableModel> model = openItems(database, -1, Qt::AscendingOrder, countInBackground);
         const QList<QStringList> rows = reference(database.db(), QStringLiteral("id"));
         // The places reach the model only through its event loop, which has not run yet.
