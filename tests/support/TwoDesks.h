@@ -110,6 +110,65 @@ class TwoDesks {
     std::unique_ptr<PostgresTestSchema> server_;
 };
 
+// How the other desk reaches the table: on its connection, or as another program.
+enum class OtherDesk { Connection, Process };
+
+// Two desks on one database and a third connection, neither desk's, that reads what is stored.
+class CheckedDesks : public TwoDesks {
+  public:
+    explicit CheckedDesks(const QString& driver) : TwoDesks(driver, QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"))
+    {
+        if (postgres()) {
+            if (server()->available()) {
+                check_ = server()->openConnection(QStringLiteral("check"));
+            }
+            return;
+        }
+        check_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db().connectionName() + QStringLiteral("-check"));
+        check_.setDatabaseName(db().databaseName());
+        check_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+        if (!check_.open()) {
+            qFatal("cannot open the test database");
+        }
+    }
+    ~CheckedDesks()
+    {
+        if (!postgres() && check_.isValid()) {
+            const QString name = check_.connectionName();
+            check_.close();
+            check_ = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+    CheckedDesks(const CheckedDesks&) = delete;
+    CheckedDesks& operator=(const CheckedDesks&) = delete;
+
+    [[nodiscard]] QSqlDatabase check() const { return check_; }
+
+    // The other desk runs `sql`: on its connection, or in the database's command line.
+    void otherRuns(OtherDesk how, const QString& sql) const
+    {
+        if (how == OtherDesk::Connection) {
+            exec(sql, other());
+            return;
+        }
+        runInAnotherProgram(postgres(), postgres() ? server()->schema() : QString(), db().databaseName(), sql);
+    }
+
+    // The records of `table` as the third connection counts them.
+    [[nodiscard]] int countOf(const QString& table) const
+    {
+        QSqlQuery query(check_);
+        if (!query.exec(QStringLiteral("SELECT count(*) FROM ") + table) || !query.next()) {
+            qFatal("%s", qPrintable(query.lastError().text()));
+        }
+        return query.value(0).toInt();
+    }
+
+  private:
+    QSqlDatabase check_;
+};
+
 } // namespace kardovia::test
 
 // Ends the test where `database` is PostgreSQL's and there is no server.
