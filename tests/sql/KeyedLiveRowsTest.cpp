@@ -47,18 +47,7 @@ class LiveDesk {
     LiveDesk(const TwoDesks& desks, int sortColumn, const QString& filter = {}, int step = kStep,
              Qt::SortOrder order = Qt::AscendingOrder)
     {
-        model = std::make_unique<KeyedTableModel>(nullptr, desks.db());
-        model->setWindowSize(16);
-        model->setWindowLimit(32);
-        if (!model->setTable(QStringLiteral("items"))) {
-            qFatal("cannot open items: %s", qPrintable(model->lastError().text()));
-        }
-        KeyedTableModelPrivate::of(*model)->positions.setStep(step);
-        model->setSort(sortColumn, order);
-        model->setFilter(filter);
-        if (!model->select()) {
-            qFatal("cannot select items: %s", qPrintable(model->lastError().text()));
-        }
+        model = openItemsModel(desks.db(), {16, 32, step, false}, sortColumn, order, filter);
         tester = std::make_unique<QAbstractItemModelTester>(model.get(),
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
         adapter = std::make_unique<KeyedTableAdapter>(model.get());

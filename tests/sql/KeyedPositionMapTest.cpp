@@ -79,19 +79,7 @@ void checkPlaces(const KeyedTableModel& model, const QList<QStringList>& rows)
 std::unique_ptr<KeyedTableModel> openItems(const Database& database, int sortColumn, Qt::SortOrder order,
                                            bool countInBackground = false)
 {
-    auto model = std::make_unique<KeyedTableModel>(nullptr, database.db());
-    model->setWindowSize(8);
-    model->setWindowLimit(2);
-    model->setCountInBackground(countInBackground);
-    if (!model->setTable(QStringLiteral("items"))) {
-        qFatal("cannot open items: %s", qPrintable(model->lastError().text()));
-    }
-    placesOf(*model).setStep(kStep);
-    model->setSort(sortColumn, order);
-    if (!model->select()) {
-        qFatal("cannot select items: %s", qPrintable(model->lastError().text()));
-    }
-    return model;
+    return openItemsModel(database.db(), {8, 2, kStep, countInBackground}, sortColumn, order);
 }
 
 // The database of the global driver as `database`, holding kRecords items; the test ends where
