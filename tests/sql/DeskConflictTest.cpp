@@ -2,13 +2,13 @@
 // read, the conflict asked and settled, over SQLite and PostgreSQL, the other desk a second
 // connection of this process or the database's own command line in a second process.
 #include "support/PostgresServer.h"
+#include "support/TwoDesks.h"
 
 #include "ui/ModelNavigator.h"
 #include <kardovia/SqlTableAdapter.h>
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -16,7 +16,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -29,91 +28,37 @@ namespace {
 
 enum Column { Id, Name, Amount, Born, Active, Photo, Note };
 
-// How the other desk reaches the table.
-enum class Other { Connection, Process };
+using Other = test::OtherDesk;
 
 // Three records in a table of every kind of value: ids 1, 2, 3, each with its name, amount,
 // date, flag, bytes and note; record 3 has NULLs throughout.
-class Desks {
+class Desks : public test::CheckedDesks {
   public:
-    explicit Desks(const QString& driver) : postgres_(driver == QStringLiteral("QPSQL"))
+    explicit Desks(const QString& driver) : CheckedDesks(driver)
     {
-        if (postgres_) {
-            server_ = std::make_unique<kardovia::test::PostgresTestSchema>();
-            if (!server_->available()) {
-                return;
-            }
-            mine_ = server_->database();
-            theirs_ = server_->openConnection(QStringLiteral("theirs"));
-            check_ = server_->openConnection(QStringLiteral("check"));
-        } else {
-            static int made = 0;
-            ++made;
-            const QString file = dir_.filePath(QStringLiteral("desks.sqlite"));
-            for (QSqlDatabase* db : {&mine_, &theirs_, &check_}) {
-                const QString name = QStringLiteral("desks-%1-%2").arg(made).arg(names_.size());
-                names_ << name;
-                *db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-                db->setDatabaseName(file);
-                db->setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
-                if (!db->open()) {
-                    qFatal("cannot open the test database");
-                }
-            }
-        }
-        exec(check_, QStringLiteral("CREATE TABLE accounts (id INTEGER PRIMARY KEY, name TEXT, amount NUMERIC(14,4), "
-                                    "born DATE, active BOOLEAN, photo %1, note TEXT)")
-                         .arg(postgres_ ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")));
-        const QString bytes1 = postgres_ ? QStringLiteral("'\\x0001ff'::bytea") : QStringLiteral("x'0001ff'");
-        const QString bytes2 = postgres_ ? QStringLiteral("'\\x00'::bytea") : QStringLiteral("x'00'");
-        exec(check_, QStringLiteral("INSERT INTO accounts VALUES (1, 'Анна', 1234567890.1234, '2024-02-29', %1, %2, "
-                                    "'первая'), (2, 'Борис', 0.1000, '1999-12-31', %3, %4, 'вторая'), "
-                                    "(3, NULL, NULL, NULL, NULL, NULL, NULL)")
-                         .arg(postgres_ ? QStringLiteral("TRUE") : QStringLiteral("1"), bytes1,
-                              postgres_ ? QStringLiteral("FALSE") : QStringLiteral("0"), bytes2));
-    }
-    ~Desks()
-    {
-        mine_ = theirs_ = check_ = QSqlDatabase();
-        for (const QString& name : names_) {
-            QSqlDatabase::database(name, false).close();
-            QSqlDatabase::removeDatabase(name);
-        }
-    }
-    Desks(const Desks&) = delete;
-    Desks& operator=(const Desks&) = delete;
-
-    [[nodiscard]] const kardovia::test::PostgresTestSchema* server() const { return server_.get(); }
-    [[nodiscard]] QSqlDatabase mine() const { return mine_; }
-    [[nodiscard]] QSqlDatabase theirs() const { return theirs_; }
-    [[nodiscard]] bool postgres() const { return postgres_; }
-
-    // The other desk runs `sql`: on its connection, or in the database's command line.
-    void otherRuns(Other other, const QString& sql)
-    {
-        if (other == Other::Connection) {
-            exec(theirs_, sql);
+        if (postgres() && !server()->available()) {
             return;
         }
-        QProcess process;
-        if (postgres_) {
-            process.start(QStringLiteral("psql"),
-                          {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                           QStringLiteral("ON_ERROR_STOP=1"), qEnvironmentVariable("KARDOVIA_PG"), QStringLiteral("-c"),
-                           QStringLiteral("SET search_path TO ") + server_->schema() + QStringLiteral("; ") + sql});
-        } else {
-            process.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), mine_.databaseName(), sql});
-        }
-        if (!process.waitForFinished(20000) || process.exitCode() != 0) {
-            qFatal("the other desk's command line failed: %s %s", process.readAllStandardError().constData(),
-                   qPrintable(process.errorString()));
-        }
+        const bool pg = postgres();
+        exec(QStringLiteral("CREATE TABLE accounts (id INTEGER PRIMARY KEY, name TEXT, amount NUMERIC(14,4), "
+                            "born DATE, active BOOLEAN, photo %1, note TEXT)")
+                 .arg(pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")));
+        const QString bytes1 = pg ? QStringLiteral("'\\x0001ff'::bytea") : QStringLiteral("x'0001ff'");
+        const QString bytes2 = pg ? QStringLiteral("'\\x00'::bytea") : QStringLiteral("x'00'");
+        exec(QStringLiteral("INSERT INTO accounts VALUES (1, 'Анна', 1234567890.1234, '2024-02-29', %1, %2, "
+                            "'первая'), (2, 'Борис', 0.1000, '1999-12-31', %3, %4, 'вторая'), "
+                            "(3, NULL, NULL, NULL, NULL, NULL, NULL)")
+                 .arg(pg ? QStringLiteral("TRUE") : QStringLiteral("1"), bytes1,
+                      pg ? QStringLiteral("FALSE") : QStringLiteral("0"), bytes2));
     }
+
+    [[nodiscard]] QSqlDatabase mine() const { return db(); }
+    [[nodiscard]] QSqlDatabase theirs() const { return other(); }
 
     // The record `id` as a third connection reads it; empty when it is not stored.
     [[nodiscard]] QVariantList stored(int id) const
     {
-        QSqlQuery query(check_);
+        QSqlQuery query(check());
         query.prepare(QStringLiteral("SELECT id, name, amount, born, active, photo, note FROM accounts WHERE id = ?"));
         query.addBindValue(id);
         if (!query.exec()) {
@@ -127,39 +72,8 @@ class Desks {
         }
         return values;
     }
-    [[nodiscard]] int count() const
-    {
-        QSqlQuery query(check_);
-        if (!query.exec(QStringLiteral("SELECT count(*) FROM accounts")) || !query.next()) {
-            qFatal("%s", qPrintable(query.lastError().text()));
-        }
-        return query.value(0).toInt();
-    }
-
-  private:
-    static void exec(const QSqlDatabase& db, const QString& sql)
-    {
-        QSqlQuery query(db);
-        if (!query.exec(sql)) {
-            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-        }
-    }
-
-    bool postgres_;
-    QTemporaryDir dir_;
-    QStringList names_;
-    std::unique_ptr<kardovia::test::PostgresTestSchema> server_;
-    QSqlDatabase mine_;
-    QSqlDatabase theirs_;
-    QSqlDatabase check_;
+    [[nodiscard]] int count() const { return countOf(QStringLiteral("accounts")); }
 };
-
-#define REQUIRE_DESKS(desks)                                                                                           \
-    do {                                                                                                               \
-        if ((desks).server() != nullptr) {                                                                             \
-            KARDOVIA_QTEST_REQUIRE_POSTGRES(*(desks).server());                                                        \
-        }                                                                                                              \
-    } while (false)
 
 // A desk: a table model over its connection, sorted by id (row = id - 1), and its adapter.
 struct Desk {
@@ -277,7 +191,7 @@ class DeskConflictTest : public QObject {
         QFETCH(Other, other);
         QFETCH(int, answer);
         Desks desks(driver);
-        REQUIRE_DESKS(desks);
+        KARDOVIA_QTEST_REQUIRE_DESKS(desks);
         Desk mine(desks.mine(), strategy);
         const QVariantList before = desks.stored(2);
 
@@ -354,7 +268,7 @@ class DeskConflictTest : public QObject {
         QFETCH(QSqlTableModel::EditStrategy, strategy);
         QFETCH(Other, other);
         Desks desks(driver);
-        REQUIRE_DESKS(desks);
+        KARDOVIA_QTEST_REQUIRE_DESKS(desks);
         Desk mine(desks.mine(), strategy);
 
         desks.otherRuns(other, QStringLiteral("DELETE FROM accounts WHERE id = 1"));
@@ -405,7 +319,7 @@ class DeskConflictTest : public QObject {
         QFETCH(QString, driver);
         QFETCH(QSqlTableModel::EditStrategy, strategy);
         Desks desks(driver);
-        REQUIRE_DESKS(desks);
+        KARDOVIA_QTEST_REQUIRE_DESKS(desks);
         Desk mine(desks.mine(), strategy);
         ModelFailure failure;
         QVERIFY(mine.table->setData(mine.table->index(0, Name), QStringLiteral("Анна В.")));
@@ -460,7 +374,7 @@ class DeskConflictTest : public QObject {
         QFETCH(QString, theirs);
         QFETCH(int, answer);
         Desks desks(driver);
-        REQUIRE_DESKS(desks);
+        KARDOVIA_QTEST_REQUIRE_DESKS(desks);
         Desk mine(desks.mine(), strategy);
         const QVariantList first = desks.stored(1);
         const QVariantList third = desks.stored(3);
@@ -579,7 +493,7 @@ class DeskConflictTest : public QObject {
         QFETCH(QString, theirs);
         for (auto strategy : {QSqlTableModel::OnRowChange, QSqlTableModel::OnManualSubmit}) {
             Desks desks(driver);
-            REQUIRE_DESKS(desks);
+            KARDOVIA_QTEST_REQUIRE_DESKS(desks);
             const QString field = QStringList{"id", "name", "amount", "born", "active", "photo", "note"}[column];
             {
                 Desk mine(desks.mine(), strategy);
@@ -624,7 +538,7 @@ class DeskConflictTest : public QObject {
         QFETCH(Other, other);
         QFETCH(ModelAdapter::ConflictChoice, choice);
         Desks desks(driver);
-        REQUIRE_DESKS(desks);
+        KARDOVIA_QTEST_REQUIRE_DESKS(desks);
         Desk mine(desks.mine(), QSqlTableModel::OnManualSubmit);
         const QVariantList first = desks.stored(1);
         const QVariantList third = desks.stored(3);
@@ -685,7 +599,7 @@ class DeskConflictTest : public QObject {
         QFETCH(QSqlTableModel::EditStrategy, strategy);
         QFETCH(int, answer);
         Desks desks(driver);
-        REQUIRE_DESKS(desks);
+        KARDOVIA_QTEST_REQUIRE_DESKS(desks);
         Desk mine(desks.mine(), strategy);
         QWidget form;
         auto* navigator = new ModelNavigator(&form);

@@ -13,7 +13,6 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -32,30 +31,19 @@ namespace {
 enum Column { Id, Name, Amount, Big, Born, Stamp, Active, Photo, Note };
 constexpr int kColumns = 9;
 
-// How the other desk reaches the table.
-enum class Other { Connection, Process };
+using Other = OtherDesk;
 
 // 2^53 + 1: a double holds 2^53 in its place.
 constexpr qlonglong kBig = 9007199254740993LL;
 
 // A table of every kind of value the drivers give, on a file or a schema of its own: ids 1, 2, 3;
 // record 3 has NULLs throughout. A third connection reads what is stored.
-class Desks : public TwoDesks {
+class Desks : public CheckedDesks {
   public:
-    explicit Desks(const QString& driver) : TwoDesks(driver, QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"))
+    explicit Desks(const QString& driver) : CheckedDesks(driver)
     {
         if (postgres() && !server()->available()) {
             return;
-        }
-        check_ = postgres() ? server()->openConnection(QStringLiteral("check")) : QSqlDatabase();
-        if (!postgres()) {
-            check_ =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db().connectionName() + QStringLiteral("-check"));
-            check_.setDatabaseName(db().databaseName());
-            check_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
-            if (!check_.open()) {
-                qFatal("cannot open the test database");
-            }
         }
         const bool pg = postgres();
         exec(QStringLiteral("CREATE TABLE accounts (id %1 PRIMARY KEY, name TEXT, amount NUMERIC(20,4), big BIGINT, "
@@ -72,45 +60,11 @@ class Desks : public TwoDesks {
                       pg ? QStringLiteral("FALSE") : QStringLiteral("0"),
                       pg ? QStringLiteral("'\\x00'::bytea") : QStringLiteral("x'00'")));
     }
-    ~Desks()
-    {
-        if (!postgres() && check_.isValid()) {
-            const QString name = check_.connectionName();
-            check_.close();
-            check_ = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-        }
-    }
-    Desks(const Desks&) = delete;
-    Desks& operator=(const Desks&) = delete;
-
-    // The other desk runs `sql`: on its connection, or in the database's command line.
-    void otherRuns(Other other, const QString& sql) const
-    {
-        if (other == Other::Connection) {
-            exec(sql, this->other());
-            return;
-        }
-        QProcess process;
-        if (postgres()) {
-            process.start(QStringLiteral("psql"),
-                          {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                           QStringLiteral("ON_ERROR_STOP=1"), qEnvironmentVariable("KARDOVIA_PG"), QStringLiteral("-c"),
-                           QStringLiteral("SET search_path TO ") + server()->schema() + QStringLiteral("; ") + sql});
-        } else {
-            process.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), db().databaseName(), sql});
-        }
-        if (!process.waitForFinished(20000) || process.exitCode() != 0) {
-            qFatal("the other desk's command line failed: %s %s", process.readAllStandardError().constData(),
-                   qPrintable(process.errorString()));
-        }
-    }
-
     // The record `id` as the third connection reads it, each value as the database's text (a
     // time with every digit); empty when it is not stored.
     [[nodiscard]] QStringList stored(int id) const
     {
-        QSqlQuery query(check_);
+        QSqlQuery query(check());
         const QString photo = postgres() ? QStringLiteral("encode(photo, 'hex')") : QStringLiteral("hex(photo)");
         query.prepare(QStringLiteral("SELECT CAST(id AS TEXT), name, CAST(amount AS TEXT), CAST(big AS TEXT), "
                                      "CAST(born AS TEXT), CAST(stamp AS TEXT), CAST(active AS TEXT), %1, note "
@@ -128,17 +82,7 @@ class Desks : public TwoDesks {
         }
         return values;
     }
-    [[nodiscard]] int count() const
-    {
-        QSqlQuery query(check_);
-        if (!query.exec(QStringLiteral("SELECT count(*) FROM accounts")) || !query.next()) {
-            qFatal("%s", qPrintable(query.lastError().text()));
-        }
-        return query.value(0).toInt();
-    }
-
-  private:
-    QSqlDatabase check_;
+    [[nodiscard]] int count() const { return countOf(QStringLiteral("accounts")); }
 };
 
 // A desk: the large-table model over its connection (row = id - 1), under the model tester, and

@@ -4,10 +4,12 @@
 // kept as read and those after it placed anew, the map of places stays true, every cell shows
 // the table's value and the cursor stays on its record; on SQLite, which tells only that
 // something changed, the model is read anew, with the same values and the cursor on its record.
+#include "ItemsTable.h"
 #include "sql/ChangeTrigger.h"
 #include "sql/KeyedTableAdapter.h"
 #include "sql/KeyedTableModel.h"
 #include "sql/KeyedTableModel_p.h"
+#include "support/DriverRows.h"
 #include "support/TwoDesks.h"
 #include "ui/ModelNavigator.h"
 
@@ -45,18 +47,7 @@ class LiveDesk {
     LiveDesk(const TwoDesks& desks, int sortColumn, const QString& filter = {}, int step = kStep,
              Qt::SortOrder order = Qt::AscendingOrder)
     {
-        model = std::make_unique<KeyedTableModel>(nullptr, desks.db());
-        model->setWindowSize(16);
-        model->setWindowLimit(32);
-        if (!model->setTable(QStringLiteral("items"))) {
-            qFatal("cannot open items: %s", qPrintable(model->lastError().text()));
-        }
-        KeyedTableModelPrivate::of(*model)->positions.setStep(step);
-        model->setSort(sortColumn, order);
-        model->setFilter(filter);
-        if (!model->select()) {
-            qFatal("cannot select items: %s", qPrintable(model->lastError().text()));
-        }
+        model = openItemsModel(desks.db(), {16, 32, step, false}, sortColumn, order, filter);
         tester = std::make_unique<QAbstractItemModelTester>(model.get(),
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
         adapter = std::make_unique<KeyedTableAdapter>(model.get());
@@ -121,22 +112,6 @@ void makeItems(const TwoDesks& desks)
     }
 }
 
-// Every record's cells as text in `orderBy`'s order, read through the other desk's connection.
-QList<QStringList> reference(const TwoDesks& desks, const QString& orderBy, const QString& filter = {})
-{
-    QSqlQuery query(desks.other());
-    const QString where = filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter;
-    if (!query.exec(QStringLiteral("SELECT id, rank, note FROM items") + where + QStringLiteral(" ORDER BY ") +
-                    orderBy)) {
-        qFatal("cannot read items: %s", qPrintable(query.lastError().text()));
-    }
-    QList<QStringList> rows;
-    while (query.next()) {
-        rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
-    }
-    return rows;
-}
-
 // The order of the model's rows by the key, or by the rank (NULLs first on SQLite, last on
 // PostgreSQL) and then the key.
 QString orderOf(const TwoDesks& desks, int sortColumn, Qt::SortOrder order = Qt::AscendingOrder)
@@ -145,12 +120,6 @@ QString orderOf(const TwoDesks& desks, int sortColumn, Qt::SortOrder order = Qt:
         return order == Qt::AscendingOrder ? QStringLiteral("id") : QStringLiteral("id DESC");
     }
     return desks.postgres() ? QStringLiteral("rank NULLS LAST, id") : QStringLiteral("rank NULLS FIRST, id");
-}
-
-QStringList shown(const KeyedTableModel& model, int row)
-{
-    return {model.index(row, 0).data().toString(), model.index(row, 1).data().toString(),
-            model.index(row, 2).data().toString()};
 }
 
 // Every cell of every row against the table, and every place of the map against its row.
@@ -176,12 +145,7 @@ class KeyedLiveRowsTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<QString>("driver");
-        QTest::newRow("SQLite") << QStringLiteral("QSQLITE");
-        QTest::newRow("PostgreSQL") << QStringLiteral("QPSQL");
-    }
+    void initTestCase_data() { addDriverRows(); }
 
     // One record inserted or deleted elsewhere, before the navigator's record, at it or after
     // it, in the order of the key and of a column.
@@ -220,7 +184,7 @@ class KeyedLiveRowsTest : public QObject {
         KARDOVIA_QTEST_REQUIRE_DESKS(desks);
         makeItems(desks);
         const QString orderBy = orderOf(desks, sortColumn, order);
-        QList<QStringList> rows = reference(desks, orderBy);
+        QList<QStringList> rows = reference(desks.other(), orderBy);
         LiveDesk desk(desks, sortColumn, {}, kStep, order);
         const int cursor = 300;
         desk.navigator->setCurrentRow(cursor);
@@ -284,7 +248,7 @@ class KeyedLiveRowsTest : public QObject {
             QCOMPARE(resets.size(), 1);
         }
 
-        rows = reference(desks, orderBy);
+        rows = reference(desks.other(), orderBy);
         // The cursor stays on its record; its record deleted, on the one after it, told once.
         if (!insert && at == 0) {
             QCOMPARE(desk.currentKey(), rows[cursor][0]);
@@ -322,7 +286,7 @@ class KeyedLiveRowsTest : public QObject {
         KARDOVIA_QTEST_REQUIRE_DESKS(desks);
         makeItems(desks);
         const QString orderBy = orderOf(desks, 1);
-        QList<QStringList> rows = reference(desks, orderBy);
+        QList<QStringList> rows = reference(desks.other(), orderBy);
         LiveDesk desk(desks, 1);
         desk.navigator->setCurrentRow(100);
         QCOMPARE(shown(*desk.model, 100), rows[100]); // as a card on the record shows it
@@ -335,7 +299,7 @@ class KeyedLiveRowsTest : public QObject {
         QTRY_VERIFY(resets.size() + moves.size() > 0);
         QCOMPARE(resets.size() + moves.size(), 1);
         QCOMPARE(resets.size(), desks.postgres() && current ? 0 : 1);
-        rows = reference(desks, orderBy);
+        rows = reference(desks.other(), orderBy);
         QCOMPARE(desk.currentKey(), stoodOn);
         if (current) {
             QCOMPARE(shown(*desk.model, desk.navigator->currentRow()).at(2), QStringLiteral("moved"));
@@ -361,7 +325,7 @@ class KeyedLiveRowsTest : public QObject {
         makeItems(desks);
         const QString filter = QStringLiteral("note <> 'hidden'");
         desks.exec(QStringLiteral("UPDATE items SET note = 'hidden' WHERE id IN (2000, 4000)"));
-        QList<QStringList> rows = reference(desks, QStringLiteral("id"), filter);
+        QList<QStringList> rows = reference(desks.other(), QStringLiteral("id"), filter);
         LiveDesk desk(desks, -1, filter);
         desk.navigator->setCurrentRow(250);
         const QString stoodOn = desk.currentKey();
@@ -376,7 +340,7 @@ class KeyedLiveRowsTest : public QObject {
             desks.exec(QStringLiteral("UPDATE items SET note = 'shown' WHERE id = 2000"), desks.other());
         }
         QTRY_VERIFY(resets.size() + inserted.size() + removed.size() > 0);
-        const QList<QStringList> now = reference(desks, QStringLiteral("id"), filter);
+        const QList<QStringList> now = reference(desks.other(), QStringLiteral("id"), filter);
         QCOMPARE(desk.model->rowCount(), now.size());
         if (desks.postgres()) {
             QCOMPARE(resets.size(), 0);
@@ -432,7 +396,7 @@ class KeyedLiveRowsTest : public QObject {
             QCOMPARE(inserted.front().at(2).toInt(), 102);
         }
         QCOMPARE(desk.currentKey(), stoodOn);
-        checkEverything(desk, reference(desks, QStringLiteral("id")));
+        checkEverything(desk, reference(desks.other(), QStringLiteral("id")));
 
         resets.clear();
         inserted.clear();
@@ -441,7 +405,7 @@ class KeyedLiveRowsTest : public QObject {
         QCOMPARE(resets.size(), 1);
         QCOMPARE(inserted.size(), 0);
         QCOMPARE(desk.currentKey(), stoodOn);
-        checkEverything(desk, reference(desks, QStringLiteral("id")));
+        checkEverything(desk, reference(desks.other(), QStringLiteral("id")));
 
         resets.clear();
         changed.clear();
@@ -453,7 +417,7 @@ class KeyedLiveRowsTest : public QObject {
             QCOMPARE(changed.size(), 1);
             QCOMPARE(changed.front().at(0).toModelIndex().row(), row);
         }
-        checkEverything(desk, reference(desks, QStringLiteral("id")));
+        checkEverything(desk, reference(desks.other(), QStringLiteral("id")));
     }
 };
 

@@ -5,10 +5,12 @@
 // the map holds stays the place of its row; a jump reads its row alone and the rows walked on from
 // it either way are the exact records; a refresh or a reset drops the map and takes it anew; the
 // first record is shown before the map is taken.
+#include "ItemsTable.h"
 #include "sql/ChangeTrigger.h"
 #include "sql/KeyedTableAdapter.h"
 #include "sql/KeyedTableModel.h"
 #include "sql/KeyedTableModel_p.h"
+#include "support/DriverRows.h"
 #include "support/PostgresServer.h"
 #include "support/TwoDesks.h"
 
@@ -33,8 +35,6 @@ constexpr int kRecords = 300;
 
 using Database = TwoDesks;
 
-#define REQUIRE_SERVER(database) KARDOVIA_QTEST_REQUIRE_DESKS(database)
-
 // Records with keys past 2^53 (a double would merge neighbours), a rank with repeats and NULLs,
 // and a note; `records` of them.
 void makeItems(const Database& database, int records)
@@ -50,26 +50,6 @@ void makeItems(const Database& database, int records)
             qFatal("cannot fill items: %s", qPrintable(insert.lastError().text()));
         }
     }
-}
-
-// Every record's cells as text, in the order `orderBy` gives: what the model should show.
-QList<QStringList> reference(const Database& database, const QString& orderBy)
-{
-    QSqlQuery query(database.db());
-    if (!query.exec(QStringLiteral("SELECT id, rank, note FROM items ORDER BY ") + orderBy)) {
-        qFatal("cannot read items: %s", qPrintable(query.lastError().text()));
-    }
-    QList<QStringList> rows;
-    while (query.next()) {
-        rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
-    }
-    return rows;
-}
-
-QStringList shown(const KeyedTableModel& model, int row)
-{
-    return {model.index(row, 0).data().toString(), model.index(row, 1).data().toString(),
-            model.index(row, 2).data().toString()};
 }
 
 PositionMap& placesOf(const KeyedTableModel& model)
@@ -99,31 +79,22 @@ void checkPlaces(const KeyedTableModel& model, const QList<QStringList>& rows)
 std::unique_ptr<KeyedTableModel> openItems(const Database& database, int sortColumn, Qt::SortOrder order,
                                            bool countInBackground = false)
 {
-    auto model = std::make_unique<KeyedTableModel>(nullptr, database.db());
-    model->setWindowSize(8);
-    model->setWindowLimit(2);
-    model->setCountInBackground(countInBackground);
-    if (!model->setTable(QStringLiteral("items"))) {
-        qFatal("cannot open items: %s", qPrintable(model->lastError().text()));
-    }
-    placesOf(*model).setStep(kStep);
-    model->setSort(sortColumn, order);
-    if (!model->select()) {
-        qFatal("cannot select items: %s", qPrintable(model->lastError().text()));
-    }
-    return model;
+    return openItemsModel(database.db(), {8, 2, kStep, countInBackground}, sortColumn, order);
 }
+
+// The database of the global driver as `database`, holding kRecords items; the test ends where
+// the driver's server is missing.
+#define OPEN_ITEMS(database)                                                                                           \
+    QFETCH_GLOBAL(QString, driver);                                                                                    \
+    const Database database(driver);                                                                                   \
+    KARDOVIA_QTEST_REQUIRE_DESKS(database);                                                                            \
+    makeItems(database, kRecords)
 
 class KeyedPositionMapTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<QString>("driver");
-        QTest::newRow("SQLite") << QStringLiteral("QSQLITE");
-        QTest::newRow("PostgreSQL") << QStringLiteral("QPSQL");
-    }
+    void initTestCase_data() { addDriverRows(); }
 
     void shouldLandOnTheExactRecordUnderOwnChanges_data()
     {
@@ -136,17 +107,14 @@ class KeyedPositionMapTest : public QObject {
     }
     void shouldLandOnTheExactRecordUnderOwnChanges()
     {
-        QFETCH_GLOBAL(QString, driver);
         QFETCH(int, sortColumn);
         QFETCH(Qt::SortOrder, order);
         QFETCH(QString, orderBy);
-        const Database database(driver);
-        REQUIRE_SERVER(database);
-        makeItems(database, kRecords);
+        OPEN_ITEMS(database);
         std::unique_ptr<KeyedTableModel> model = openItems(database, sortColumn, order);
         QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         KeyedTableModelPrivate::of(*model)->finishPositionMap();
-        QList<QStringList> rows = reference(database, orderBy);
+        QList<QStringList> rows = reference(database.db(), orderBy);
         QCOMPARE(model->rowCount(), kRecords);
         QCOMPARE(placesOf(*model).size(), static_cast<std::size_t>((kRecords + kStep - 1) / kStep));
         checkPlaces(*model, rows);
@@ -181,7 +149,7 @@ class KeyedPositionMapTest : public QObject {
                          qPrintable(model->lastError().text()));
                 break;
             }
-            rows = reference(database, orderBy);
+            rows = reference(database.db(), orderBy);
             QCOMPARE(model->rowCount(), rows.size());
             jumps(15);
             checkPlaces(*model, rows);
@@ -197,10 +165,7 @@ class KeyedPositionMapTest : public QObject {
     // with the map taken anew or not yet.
     void shouldLandOnTheExactRecordUnderAnotherDesksChanges()
     {
-        QFETCH_GLOBAL(QString, driver);
-        const Database database(driver);
-        REQUIRE_SERVER(database);
-        makeItems(database, kRecords);
+        OPEN_ITEMS(database);
         QSqlError error;
         QVERIFY2(installChangeTrigger(database.db(), QStringLiteral("items"), &error), qPrintable(error.text()));
         std::unique_ptr<KeyedTableModel> model = openItems(database, -1, Qt::AscendingOrder);
@@ -216,7 +181,7 @@ class KeyedPositionMapTest : public QObject {
         });
         QVERIFY(adapter.setLiveChanges(true));
         KeyedTableModelPrivate::of(*model)->finishPositionMap();
-        QList<QStringList> rows = reference(database, QStringLiteral("id"));
+        QList<QStringList> rows = reference(database.db(), QStringLiteral("id"));
         checkPlaces(*model, rows);
 
         std::mt19937 random(33);
@@ -252,7 +217,7 @@ class KeyedPositionMapTest : public QObject {
                               database.other());
                 break;
             }
-            rows = reference(database, QStringLiteral("id"));
+            rows = reference(database.db(), QStringLiteral("id"));
             QTRY_COMPARE(model->rowCount(), static_cast<int>(rows.size()));
             jumps(15);
             KeyedTableModelPrivate::of(*model)->finishPositionMap();
@@ -266,10 +231,7 @@ class KeyedPositionMapTest : public QObject {
     // place is forgotten, and the gap mended.
     void shouldForgetThePlaceOfARecordSortedAnewInPlace()
     {
-        QFETCH_GLOBAL(QString, driver);
-        const Database database(driver);
-        REQUIRE_SERVER(database);
-        makeItems(database, kRecords);
+        OPEN_ITEMS(database);
         // Ranks 0, 10, 20, ... one each, in the order of the keys.
         database.exec(QStringLiteral("UPDATE items SET rank = (id - %1) / 3 * 10").arg(Q_INT64_C(1) << 60));
         std::unique_ptr<KeyedTableModel> model = openItems(database, 1, Qt::AscendingOrder);
@@ -278,7 +240,7 @@ class KeyedPositionMapTest : public QObject {
         const int row = kStep * 10;
         QCOMPARE(placesOf(*model).rowOf(placesOf(*model).atOrBefore(row)), row);
         QVERIFY(model->updateRecord(row, {{1, row * 10 + 5}}));
-        const QList<QStringList> rows = reference(database, QStringLiteral("rank, id"));
+        const QList<QStringList> rows = reference(database.db(), QStringLiteral("rank, id"));
         QCOMPARE(rows[row][1], QString::number(row * 10 + 5));
         for (const int jump : {row + 2, row - 3, 250, row + 1}) {
             QCOMPARE(shown(*model, jump), rows[jump]);
@@ -293,18 +255,15 @@ class KeyedPositionMapTest : public QObject {
     void shouldWalkOnFromAJumpsRowExactly_data() { shouldLandOnTheExactRecordUnderOwnChanges_data(); }
     void shouldWalkOnFromAJumpsRowExactly()
     {
-        QFETCH_GLOBAL(QString, driver);
         QFETCH(int, sortColumn);
         QFETCH(Qt::SortOrder, order);
         QFETCH(QString, orderBy);
-        const Database database(driver);
-        REQUIRE_SERVER(database);
-        makeItems(database, kRecords);
+        OPEN_ITEMS(database);
         std::unique_ptr<KeyedTableModel> model = openItems(database, sortColumn, order);
         QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         KeyedTableModelPrivate* inside = KeyedTableModelPrivate::of(*model);
         inside->finishPositionMap();
-        const QList<QStringList> rows = reference(database, orderBy);
+        const QList<QStringList> rows = reference(database.db(), orderBy);
         QCOMPARE(model->rowCount(), kRecords);
         const int walk = 2 * model->windowSize() + 1;
         const std::pair<int, int> jumps[] = {{kStep * 20, 1},     {kStep * 20, -1},     {kStep * 20 + 1, -1},
@@ -327,15 +286,12 @@ class KeyedPositionMapTest : public QObject {
     // model's own (a change that finds the table changed under it) drops them too.
     void shouldDropThePlacesOnRefreshAndReset()
     {
-        QFETCH_GLOBAL(QString, driver);
-        const Database database(driver);
-        REQUIRE_SERVER(database);
-        makeItems(database, kRecords);
+        OPEN_ITEMS(database);
         std::unique_ptr<KeyedTableModel> model = openItems(database, -1, Qt::AscendingOrder);
         QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         KeyedTableModelPrivate* inside = KeyedTableModelPrivate::of(*model);
         inside->finishPositionMap();
-        checkPlaces(*model, reference(database, QStringLiteral("id")));
+        checkPlaces(*model, reference(database.db(), QStringLiteral("id")));
 
         // Records before every place, from elsewhere: the places held would all be one off.
         for (int i = 1; i <= 5; ++i) {
@@ -345,7 +301,7 @@ class KeyedPositionMapTest : public QObject {
         QVERIFY(!placesOf(*model).complete());
         QVERIFY(placesOf(*model).reading());
         inside->finishPositionMap();
-        QList<QStringList> rows = reference(database, QStringLiteral("id"));
+        QList<QStringList> rows = reference(database.db(), QStringLiteral("id"));
         QCOMPARE(model->rowCount(), kRecords + 5);
         checkPlaces(*model, rows);
         QCOMPARE(shown(*model, 201), rows[201]);
@@ -355,7 +311,7 @@ class KeyedPositionMapTest : public QObject {
         QVERIFY(model->insertRecord({{0, Q_INT64_C(1) << 61}, {2, QStringLiteral("last")}}));
         QVERIFY(!placesOf(*model).complete());
         inside->finishPositionMap();
-        rows = reference(database, QStringLiteral("id"));
+        rows = reference(database.db(), QStringLiteral("id"));
         QCOMPARE(model->rowCount(), rows.size());
         checkPlaces(*model, rows);
         for (int row : {0, 150, 151, static_cast<int>(rows.size()) - 1, 77}) {
@@ -373,11 +329,8 @@ class KeyedPositionMapTest : public QObject {
     }
     void shouldTakeThePlacesUnderWayBeforeAChange()
     {
-        QFETCH_GLOBAL(QString, driver);
         QFETCH(bool, readDone);
-        const Database database(driver);
-        REQUIRE_SERVER(database);
-        makeItems(database, kRecords);
+        OPEN_ITEMS(database);
         std::unique_ptr<KeyedTableModel> model = openItems(database, 1, Qt::AscendingOrder);
         QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         QVERIFY(placesOf(*model).reading());
@@ -391,7 +344,7 @@ class KeyedPositionMapTest : public QObject {
         QVERIFY(model->removeRows(0, 3));
         QVERIFY(placesOf(*model).complete());
         QVERIFY(model->insertRecord({{0, 7}, {1, 5}, {2, QStringLiteral("seven")}}));
-        const QList<QStringList> rows = reference(database, QStringLiteral("rank, id"));
+        const QList<QStringList> rows = reference(database.db(), QStringLiteral("rank, id"));
         QCOMPARE(model->rowCount(), rows.size());
         for (int row : {200, 17, 5, 290, 101}) {
             QCOMPARE(shown(*model, row), rows[row]);
@@ -408,13 +361,10 @@ class KeyedPositionMapTest : public QObject {
     }
     void shouldShowTheFirstRecordBeforeThePlaces()
     {
-        QFETCH_GLOBAL(QString, driver);
         QFETCH(bool, countInBackground);
-        const Database database(driver);
-        REQUIRE_SERVER(database);
-        makeItems(database, kRecords);
+        OPEN_ITEMS(database);
         std::unique_ptr<KeyedTableModel> model = openItems(database, -1, Qt::AscendingOrder, countInBackground);
-        const QList<QStringList> rows = reference(database, QStringLiteral("id"));
+        const QList<QStringList> rows = reference(database.db(), QStringLiteral("id"));
         // The places reach the model only through its event loop, which has not run yet.
         QVERIFY(!placesOf(*model).complete());
         QCOMPARE(shown(*model, 0), rows[0]);

@@ -4,6 +4,7 @@
 #include "sql/KeyedTableAdapter.h"
 #include "ContactsDatabase.h"
 #include "sql/KeyedTableModel.h"
+#include "support/DriverRows.h"
 #include "ui/ModelNavigator.h"
 
 #include <QAbstractItemModelTester>
@@ -57,12 +58,7 @@ class KeyedTableAdapterTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase_data()
-    {
-        QTest::addColumn<QString>("driver");
-        QTest::newRow("SQLite") << QStringLiteral("QSQLITE");
-        QTest::newRow("PostgreSQL") << QStringLiteral("QPSQL");
-    }
+    void initTestCase_data() { addDriverRows(); }
 
     void shouldReachAnyRecordWithoutReadingThoseBetween_data()
     {

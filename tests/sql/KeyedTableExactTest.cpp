@@ -5,6 +5,7 @@
 #include "sql/KeyedTableModel.h"
 #include "sql/KeyedWindowCache_p.h"
 #include "sql/SqlError.h"
+#include "support/DriverRows.h"
 #include "support/PostgresServer.h"
 #include "support/TwoDesks.h"
 
@@ -260,12 +261,7 @@ class KeyedTableExactTest : public QObject {
     }
 
     // A cell too long to paint is cut short for views, and whole for an editor or an export.
-    void shouldCutLongCellsForViewsAlone_data()
-    {
-        QTest::addColumn<QString>("driver");
-        QTest::newRow("SQLite") << QStringLiteral("QSQLITE");
-        QTest::newRow("PostgreSQL") << QStringLiteral("QPSQL");
-    }
+    void shouldCutLongCellsForViewsAlone_data() { addDriverRows(); }
     void shouldCutLongCellsForViewsAlone()
     {
         QFETCH(QString, driver);

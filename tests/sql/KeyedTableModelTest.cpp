@@ -3,6 +3,7 @@
 // changes reaching the database and every view; refusals leaving both as they were.
 #include "sql/KeyedTableModel.h"
 #include "ContactsDatabase.h"
+#include "support/DriverRows.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -161,12 +162,7 @@ class KeyedTableModelTest : public QObject {
 
   private slots:
     // Every test runs over each database.
-    void initTestCase_data()
-    {
-        QTest::addColumn<QString>("driver");
-        QTest::newRow("SQLite") << QStringLiteral("QSQLITE");
-        QTest::newRow("PostgreSQL") << QStringLiteral("QPSQL");
-    }
+    void initTestCase_data() { addDriverRows(); }
 
     void shouldShowTheTableInItsOrderHoweverTheRowsAreReached_data()
     {

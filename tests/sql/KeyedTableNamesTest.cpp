@@ -5,25 +5,17 @@
 #include "sql/SqlNames_p.h"
 
 #include "HostileNames.h"
+#include "support/SqlExec.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
 using namespace kardovia;
+using kardovia::test::exec;
 using kardovia::test::TestDatabase;
 
 namespace {
-
-bool exec(const QSqlDatabase& db, const QString& statement)
-{
-    QSqlQuery query(db);
-    if (!query.exec(statement)) {
-        qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
-        return false;
-    }
-    return true;
-}
 
 // The texts of the column `column` of `table`, in the order of its key "Key".
 QStringList stored(const QSqlDatabase& db, const QString& table, const QString& column)
@@ -40,6 +32,15 @@ QStringList stored(const QSqlDatabase& db, const QString& table, const QString& 
     return values;
 }
 
+// The database of the row's driver as `database`, its connection as `db`, holding the victims;
+// the test ends where the driver's server is missing.
+#define OPEN_VICTIMS_DATABASE(database, db)                                                                            \
+    QFETCH(bool, postgres);                                                                                            \
+    TestDatabase database(postgres);                                                                                   \
+    KARDOVIA_QTEST_REQUIRE_DATABASE(database);                                                                         \
+    const QSqlDatabase db = (database).db();                                                                           \
+    QVERIFY(test::makeVictims(db))
+
 } // namespace
 
 class KeyedTableNamesTest : public QObject {
@@ -52,12 +53,8 @@ class KeyedTableNamesTest : public QObject {
     // and changed through the model; the victims stay whole and their rows are never shown.
     void shouldReadAndChangeATableOfEveryName()
     {
-        QFETCH(bool, postgres);
         QFETCH(QString, name);
-        TestDatabase database(postgres);
-        KARDOVIA_QTEST_REQUIRE_DATABASE(database);
-        const QSqlDatabase db = database.db();
-        QVERIFY(test::makeVictims(db));
+        OPEN_VICTIMS_DATABASE(database, db);
         const QString column = sqlnames::quotedName(name);
         QVERIFY(exec(db, QStringLiteral("CREATE TABLE %1 (\"Key\" integer PRIMARY KEY, %2 TEXT)")
                              .arg(sqlnames::quotedName(name), column)));
@@ -94,12 +91,8 @@ class KeyedTableNamesTest : public QObject {
     // The name as the key column's, found as written, given or as the primary key's.
     void shouldKeyATableByAColumnOfEveryName()
     {
-        QFETCH(bool, postgres);
         QFETCH(QString, name);
-        TestDatabase database(postgres);
-        KARDOVIA_QTEST_REQUIRE_DATABASE(database);
-        const QSqlDatabase db = database.db();
-        QVERIFY(test::makeVictims(db));
+        OPEN_VICTIMS_DATABASE(database, db);
         const QString column = sqlnames::quotedName(name);
         QVERIFY(exec(db, QStringLiteral("CREATE TABLE plain (%1 integer PRIMARY KEY, payroll TEXT)").arg(column)));
         QVERIFY(exec(db, QStringLiteral("CREATE TABLE other (%1 integer, payroll TEXT)").arg(column)));
@@ -130,12 +123,8 @@ class KeyedTableNamesTest : public QObject {
     // No table of the name: refused with a message naming it, nothing run from it.
     void shouldRefuseAMissingTableOfEveryName()
     {
-        QFETCH(bool, postgres);
         QFETCH(QString, name);
-        TestDatabase database(postgres);
-        KARDOVIA_QTEST_REQUIRE_DATABASE(database);
-        const QSqlDatabase db = database.db();
-        QVERIFY(test::makeVictims(db));
+        OPEN_VICTIMS_DATABASE(database, db);
         QVERIFY(exec(db, QStringLiteral("CREATE TABLE t (id integer PRIMARY KEY)")));
 
         KeyedTableModel model(nullptr, db);
@@ -164,12 +153,8 @@ class KeyedTableNamesTest : public QObject {
     // Refused with the reason, before a statement is written.
     void shouldRefuseANameTheDatabaseCannotHold()
     {
-        QFETCH(bool, postgres);
         QFETCH(QString, name);
-        TestDatabase database(postgres);
-        KARDOVIA_QTEST_REQUIRE_DATABASE(database);
-        const QSqlDatabase db = database.db();
-        QVERIFY(test::makeVictims(db));
+        OPEN_VICTIMS_DATABASE(database, db);
         KeyedTableModel model(nullptr, db);
         QVERIFY(!model.setTable(name));
         QVERIFY(!model.lastError().text().isEmpty());

@@ -34,6 +34,21 @@ bool endSession(const QSqlDatabase& db, const QSqlDatabase& other)
     return end.exec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid.value(0).toInt()));
 }
 
+// A thousand records in "many" (id 1 to 1000, note "n" and the id) under `model`, read ten at a
+// time with three windows kept, so that most of the table is read only when moved into.
+bool selectMany(const QSqlDatabase& db, KeyedTableModel& model)
+{
+    QSqlQuery make(db);
+    if (!make.exec(QStringLiteral("CREATE TABLE many (id integer PRIMARY KEY, note text)")) ||
+        !make.exec(QStringLiteral("INSERT INTO many SELECT i, 'n' || i FROM generate_series(1, 1000) i"))) {
+        qWarning("%s", qPrintable(make.lastError().text()));
+        return false;
+    }
+    model.setWindowSize(10);
+    model.setWindowLimit(3);
+    return model.setTable(QStringLiteral("many")) && model.select();
+}
+
 } // namespace
 
 class KeyedTableReadFailureTest : public QObject {
@@ -53,15 +68,9 @@ class KeyedTableReadFailureTest : public QObject {
         PostgresTestSchema server;
         KARDOVIA_QTEST_REQUIRE_POSTGRES(server);
         const QSqlDatabase db = server.database();
-        QSqlQuery make(db);
-        QVERIFY(make.exec(QStringLiteral("CREATE TABLE many (id integer PRIMARY KEY, note text)")));
-        QVERIFY(make.exec(QStringLiteral("INSERT INTO many SELECT i, 'n' || i FROM generate_series(1, 1000) i")));
         const QSqlDatabase other = server.openConnection(QStringLiteral("other"));
-
         KeyedTableModel model(nullptr, db);
-        model.setWindowSize(10);
-        model.setWindowLimit(3);
-        QVERIFY(model.setTable(QStringLiteral("many")) && model.select());
+        QVERIFY(selectMany(db, model));
         KeyedTableAdapter adapter(&model);
         ModelNavigator navigator;
         std::vector<Shown> shown;
@@ -111,14 +120,9 @@ class KeyedTableReadFailureTest : public QObject {
         PostgresTestSchema server;
         KARDOVIA_QTEST_REQUIRE_POSTGRES(server);
         const QSqlDatabase db = server.database();
-        QSqlQuery make(db);
-        QVERIFY(make.exec(QStringLiteral("CREATE TABLE many (id integer PRIMARY KEY, note text)")));
-        QVERIFY(make.exec(QStringLiteral("INSERT INTO many SELECT i, 'n' || i FROM generate_series(1, 1000) i")));
         const QSqlDatabase other = server.openConnection(QStringLiteral("other"));
         KeyedTableModel model(nullptr, db);
-        model.setWindowSize(10);
-        model.setWindowLimit(3);
-        QVERIFY(model.setTable(QStringLiteral("many")) && model.select());
+        QVERIFY(selectMany(db, model));
         KeyedTableAdapter adapter(&model);
         ModelNavigator navigator;
         QStringList questions;

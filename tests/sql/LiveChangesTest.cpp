@@ -143,6 +143,40 @@ class Desks {
     QSqlDatabase other_;
 };
 
+// A desk's model of `name` and its adapter: the large-table model where `keyed`, a
+// QSqlTableModel otherwise (sorted by the key and saved by hand where `sorted`, else as read).
+struct DeskModel {
+    bool open(const QSqlDatabase& db, const QString& name, bool keyed, bool sorted = true)
+    {
+        if (keyed) {
+            auto keyedTable = std::make_unique<KeyedTableModel>(nullptr, db);
+            if (!keyedTable->setTable(name) || !keyedTable->select()) {
+                return false;
+            }
+            adapter = std::make_unique<KeyedTableAdapter>(keyedTable.get());
+            model = std::move(keyedTable);
+            return true;
+        }
+        auto sqlTable = std::make_unique<QSqlTableModel>(nullptr, db);
+        sqlTable->setTable(name);
+        if (sorted) {
+            sqlTable->setEditStrategy(QSqlTableModel::OnManualSubmit);
+            sqlTable->setSort(0, Qt::AscendingOrder);
+        }
+        if (!sqlTable->select()) {
+            return false;
+        }
+        table = sqlTable.get();
+        adapter = std::make_unique<SqlTableAdapter>(table);
+        model = std::move(sqlTable);
+        return true;
+    }
+
+    std::unique_ptr<QAbstractItemModel> model;
+    QSqlTableModel* table = nullptr; // the model, where it is a QSqlTableModel
+    std::unique_ptr<ModelAdapter> adapter;
+};
+
 // A desk's form: the navigator, a grid and a card (a mapper over the name) on one selection,
 // the model under QAbstractItemModelTester, and every message box answered and kept.
 struct Form {
@@ -317,26 +351,11 @@ class LiveChangesTest : public QObject {
         QSqlError error;
         QVERIFY2(installChangeTrigger(desks.mine(), QStringLiteral("contacts"), &error), qPrintable(error.text()));
 
-        std::unique_ptr<QSqlTableModel> table;
-        std::unique_ptr<KeyedTableModel> keyedTable;
-        std::unique_ptr<ModelAdapter> adapter;
-        QAbstractItemModel* model = nullptr;
-        if (keyed) {
-            keyedTable = std::make_unique<KeyedTableModel>(nullptr, desks.mine());
-            QVERIFY(keyedTable->setTable(QStringLiteral("contacts")));
-            QVERIFY(keyedTable->select());
-            adapter = std::make_unique<KeyedTableAdapter>(keyedTable.get());
-            model = keyedTable.get();
-        } else {
-            table = std::make_unique<QSqlTableModel>(nullptr, desks.mine());
-            table->setTable(QStringLiteral("contacts"));
-            table->setEditStrategy(QSqlTableModel::OnManualSubmit);
-            table->setSort(0, Qt::AscendingOrder);
-            QVERIFY(table->select());
-            adapter = std::make_unique<SqlTableAdapter>(table.get());
-            model = table.get();
-        }
-        Form form(model, adapter.get());
+        DeskModel opened;
+        QVERIFY(opened.open(desks.mine(), QStringLiteral("contacts"), keyed));
+        QSqlTableModel* const table = opened.table;
+        const ModelAdapter* const adapter = opened.adapter.get();
+        Form form(opened.model.get(), opened.adapter.get());
         QVERIFY(form.navigator->setLiveChanges(true));
         QVERIFY(form.navigator->liveChanges());
         if (!keyed) { // a change of this desk's, pending
@@ -450,24 +469,11 @@ class LiveChangesTest : public QObject {
         QSqlError error;
         QVERIFY2(installChangeTrigger(desks.mine(), QStringLiteral("big"), &error), qPrintable(error.text()));
 
-        std::unique_ptr<QSqlTableModel> table;
-        std::unique_ptr<KeyedTableModel> keyedTable;
-        std::unique_ptr<ModelAdapter> adapter;
-        QAbstractItemModel* model = nullptr;
-        if (keyed) {
-            keyedTable = std::make_unique<KeyedTableModel>(nullptr, desks.mine());
-            QVERIFY(keyedTable->setTable(QStringLiteral("big")));
-            QVERIFY(keyedTable->select());
-            adapter = std::make_unique<KeyedTableAdapter>(keyedTable.get());
-            model = keyedTable.get();
-        } else {
-            table = std::make_unique<QSqlTableModel>(nullptr, desks.mine());
-            table->setTable(QStringLiteral("big"));
-            QVERIFY(table->select()); // unsorted: a change in place re-reads its row alone
-            adapter = std::make_unique<SqlTableAdapter>(table.get());
-            model = table.get();
-        }
-        Form form(model, adapter.get());
+        DeskModel opened; // unsorted where a QSqlTableModel: a change in place re-reads its row alone
+        QVERIFY(opened.open(desks.mine(), QStringLiteral("big"), keyed, false));
+        const QAbstractItemModel* const model = opened.model.get();
+        const ModelAdapter* const adapter = opened.adapter.get();
+        Form form(opened.model.get(), opened.adapter.get());
         QVERIFY(form.navigator->setLiveChanges(true));
         const auto names = [&] {
             QMap<QString, QString> byKey;
@@ -680,26 +686,9 @@ class LiveChangesTest : public QObject {
         Desks desks(true);
         KARDOVIA_QTEST_REQUIRE_POSTGRES_IF(desks);
         QVERIFY(installChangeTrigger(desks.mine(), QStringLiteral("contacts")));
-        std::unique_ptr<QSqlTableModel> table;
-        std::unique_ptr<KeyedTableModel> keyedTable;
-        std::unique_ptr<ModelAdapter> adapter;
-        QAbstractItemModel* model = nullptr;
-        if (keyed) {
-            keyedTable = std::make_unique<KeyedTableModel>(nullptr, desks.mine());
-            QVERIFY(keyedTable->setTable(QStringLiteral("contacts")));
-            QVERIFY(keyedTable->select());
-            adapter = std::make_unique<KeyedTableAdapter>(keyedTable.get());
-            model = keyedTable.get();
-        } else {
-            table = std::make_unique<QSqlTableModel>(nullptr, desks.mine());
-            table->setTable(QStringLiteral("contacts"));
-            table->setEditStrategy(QSqlTableModel::OnManualSubmit);
-            table->setSort(0, Qt::AscendingOrder);
-            QVERIFY(table->select());
-            adapter = std::make_unique<SqlTableAdapter>(table.get());
-            model = table.get();
-        }
-        Form form(model, adapter.get());
+        DeskModel opened;
+        QVERIFY(opened.open(desks.mine(), QStringLiteral("contacts"), keyed));
+        Form form(opened.model.get(), opened.adapter.get());
         QVERIFY(form.navigator->setLiveChanges(true));
         form.navigator->setCurrentRow(1); // id 2
 

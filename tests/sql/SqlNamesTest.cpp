@@ -7,6 +7,7 @@
 
 #include "HostileNames.h"
 #include "sql/DatabaseError.h"
+#include "support/SqlExec.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -16,19 +17,10 @@
 #include <functional>
 
 using namespace kardovia;
+using kardovia::test::exec;
 using kardovia::test::TestDatabase;
 
 namespace {
-
-bool exec(const QSqlDatabase& db, const QString& statement)
-{
-    QSqlQuery query(db);
-    if (!query.exec(statement)) {
-        qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
-        return false;
-    }
-    return true;
-}
 
 QString raisedBy(const std::function<void()>& action)
 {
@@ -40,7 +32,7 @@ QString raisedBy(const std::function<void()>& action)
     return {};
 }
 
-void addDriverRows()
+void addPostgresRows()
 {
     QTest::addColumn<bool>("postgres");
     QTest::newRow("sqlite") << false;
@@ -103,7 +95,7 @@ class SqlNamesTest : public QObject {
         QCOMPARE(test::harmedVictims(db), QStringList());
     }
 
-    void shouldFindADottedNameAsAWholeTableFirst_data() { addDriverRows(); }
+    void shouldFindADottedNameAsAWholeTableFirst_data() { addPostgresRows(); }
 
     // "other.t" is the table of that whole name where there is one, and table t of schema
     // other where there is not; a name past every dot that names nothing is none.
@@ -145,7 +137,7 @@ class SqlNamesTest : public QObject {
         }
     }
 
-    void shouldTellAKeyTheDatabaseGenerates_data() { addDriverRows(); }
+    void shouldTellAKeyTheDatabaseGenerates_data() { addPostgresRows(); }
 
     void shouldTellAKeyTheDatabaseGenerates()
     {

@@ -6,6 +6,7 @@
 #include "sql/SqlTableAdapter.h"
 
 #include "HostileNames.h"
+#include "support/SqlExec.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,21 +16,12 @@
 #include <memory>
 
 using namespace kardovia;
+using kardovia::test::exec;
 using kardovia::test::TestDatabase;
 
 namespace {
 
 using Strategy = QSqlTableModel::EditStrategy;
-
-bool exec(const QSqlDatabase& db, const QString& statement)
-{
-    QSqlQuery query(db);
-    if (!query.exec(statement)) {
-        qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
-        return false;
-    }
-    return true;
-}
 
 // Every stored record as "key=name", the key as the database's text of `key`, in the order of
 // the columns `order`.
